@@ -1,0 +1,54 @@
+# Common compile settings and the helpers every folder uses.
+
+add_library(kel_options INTERFACE)
+target_compile_options(kel_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(kel_options INTERFACE -Wshadow=local)
+endif()
+if(KEL_WERROR)
+  target_compile_options(kel_options INTERFACE -Werror)
+endif()
+if(KEL_SANITIZE)
+  target_compile_options(kel_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(kel_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(KEL_FUZZ)
+  # Instrument everything for coverage; only the fuzz targets link the fuzzer main.
+  target_compile_options(kel_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
+# kel_library(NAME folder DEPS ...): one static library from every .cpp directly in the folder.
+function(kel_library name)
+  cmake_parse_arguments(K "" "" "DEPS;SOURCES" ${ARGN})
+  if(NOT K_SOURCES)
+    file(GLOB K_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_library(${name} STATIC ${K_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC kel_options ${K_DEPS})
+endfunction()
+
+# kel_test(NAME DEPS ...): one GoogleTest program from every .cpp in the current test folder.
+function(kel_test name)
+  cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE kel_test_support ${K_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy\\;SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# kel_bench(NAME SOURCE DEPS ...): one Google Benchmark program.
+function(kel_bench name source)
+  cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE kel_options ${K_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# kel_fuzz(NAME SOURCE DEPS ...): one libFuzzer target, named fuzz_NAME; seeds live in fuzz/corpus/NAME.
+function(kel_fuzz name source)
+  cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
+  add_executable(fuzz_${name} ${source})
+  target_link_libraries(fuzz_${name} PRIVATE kel_options ${K_DEPS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

@@ -1,0 +1,54 @@
+#include "foundation/ErrorLog.h"
+
+#include <fstream>
+
+namespace kel {
+
+namespace {
+
+struct ErrorLogState {
+  std::vector<std::string> lines;
+  std::filesystem::path folder;
+  std::string context;
+  bool flag = false;
+};
+
+ErrorLogState& State() {
+  static ErrorLogState state;
+  return state;
+}
+
+}  // namespace
+
+void LogError(std::string_view message) { LogError(State().context, message); }
+
+void LogError(std::string_view context, std::string_view message) {
+  std::string line = "[ERROR]";
+  line.append(context).append(":").append(message);
+  State().flag = true;
+  AppendErrorLogLine(line);
+}
+
+void AppendErrorLogLine(std::string_view line) {
+  ErrorLogState& s = State();
+  try {
+    s.lines.emplace_back(line);
+    auto mode = std::ios::binary | (s.lines.size() == 1 ? std::ios::trunc : std::ios::app);
+    std::ofstream file(s.folder / "ERRORLOG.txt", std::ios::out | mode);
+    if (!file) return;  // an unwritable folder costs only the file, never the run
+    file.write(line.data(), static_cast<std::streamsize>(line.size()));
+    file.write("\r\n", 2);
+  } catch (...) {
+    // Logging must not take the engine down.
+  }
+}
+
+void ClearErrorLog() { State().lines.clear(); }
+
+bool ErrorFlag() { return State().flag; }
+void SetErrorFlag(bool on) { State().flag = on; }
+const std::vector<std::string>& ErrorLogLines() { return State().lines; }
+void SetErrorLogFolder(const std::filesystem::path& folder) { State().folder = folder; }
+void SetErrorContext(std::string_view context) { State().context = context; }
+
+}  // namespace kel

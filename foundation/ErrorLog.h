@@ -1,0 +1,29 @@
+#pragma once
+// The error log: every script and data error becomes a line "[ERROR]context:message",
+// kept in memory and appended to "ERRORLOG.txt" in the game folder. The first line of a
+// run (or after ClearErrorLog) starts the file anew. Logging never throws.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kel {
+
+void LogError(std::string_view message);
+void LogError(std::string_view context, std::string_view message);
+void AppendErrorLogLine(std::string_view line);
+void ClearErrorLog();
+
+// The global error flag: set by LogError; the interpreter reads and clears it.
+bool ErrorFlag();
+void SetErrorFlag(bool on);
+
+// The lines logged since the start or the last ClearErrorLog.
+const std::vector<std::string>& ErrorLogLines();
+// The folder that receives "ERRORLOG.txt" (the game root; the current folder until set).
+void SetErrorLogFolder(const std::filesystem::path& folder);
+// The first field of each line; nothing in the engine sets it, so it stays empty.
+void SetErrorContext(std::string_view context);
+
+}  // namespace kel

@@ -1,0 +1,51 @@
+#pragma once
+// The game's files on disk. The engine names files with CP932 text and "\" (or "/")
+// separators, relative to the game root, compared without regard to case as on the
+// original platform. Names never resolve outside the root.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kel::platform {
+
+class GameFileSystem {
+ public:
+  explicit GameFileSystem(std::filesystem::path root);
+
+  const std::filesystem::path& Root() const { return root_; }
+
+  // The host path of an existing file or folder, matched component by component without
+  // regard to ASCII case; nullopt when absent or when ".." would leave the root.
+  std::optional<std::filesystem::path> Resolve(std::string_view name) const;
+  // The host path a new file of this name gets: existing folders are matched as in
+  // Resolve, missing parts are taken as given. nullopt when it would leave the root.
+  std::optional<std::filesystem::path> PathForWrite(std::string_view name) const;
+
+  bool Exists(std::string_view name) const;
+  bool IsFile(std::string_view name) const;
+  // Whole file; false when absent or unreadable.
+  bool ReadFile(std::string_view name, std::string& out) const;
+  // Atomic replacement: temporary file in the same folder, flushed, renamed over the old.
+  bool WriteFile(std::string_view name, std::string_view bytes) const;
+  bool Remove(std::string_view name) const;
+  bool CreateFolder(std::string_view name) const;
+  // Entry names (CP932) of a folder; empty when absent.
+  std::vector<std::string> List(std::string_view folder) const;
+
+ private:
+  // Splits into components, dropping empty ones and "."; resolves ".."; nullopt past the root.
+  static std::optional<std::vector<std::string>> Components(std::string_view name);
+
+  std::filesystem::path root_;
+};
+
+// Reads a whole host file; false when it cannot.
+bool ReadHostFile(const std::filesystem::path& path, std::string& out);
+// Replaces a host file atomically (temporary + fsync + rename); false, with the old file
+// untouched, when any step fails.
+bool WriteHostFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace kel::platform

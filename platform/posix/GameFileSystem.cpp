@@ -1,0 +1,186 @@
+#include "platform/GameFileSystem.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/Cp932.h"
+
+namespace kel::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The entry of folder whose name matches component (host names are UTF-8).
+std::optional<fs::path> FindEntry(const fs::path& folder, const std::string& utf8) {
+  std::error_code ec;
+  fs::path exact = folder / utf8;
+  if (fs::exists(exact, ec)) return exact;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (EqualsNoCase(it->path().filename().string(), utf8)) return it->path();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+GameFileSystem::GameFileSystem(fs::path root) : root_(std::move(root)) {}
+
+std::optional<std::vector<std::string>> GameFileSystem::Components(std::string_view name) {
+  std::vector<std::string> parts;
+  std::string cur;
+  auto flush = [&]() -> bool {
+    if (cur.empty() || cur == ".") {
+    } else if (cur == "..") {
+      if (parts.empty()) return false;
+      parts.pop_back();
+    } else {
+      parts.push_back(cur);
+    }
+    cur.clear();
+    return true;
+  };
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    bool lead = (c >= 0x81 && c <= 0x9F) || c >= 0xE0;
+    if (lead && i + 1 < name.size()) {
+      cur += name[i];
+      cur += name[++i];  // a trail byte 0x5C is not a separator
+      continue;
+    }
+    if (c == '\\' || c == '/') {
+      if (!flush()) return std::nullopt;
+    } else {
+      cur += static_cast<char>(c);
+    }
+  }
+  if (!flush()) return std::nullopt;
+  return parts;
+}
+
+std::optional<fs::path> GameFileSystem::Resolve(std::string_view name) const {
+  auto parts = Components(name);
+  if (!parts) return std::nullopt;
+  fs::path p = root_;
+  for (const std::string& part : *parts) {
+    auto next = FindEntry(p, Cp932ToUtf8(part));
+    if (!next) return std::nullopt;
+    p = *next;
+  }
+  return p;
+}
+
+std::optional<fs::path> GameFileSystem::PathForWrite(std::string_view name) const {
+  auto parts = Components(name);
+  if (!parts || parts->empty()) return std::nullopt;
+  fs::path p = root_;
+  bool existing = true;
+  for (const std::string& part : *parts) {
+    std::string utf8 = Cp932ToUtf8(part);
+    if (existing) {
+      if (auto next = FindEntry(p, utf8)) {
+        p = *next;
+        continue;
+      }
+      existing = false;
+    }
+    p /= utf8;
+  }
+  return p;
+}
+
+bool GameFileSystem::Exists(std::string_view name) const { return Resolve(name).has_value(); }
+
+bool GameFileSystem::IsFile(std::string_view name) const {
+  auto p = Resolve(name);
+  std::error_code ec;
+  return p && fs::is_regular_file(*p, ec);
+}
+
+bool GameFileSystem::ReadFile(std::string_view name, std::string& out) const {
+  auto p = Resolve(name);
+  return p && ReadHostFile(*p, out);
+}
+
+bool GameFileSystem::WriteFile(std::string_view name, std::string_view bytes) const {
+  auto p = PathForWrite(name);
+  if (!p) return false;
+  std::error_code ec;
+  fs::create_directories(p->parent_path(), ec);
+  return WriteHostFileAtomic(*p, bytes);
+}
+
+bool GameFileSystem::Remove(std::string_view name) const {
+  auto p = Resolve(name);
+  std::error_code ec;
+  return p && fs::remove(*p, ec);
+}
+
+bool GameFileSystem::CreateFolder(std::string_view name) const {
+  auto p = PathForWrite(name);
+  std::error_code ec;
+  return p && (fs::create_directories(*p, ec) || fs::is_directory(*p, ec));
+}
+
+std::vector<std::string> GameFileSystem::List(std::string_view folder) const {
+  std::vector<std::string> names;
+  auto p = Resolve(folder);
+  if (!p) return names;
+  std::error_code ec;
+  for (fs::directory_iterator it(*p, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(Utf8ToCp932(it->path().filename().string()));
+  }
+  return names;
+}
+
+bool ReadHostFile(const fs::path& path, std::string& out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::error_code ec;
+  auto size = fs::file_size(path, ec);
+  if (ec) return false;
+  out.resize(size);
+  f.read(out.data(), static_cast<std::streamsize>(size));
+  out.resize(static_cast<size_t>(f.gcount()));
+  return !f.bad();
+}
+
+bool WriteHostFileAtomic(const fs::path& path, std::string_view bytes) {
+  fs::path tmp = path;
+  tmp += ".tmp" + std::to_string(::getpid());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
+  ::unlink(tmp.c_str());
+  return false;
+}
+
+}  // namespace kel::platform

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds and runs every test.
+#   scripts/test.sh            optimised build (GCC), all tests
+#   scripts/test.sh sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build (clang), all tests,
+#                              then each fuzz target for a short fixed time
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+jobs=$(nproc)
+mode=${1:-release}
+case "$mode" in
+  release)
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_WERROR=ON
+    cmake --build build -j "$jobs"
+    (cd build && ctest -j "$jobs" --output-on-failure --timeout 300)
+    ;;
+  sanitize)
+    CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DKEL_WERROR=ON -DKEL_SANITIZE=ON -DKEL_FUZZ=ON -DKEL_BENCH=OFF
+    cmake --build build-asan -j "$jobs"
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    (cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600)
+    bash scripts/fuzz-smoke.sh build-asan 20
+    ;;
+  *)
+    echo "usage: $0 [release|sanitize]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,60 @@
+// Starts the real player program headless (SDL's dummy video driver).
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/TempDir.h"
+
+namespace kel {
+namespace {
+
+pid_t StartPlayer(const std::filesystem::path& game, const std::filesystem::path& runtime) {
+  std::string exe = KELPLAYER_PATH;
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    execl(exe.c_str(), exe.c_str(), game.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Exit status, or -1 when the process has not ended within the time.
+int WaitExit(pid_t pid, int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+TEST(Kelplayer, StartsAndClosesCleanlyOnAnEmptyGame) {
+  test::TempDir game, runtime;
+  pid_t pid = StartPlayer(game.path(), runtime.path());
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitExit(pid, 500), -1) << "the player ended by itself";
+  kill(pid, SIGTERM);  // SDL turns this into a close request
+  EXPECT_EQ(WaitExit(pid, 10000), 0);
+}
+
+TEST(Kelplayer, SecondCopyEndsAtOnce) {
+  test::TempDir game, runtime;
+  pid_t first = StartPlayer(game.path(), runtime.path());
+  ASSERT_EQ(WaitExit(first, 500), -1);
+  pid_t second = StartPlayer(game.path(), runtime.path());
+  EXPECT_EQ(WaitExit(second, 10000), 0);
+  EXPECT_EQ(WaitExit(first, 100), -1) << "the first copy must keep running";
+  kill(first, SIGTERM);
+  EXPECT_EQ(WaitExit(first, 10000), 0);
+}
+
+}  // namespace
+}  // namespace kel

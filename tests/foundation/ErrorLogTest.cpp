@@ -1,0 +1,48 @@
+#include "foundation/ErrorLog.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tests/support/TempDir.h"
+
+namespace kel {
+namespace {
+
+class ErrorLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetErrorLogFolder(dir_.path());
+    ClearErrorLog();
+    SetErrorFlag(false);
+  }
+  void TearDown() override { SetErrorLogFolder("."); ClearErrorLog(); }
+  test::TempDir dir_;
+};
+
+TEST_F(ErrorLogTest, FormatsFlagsAndTruncatesOnFirstLine) {
+  dir_.Write("ERRORLOG.txt", "old run\r\n");
+  LogError("first");
+  EXPECT_TRUE(ErrorFlag());
+  LogError("ctx", "second");
+  EXPECT_EQ(dir_.Read("ERRORLOG.txt"), "[ERROR]:first\r\n[ERROR]ctx:second\r\n");
+  EXPECT_EQ(ErrorLogLines().size(), 2u);
+  ClearErrorLog();
+  LogError("third");
+  EXPECT_EQ(dir_.Read("ERRORLOG.txt"), "[ERROR]:third\r\n");
+}
+
+TEST_F(ErrorLogTest, UnwritableFolderIsSwallowed) {
+  if (geteuid() == 0) {
+    // root writes anywhere: point the log at a folder that does not exist instead.
+    SetErrorLogFolder(dir_ / "missing" / "deeper");
+  } else {
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  }
+  EXPECT_NO_THROW(LogError("lost"));
+  EXPECT_TRUE(ErrorFlag());
+  ASSERT_EQ(ErrorLogLines().size(), 1u);
+  EXPECT_EQ(ErrorLogLines()[0], "[ERROR]:lost");
+}
+
+}  // namespace
+}  // namespace kel

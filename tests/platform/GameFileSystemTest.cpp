@@ -1,0 +1,64 @@
+#include "platform/GameFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Cp932.h"
+#include "tests/support/TempDir.h"
+
+namespace kel::platform {
+namespace {
+
+TEST(Cp932, RoundTripAndBadBytes) {
+  std::string cp932 = "\x83\x5C\x83\x74\x83\x67" "abc";  // ソフトabc
+  std::string utf8 = Cp932ToUtf8(cp932);
+  EXPECT_EQ(utf8, "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88" "abc");
+  EXPECT_EQ(Utf8ToCp932(utf8), cp932);
+  EXPECT_EQ(Cp932ToUtf8("a\x85\x40" "b"), "a\xEF\xBF\xBD" "b");  // unassigned code
+  EXPECT_EQ(Utf8ToCp932("x\xF0\x9F\x98\x80y"), "x?y");             // no CP932 form
+}
+
+TEST(GameFileSystemTest, ResolvesWithoutCaseAndStaysInRoot) {
+  test::TempDir dir;
+  dir.Write("GameData/System/Config.txt", "k=v");
+  dir.Write("\xE3\x82\xBD/a.txt", "so");  // folder "ソ" (0x83 0x5C in CP932)
+  GameFileSystem fs(dir.path());
+  struct Case {
+    const char* name;
+    bool found;
+  } cases[] = {
+      {"GameData\\System\\Config.txt", true},
+      {"gamedata/system/CONFIG.TXT", true},
+      {"\\GameData\\\\System\\config.txt", true},
+      {"GameData\\x\\..\\System\\config.txt", true},
+      {"GameData\\System\\missing.txt", false},
+      {"..\\outside.txt", false},
+      {"GameData\\..\\..\\x", false},
+      {"\x83\x5C\\a.txt", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fs.IsFile(c.name), c.found) << c.name;
+  std::string bytes;
+  ASSERT_TRUE(fs.ReadFile("GAMEDATA\\SYSTEM\\CONFIG.TXT", bytes));
+  EXPECT_EQ(bytes, "k=v");
+  auto names = fs.List("");
+  EXPECT_NE(std::find(names.begin(), names.end(), std::string("\x83\x5C")), names.end());
+}
+
+TEST(GameFileSystemTest, WritesAtomicallyIntoExistingFolders) {
+  test::TempDir dir;
+  dir.Write("SaveData/old.svd", "old");
+  GameFileSystem fs(dir.path());
+  ASSERT_TRUE(fs.WriteFile("savedata\\old.svd", "new"));
+  EXPECT_EQ(dir.Read("SaveData/old.svd"), "new");
+  ASSERT_TRUE(fs.WriteFile("SaveData\\Sub\\n.dat", "x"));
+  EXPECT_EQ(dir.Read("SaveData/Sub/n.dat"), "x");
+  EXPECT_FALSE(fs.WriteFile("..\\escape", "x"));
+  // A failed write leaves the old file as it was.
+  EXPECT_FALSE(WriteHostFileAtomic(dir / "nofolder" / "f", "x"));
+  EXPECT_EQ(dir.Read("SaveData/old.svd"), "new");
+  for (auto& e : std::filesystem::directory_iterator(dir / "SaveData")) {
+    EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos);  // no temporaries left
+  }
+}
+
+}  // namespace
+}  // namespace kel::platform
