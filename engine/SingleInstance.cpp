@@ -1,14 +1,13 @@
 #include "engine/SingleInstance.h"
 
+#include "foundation/CaseFold.h"
+
 namespace kel {
 
 std::string SingleInstanceName(std::string_view executablePath) {
   size_t slash = executablePath.find_last_of("/\\");
-  std::string name(slash == std::string_view::npos ? executablePath : executablePath.substr(slash + 1));
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return "Application_" + name;
+  std::string_view name = slash == std::string_view::npos ? executablePath : executablePath.substr(slash + 1);
+  return "Application_" + CaseFold(name);
 }
 
 bool AcquireSingleInstance(platform::InstanceLock& lock, std::string_view executablePath) {
