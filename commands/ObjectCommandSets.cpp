@@ -1,0 +1,7 @@
+#include "commands/ObjectCommandSets.h"
+
+namespace kel {
+
+void InstallObjectCommands(ObjectCommandTable&) {}
+
+}  // namespace kel

@@ -1,0 +1,91 @@
+#pragma once
+// The base of every named script object: its name, the type code that routes commands to
+// a handler, the draw category that decides in which scene passes it takes part, and a
+// view transform. The visual and data classes of the scene layer derive from it; until
+// they exist, the object factory makes plain base objects carrying the right codes.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/Stream.h"
+
+namespace kel {
+
+class TARGB8888;
+
+// A message window as the message waits read it.
+class TMessageLib {
+ public:
+  virtual ~TMessageLib() = default;
+  // 0 done, 1 typing, 2 waiting for a page click.
+  virtual int GetState() const = 0;
+};
+
+// A button as the button waits and the system-button rules read it.
+class TButtonLib {
+ public:
+  virtual ~TButtonLib() = default;
+  virtual bool IsChecked() const = 0;
+  virtual void SetLocked(bool locked) = 0;
+  virtual void SetChecked(bool checked) = 0;
+  virtual std::string ActionName() const = 0;
+  virtual std::string Target() const = 0;
+  virtual std::string Label() const = 0;
+  virtual uint32_t CustomLockMask() const = 0;
+  virtual uint32_t CustomCheckMask() const = 0;
+  // The four result values a button wait copies out, index 0..3.
+  virtual int32_t ResultInt(int index) const = 0;
+  virtual std::string ResultStr(int index) const = 0;
+};
+
+class TKelObjectDataCustom {
+ public:
+  TKelObjectDataCustom(std::string_view name, uint8_t typeCode, uint8_t drawCategory);
+  virtual ~TKelObjectDataCustom() = default;
+  TKelObjectDataCustom(const TKelObjectDataCustom&) = delete;
+  TKelObjectDataCustom& operator=(const TKelObjectDataCustom&) = delete;
+
+  const std::string& Name() const { return name_; }
+  uint32_t NameHash() const { return nameHash_; }
+  uint8_t TypeCode() const { return typeCode_; }
+  uint8_t DrawCategory() const { return drawCategory_; }
+
+  void SetTransform(float offsetX, float offsetY, float scaleX, float scaleY, float angle);
+
+  virtual void Reset();
+  virtual void GetInfo(std::string& text) { text.clear(); }
+  virtual bool SaveToStream(Stream&) { return true; }
+  virtual bool LoadFromStream(Stream&) { return true; }
+  virtual void Update(TARGB8888*, uint32_t /*eventMask*/, int /*elapsed*/) {}
+  virtual void Draw(TARGB8888*, uint32_t /*layerMask*/) {}
+  virtual void MouseEvent(uint32_t /*eventMask*/, uint32_t /*buttons*/, int /*x*/, int /*y*/) {}
+  virtual bool Click(uint32_t /*eventMask*/, int /*x*/, int /*y*/) { return false; }
+  virtual void RestoreState() {}
+  virtual void RememberState() {}
+  virtual int GetPriority() const { return -10000; }
+  virtual bool HitTest(uint32_t /*eventMask*/, int /*x*/, int /*y*/) { return false; }
+  virtual bool BlocksBelow() const { return false; }
+
+  // The type keyword of classes whose keyword is not fixed by their type code (plug-in
+  // objects: their class name); empty for the others.
+  virtual std::string ClassKeyword() const { return {}; }
+
+  // The payloads the interpreter reaches: nullptr when the class has none.
+  virtual TMessageLib* Message() { return nullptr; }
+  virtual TButtonLib* Button() { return nullptr; }
+  // Exchanges the owned payload (or, for the classes with two, the second one) with an
+  // object of the same class; false when this class has nothing to exchange.
+  virtual bool SwapPayload(TKelObjectDataCustom& /*other*/) { return false; }
+
+ protected:
+  float offsetX_ = 0, offsetY_ = 0, scaleX_ = 1, scaleY_ = 1, angle_ = 0;
+
+ private:
+  std::string name_;
+  uint32_t nameHash_;
+  uint8_t typeCode_;
+  uint8_t drawCategory_;
+};
+
+}  // namespace kel

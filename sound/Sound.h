@@ -1,0 +1,45 @@
+#pragma once
+// The sound system as the script context sees it: the streamed channels (music, voice),
+// the effect channels, and the whole-system operations of a game save and a scene skip.
+
+#include "foundation/Stream.h"
+
+namespace kel {
+
+// Streamed channels. Play states: 0 closed, 1 stopped, 2 playing once, 3 playing looped.
+class TSSound {
+ public:
+  virtual ~TSSound() = default;
+  virtual int GetCount() const = 0;
+  virtual int GetStatus(int channel) const = 0;
+  // The state as the mixer last rendered it.
+  virtual int GetBufferedStatus(int channel) const = 0;
+  // The audible position in milliseconds.
+  virtual double GetPosition(int channel) const = 0;
+  // Volume group: 0 BGM, 1 voice, 2 SE.
+  virtual int GetVolumeGroup(int channel) const = 0;
+  virtual void SwapChannels(int a, int b) = 0;
+};
+
+// Effect channels.
+class TDSound {
+ public:
+  virtual ~TDSound() = default;
+  virtual int GetCount() const = 0;
+  virtual void SwapChannels(int a, int b) = 0;
+};
+
+class TSound {
+ public:
+  virtual ~TSound() = default;
+  virtual TSSound& Streams() = 0;
+  virtual TDSound& Effects() = 0;
+  virtual void SetActive(bool active) = 0;
+  virtual void Clear() = 0;
+  // Replays what a names-only scene skip recorded.
+  virtual void ReplayRequests() = 0;
+  virtual bool SaveToStream(Stream& stream) = 0;
+  virtual bool LoadFromStream(Stream& stream) = 0;
+};
+
+}  // namespace kel
