@@ -1,0 +1,87 @@
+#pragma once
+// What a script context is given at set-up: the engine's shared objects, and the maker
+// of the objects each context owns (graphic buffer, images, camera, key bindings, text
+// dialog, movie players). The null maker gives the headless stand-ins.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kel {
+
+namespace platform {
+class Clock;
+class GameFileSystem;
+}  // namespace platform
+
+class TSound;
+class TInput;
+class TKelLogData;
+class TKelStackSaveData;
+class TLabelLog;
+class TKelGraphic;
+class TImageLib;
+class TCamera;
+class TKelSystemKey;
+class TKelTextDialog;
+class TKelDirectShowPlayer;
+class TKelFlashLib;
+class TKelObjectDataCustom;
+
+// The object classes of the plug-in libraries, in registry order.
+class PluginClassRegistry {
+ public:
+  virtual ~PluginClassRegistry() = default;
+  virtual int Count() const = 0;
+  virtual std::string ClassName(int index) const = 0;
+  // A new plug-in object of class `index`; nullptr when the library cannot make one.
+  virtual std::unique_ptr<TKelObjectDataCustom> CreateObject(int index, std::string_view objectName) = 0;
+};
+
+class ScriptPartsFactory {
+ public:
+  virtual ~ScriptPartsFactory() = default;
+  virtual std::unique_ptr<TKelGraphic> MakeGraphic(TSound* sound) = 0;
+  virtual std::unique_ptr<TImageLib> MakeImage(TSound* sound) = 0;
+  virtual std::unique_ptr<TCamera> MakeCamera() = 0;
+  virtual std::unique_ptr<TKelSystemKey> MakeSystemKey(TInput& input) = 0;
+  virtual std::unique_ptr<TKelTextDialog> MakeTextDialog() = 0;
+  virtual std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer() = 0;
+  virtual std::unique_ptr<TKelFlashLib> MakeFlashPlayer() = 0;
+};
+
+// Makes the null stand-ins of every part.
+class NullPartsFactory : public ScriptPartsFactory {
+ public:
+  std::unique_ptr<TKelGraphic> MakeGraphic(TSound* sound) override;
+  std::unique_ptr<TImageLib> MakeImage(TSound* sound) override;
+  std::unique_ptr<TCamera> MakeCamera() override;
+  std::unique_ptr<TKelSystemKey> MakeSystemKey(TInput& input) override;
+  std::unique_ptr<TKelTextDialog> MakeTextDialog() override;
+  std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer() override;
+  std::unique_ptr<TKelFlashLib> MakeFlashPlayer() override;
+};
+
+struct ScriptServices {
+  platform::GameFileSystem* files = nullptr;  // the game folder; saves go under "SaveData\"
+  platform::Clock* clock = nullptr;           // seeds the random generator
+  std::optional<uint32_t> randomSeed;         // fixed seed for repeatable runs
+  TSound* sound = nullptr;
+  TInput* input = nullptr;
+  TKelLogData* logData = nullptr;
+  TKelStackSaveData* stackSave = nullptr;
+  TLabelLog* fileUseLog = nullptr;
+  TLabelLog* readTextLog = nullptr;
+  PluginClassRegistry* plugins = nullptr;
+  ScriptPartsFactory* parts = nullptr;
+  // The data-file lookup: the resolved name (empty when absent), and the whole file.
+  std::function<std::string(std::string_view name)> resolveDataName;
+  std::function<bool(std::string_view name, std::string& bytes)> openDataFile;
+  // Shows the one-button box with the message-table text of the key.
+  std::function<void(const char* messageKey)> showMessage;
+};
+
+}  // namespace kel
