@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "foundation/ErrorLog.h"
+#include "sdk/kel_plugin.h"
 #include "tests/support/TempDir.h"
 
 namespace kel {
@@ -182,7 +184,9 @@ TEST(PluginParameterBlockTest, Layout) {
   EXPECT_EQ(block.Text(7), "q");
   EXPECT_EQ(block.Int(8), 0);
   EXPECT_EQ(block.Text(8), "");
-  static_assert(PluginParameterBlock::kSize == 2080);
+  // The authors' header describes the same block.
+  static_assert(PluginParameterBlock::kSize == 2080 && sizeof(KelObjectParams) == 2080);
+  static_assert(offsetof(KelObjectParams, Str) == 32 && sizeof(KelObjectParams::Str[0]) == 256);
 }
 
 }  // namespace
