@@ -25,6 +25,9 @@ class SdlWindow : public Window {
   bool PollEvent(Event& event) override;
   void Present(const uint32_t* pixels, int width, int height, int stride) override;
 
+  // For dialogs that are owned by the window.
+  SDL_Window* NativeWindow() const { return window_; }
+
  private:
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

@@ -1,0 +1,103 @@
+#include "platform/headless/ScriptedMessageBoxes.h"
+
+namespace kel::platform {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<ScriptedAnswer> ParseOne(std::string_view item) {
+  std::string word = Lower(item);
+  ScriptedAnswer answer;
+  if (word == "close") return answer;
+  answer.kind = ScriptedAnswer::Kind::Button;
+  for (ButtonRole role : {ButtonRole::Ok, ButtonRole::Yes, ButtonRole::No, ButtonRole::Cancel}) {
+    if (word == ButtonRoleName(role)) {
+      answer.role = role;
+      return answer;
+    }
+  }
+  if (word.size() == 5 && word.starts_with("key:")) {
+    answer.kind = ScriptedAnswer::Kind::Key;
+    answer.key = item[4];
+    return answer;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<ScriptedAnswer>> ScriptedMessageBoxes::ParseAnswers(std::string_view list,
+                                                                              std::string* error) {
+  std::vector<ScriptedAnswer> answers;
+  if (Trim(list).empty()) return answers;
+  while (true) {
+    size_t comma = list.find(',');
+    std::string_view item = Trim(list.substr(0, comma));
+    auto answer = ParseOne(item);
+    if (!answer) {
+      if (error) *error = std::string(item);
+      return std::nullopt;
+    }
+    answers.push_back(*answer);
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return answers;
+}
+
+void ScriptedMessageBoxes::Queue(const std::vector<ScriptedAnswer>& answers) {
+  answers_.insert(answers_.end(), answers.begin(), answers.end());
+}
+
+int ScriptedMessageBoxes::Show(const MessageBoxRequest& box) {
+  MessageBoxRecord record{box.caption, box.text, {}, "close"};
+  for (const MessageBoxButton& button : box.buttons) record.buttons.push_back(button.caption);
+
+  auto findRole = [&](ButtonRole role) {
+    for (size_t i = 0; i < box.buttons.size(); ++i)
+      if (box.buttons[i].role == role) return static_cast<int>(i);
+    return -1;
+  };
+
+  int chosen = -1;
+  bool closed = false;
+  while (!closed) {
+    if (answers_.empty()) {
+      if (box.defaultButton >= 0 && static_cast<size_t>(box.defaultButton) < box.buttons.size())
+        chosen = box.defaultButton;
+      break;
+    }
+    ScriptedAnswer answer = answers_.front();
+    answers_.pop_front();
+    switch (answer.kind) {
+      case ScriptedAnswer::Kind::Close:
+        closed = true;
+        break;
+      case ScriptedAnswer::Kind::Button:
+        chosen = findRole(answer.role);
+        closed = true;
+        break;
+      case ScriptedAnswer::Kind::Key:
+        chosen = AcceleratedButton(box, answer.key);
+        closed = chosen >= 0;
+        break;
+    }
+  }
+  if (chosen >= 0) record.answer = ButtonRoleName(box.buttons[static_cast<size_t>(chosen)].role);
+  transcript_.push_back(std::move(record));
+  return chosen;
+}
+
+}  // namespace kel::platform

@@ -1,0 +1,54 @@
+#pragma once
+// Message boxes answered from a queue, for the headless runner and tests. Every box shown
+// is kept in a transcript with the answer it got.
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/MessageBoxes.h"
+
+namespace kel::platform {
+
+// One queued answer: press the button of a role, close the box, or press a key (the
+// box's accelerators decide; a key that matches none leaves the box open for the next answer).
+struct ScriptedAnswer {
+  enum class Kind { Button, Close, Key };
+  Kind kind = Kind::Close;
+  ButtonRole role = ButtonRole::Ok;
+  char key = 0;
+};
+
+struct MessageBoxRecord {
+  std::string caption;               // CP932, as shown
+  std::string text;                  // CP932, as shown
+  std::vector<std::string> buttons;  // captions, left to right
+  std::string answer;                // "ok", "yes", "no", "cancel" or "close"
+};
+
+class ScriptedMessageBoxes : public MessageBoxes {
+ public:
+  // A comma-separated answer list: "ok", "yes", "no", "cancel", "close" or "key:X" (any
+  // letter case, blanks around items ignored). nullopt, with the bad item in `error`, when
+  // an item is none of these.
+  static std::optional<std::vector<ScriptedAnswer>> ParseAnswers(std::string_view list, std::string* error = nullptr);
+
+  void Queue(const std::vector<ScriptedAnswer>& answers);
+  void Queue(const ScriptedAnswer& answer) { answers_.push_back(answer); }
+
+  // Takes queued answers until one closes the box. With the queue empty, the default
+  // button is pressed, as a user hitting Return would. An answer naming a button the box
+  // lacks closes it.
+  int Show(const MessageBoxRequest& box) override;
+
+  const std::vector<MessageBoxRecord>& Transcript() const { return transcript_; }
+  size_t PendingAnswers() const { return answers_.size(); }
+
+ private:
+  std::deque<ScriptedAnswer> answers_;
+  std::vector<MessageBoxRecord> transcript_;
+};
+
+}  // namespace kel::platform

@@ -1,0 +1,86 @@
+#include "platform/headless/ScriptedMessageBoxes.h"
+
+#include <gtest/gtest.h>
+
+namespace kel::platform {
+namespace {
+
+// Cancel, Yes, No with accelerators C, Y, N; Yes focused; keys tried No, Yes, Cancel.
+MessageBoxRequest ThreeButtons() {
+  return {"Title",
+          "Text",
+          {{"Cancel(C)", ButtonRole::Cancel, 'C'}, {"Yes(Y)", ButtonRole::Yes, 'Y'}, {"No(n)", ButtonRole::No, 'n'}},
+          1,
+          {2, 1, 0}};
+}
+
+TEST(ScriptedMessageBoxesTest, ParsesAnswerLists) {
+  auto answers = ScriptedMessageBoxes::ParseAnswers(" yes, NO ,cancel,Close,ok, key:Y ");
+  ASSERT_TRUE(answers);
+  ASSERT_EQ(answers->size(), 6u);
+  EXPECT_EQ((*answers)[0].role, ButtonRole::Yes);
+  EXPECT_EQ((*answers)[1].role, ButtonRole::No);
+  EXPECT_EQ((*answers)[2].role, ButtonRole::Cancel);
+  EXPECT_EQ((*answers)[3].kind, ScriptedAnswer::Kind::Close);
+  EXPECT_EQ((*answers)[4].role, ButtonRole::Ok);
+  EXPECT_EQ((*answers)[5].kind, ScriptedAnswer::Kind::Key);
+  EXPECT_EQ((*answers)[5].key, 'Y');
+  EXPECT_TRUE(ScriptedMessageBoxes::ParseAnswers("")->empty());
+
+  for (const char* bad : {"maybe", "yes,,no", "key:", "key:ab", "yes,"}) {
+    std::string error = "unset";
+    EXPECT_FALSE(ScriptedMessageBoxes::ParseAnswers(bad, &error)) << bad;
+    EXPECT_NE(error, "unset") << bad;
+  }
+}
+
+TEST(ScriptedMessageBoxesTest, AnswersFromTheQueueAndRecordsEveryBox) {
+  struct Case {
+    const char* answers;
+    int pressed;
+    const char* recorded;
+  };
+  const Case cases[] = {
+      {"yes", 1, "yes"},        {"no", 2, "no"},        {"cancel", 0, "cancel"},
+      {"close", -1, "close"},   {"", 1, "yes"},         // empty queue: the focused button
+      {"ok", -1, "close"},      // a button the box lacks closes it
+      {"key:y", 1, "yes"},      {"key:N", 2, "no"},     {"key:c", 0, "cancel"},
+      {"key:x,no", 2, "no"},    // an unmatched key leaves the box open for the next answer
+      {"key:x", 1, "yes"},
+  };
+  for (const Case& c : cases) {
+    ScriptedMessageBoxes boxes;
+    boxes.Queue(*ScriptedMessageBoxes::ParseAnswers(c.answers));
+    EXPECT_EQ(boxes.Show(ThreeButtons()), c.pressed) << c.answers;
+    ASSERT_EQ(boxes.Transcript().size(), 1u);
+    const MessageBoxRecord& record = boxes.Transcript()[0];
+    EXPECT_EQ(record.answer, c.recorded) << c.answers;
+    EXPECT_EQ(record.caption, "Title");
+    EXPECT_EQ(record.text, "Text");
+    EXPECT_EQ(record.buttons, (std::vector<std::string>{"Cancel(C)", "Yes(Y)", "No(n)"}));
+    EXPECT_EQ(boxes.PendingAnswers(), 0u);
+  }
+}
+
+TEST(ScriptedMessageBoxesTest, EachBoxTakesOnlyItsAnswers) {
+  ScriptedMessageBoxes boxes;
+  boxes.Queue(*ScriptedMessageBoxes::ParseAnswers("no,cancel"));
+  EXPECT_EQ(boxes.Show(ThreeButtons()), 2);
+  EXPECT_EQ(boxes.PendingAnswers(), 1u);
+  EXPECT_EQ(boxes.Show(ThreeButtons()), 0);
+  EXPECT_EQ(boxes.Transcript().size(), 2u);
+}
+
+TEST(ScriptedMessageBoxesTest, AcceleratorsFollowTheOrder) {
+  MessageBoxRequest box = ThreeButtons();
+  box.buttons[1].accelerator = 'n';  // Yes and No share a key: No is tried first
+  EXPECT_EQ(AcceleratedButton(box, 'N'), 2);
+  box.acceleratorOrder = {1, 2};
+  EXPECT_EQ(AcceleratedButton(box, 'N'), 1);
+  EXPECT_EQ(AcceleratedButton(box, 'c'), -1);  // Cancel is not in the order
+  box.acceleratorOrder = {7, -1};
+  EXPECT_EQ(AcceleratedButton(box, 'n'), -1);  // indices past the buttons are ignored
+}
+
+}  // namespace
+}  // namespace kel::platform
