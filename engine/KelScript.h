@@ -53,7 +53,7 @@ class TKelFlashLib;
 class TKelLogData;
 class TKelStackSaveData;
 class TKelTextDialog;
-class PluginClassRegistry;
+class TKelDLLCustomObject;
 struct ScriptServices;
 
 // The one auto-play countdown (ms) shared by the message windows, the sys object, the
@@ -319,7 +319,7 @@ class TKelScript {
   TKelStackSaveData* stackSave_ = nullptr;
   TLabelLog* readTextLog_ = nullptr;
   TLabelLog* fileUseLog_ = nullptr;
-  PluginClassRegistry* plugins_ = nullptr;
+  TKelDLLCustomObject* plugins_ = nullptr;
   const ScriptServices* services_ = nullptr;
 
   // Owned.

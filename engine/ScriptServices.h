@@ -30,16 +30,7 @@ class TKelTextDialog;
 class TKelDirectShowPlayer;
 class TKelFlashLib;
 class TKelObjectDataCustom;
-
-// The object classes of the plug-in libraries, in registry order.
-class PluginClassRegistry {
- public:
-  virtual ~PluginClassRegistry() = default;
-  virtual int Count() const = 0;
-  virtual std::string ClassName(int index) const = 0;
-  // A new plug-in object of class `index`; nullptr when the library cannot make one.
-  virtual std::unique_ptr<TKelObjectDataCustom> CreateObject(int index, std::string_view objectName) = 0;
-};
+class TKelDLLCustomObject;
 
 class ScriptPartsFactory {
  public:
@@ -75,7 +66,7 @@ struct ScriptServices {
   TKelStackSaveData* stackSave = nullptr;
   TLabelLog* fileUseLog = nullptr;
   TLabelLog* readTextLog = nullptr;
-  PluginClassRegistry* plugins = nullptr;
+  TKelDLLCustomObject* plugins = nullptr;  // the plug-in object classes, may be null
   ScriptPartsFactory* parts = nullptr;
   // The data-file lookup: the resolved name (empty when absent), and the whole file.
   std::function<std::string(std::string_view name)> resolveDataName;

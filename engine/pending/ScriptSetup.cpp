@@ -7,6 +7,8 @@
 #include "animation/MoviePlayers.h"
 #include "animation/NullMoviePlayers.h"
 #include "engine/KelCalculation.h"
+#include "engine/KelDLLCustomObject.h"
+#include "engine/KelObjectDataDLLObject.h"
 #include "engine/KelReader.h"
 #include "engine/KelScript.h"
 #include "engine/LabelLog.h"
@@ -185,11 +187,11 @@ std::unique_ptr<TKelObjectDataCustom> TKelScript::CreateObject(std::string_view 
   for (const ObjectClass& c : kObjectClasses)
     if (c.keyword == type) return std::make_unique<TKelObjectDataCustom>(objectName, c.typeCode, c.drawCategory);
   if (!plugins_) return nullptr;
-  // The last matching plug-in class wins; decide it before anything is made.
-  int winner = -1;
-  for (int i = 0; i < plugins_->Count(); ++i)
-    if (CaseFold(plugins_->ClassName(i)) == type) winner = i;
-  return winner < 0 ? nullptr : plugins_->CreateObject(winner, objectName);
+  // The registry keeps its class names folded; the last matching class wins, and only
+  // that one is made.
+  TScriptObjectDLL* library = plugins_->FindClass(type);
+  if (!library) return nullptr;
+  return std::make_unique<TKelObjectDataDLLObject>(objectName, *library, type);
 }
 
 bool TKelScript::CreateObjectVar(std::string_view typeName, std::string_view objectName) {
