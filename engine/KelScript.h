@@ -133,6 +133,10 @@ class TKelScript {
   bool ExecCommandText(std::string_view text);
   TKelScript& GetRootScript() { return parent_ ? *parent_ : *this; }
 
+  // Jumps to the label of the file as "\go" does; used to start a thread. False when the
+  // file or label is unknown.
+  bool StartAt(std::string_view file, std::string_view label);
+
   // ---- the line executor (KelScript.cpp)
   // Runs one line; the result is always false.
   bool ExecCommand(std::string_view line);

@@ -117,8 +117,8 @@ bool TKelScript::GeneralCommand(uint32_t code, ScriptParams& params) {
     }
     case Cmd("swap"): {
       TReturnValue a, b;
-      calculation_->EvaluateToValue(params[1], RoutineDepth(), a);
-      calculation_->EvaluateToValue(params[2], RoutineDepth(), b);
+      a = calculation_->EvaluateToValue(params[1], RoutineDepth());
+      b = calculation_->EvaluateToValue(params[2], RoutineDepth());
       if (a.Kind != b.Kind) {
         LogError(std::string(msg::kSwapKindsDiffer) + params[1]);
       } else if (a.Kind == kValueInt || a.Kind == kValueString) {
@@ -132,7 +132,7 @@ bool TKelScript::GeneralCommand(uint32_t code, ScriptParams& params) {
     case Cmd("fobj"): {
       const std::string name = text(1);
       TReturnValue value;
-      owner.Calculation().Evaluate(name, owner.RoutineDepth(), value);
+      value = owner.Calculation().Evaluate(name, owner.RoutineDepth());
       ClearResults();
       if (value.Kind == kValueObject) SetVarObj("ResultObj", 0, value.Text);
       return true;

@@ -70,7 +70,7 @@ bool TKelScript::ControlFlowCommand(uint32_t code, ScriptParams& params) {
 
   switch (code) {
     case Cmd("if"): {
-      TScriptBlock& block = *routine.Push();
+      TScriptBlock& block = routine.Push();
       if (suppressing) {
         block.Kind = kIfInSkipped;
         RecordPosition(block);
@@ -105,7 +105,7 @@ bool TKelScript::ControlFlowCommand(uint32_t code, ScriptParams& params) {
         LogError(msg::kElseWithoutIf);
       return true;
     case Cmd("for"): {
-      TScriptBlock& block = *routine.Push();
+      TScriptBlock& block = routine.Push();
       RecordPosition(block);
       if (suppressing) {
         block.Kind = kForInSkipped;
@@ -135,7 +135,7 @@ bool TKelScript::ControlFlowCommand(uint32_t code, ScriptParams& params) {
       return true;
     }
     case Cmd("case"): {
-      TScriptBlock& block = *routine.Push();
+      TScriptBlock& block = routine.Push();
       RecordPosition(block);
       if (suppressing) {
         block.Kind = kCaseInSkipped;

@@ -30,7 +30,7 @@ std::string TKelScript::FileArgument(std::string_view text) {
   return searchPath_->FindFile(value.Text, true, true);
 }
 
-void TKelScript::DropLocalsAbove(int32_t depth) { calculation_->GetVarTable3()->DeleteAboveKey(depth); }
+void TKelScript::DropLocalsAbove(int32_t depth) { calculation_->GetVarTable3().DeleteAboveKey(depth); }
 
 bool TKelScript::CallSubroutine(std::string_view label, std::string_view file, bool keepResults,
                                 const SubroutineArguments& makeArguments) {
@@ -49,7 +49,7 @@ bool TKelScript::CallSubroutine(std::string_view label, std::string_view file, b
   std::array<TReturnValue, 16> values;
   std::array<bool, 16> present{};
   const int count = makeArguments ? makeArguments(values, present) : 0;
-  TValue& locals = *calculation_->GetVarTable3();
+  TValue& locals = calculation_->GetVarTable3();
   const int countIndex = locals.Find("ParamCount", depth);
   const int intIndex = locals.Find("ParamInt", depth);
   const int strIndex = locals.Find("ParamStr", depth);
@@ -60,8 +60,8 @@ bool TKelScript::CallSubroutine(std::string_view label, std::string_view file, b
   }
   locals.SetValue(countIndex, 0, 0, 0, 0, TReturnValue::Integer(count), true);
 
-  TScriptRoutine& routine = *thread_->Push();
-  TScriptBlock& frame = *routine.Push();
+  TScriptRoutine& routine = thread_->Push();
+  TScriptBlock& frame = routine.Push();
   frame.Kind = kCallFrameKind;
   frame.FileName = std::move(callerFile);
   frame.LabelName = std::move(callerLabel);
@@ -79,7 +79,7 @@ void TKelScript::ReturnToRoutine(int index) {
   TScriptBlock& frame = *routine.GetItem(0);
   if (reader_->LoadFile(frame.FileName, false))
     reader_->GotoLabel(frame.LabelName, static_cast<int32_t>(frame.LineInLabel), static_cast<int32_t>(frame.LinePos));
-  if (routine.HasResultBackup) RestoreResults(routine);
+  if (routine.HasResultBackup()) RestoreResults(routine);
   thread_->Truncate(index - 1);
 }
 
@@ -88,6 +88,12 @@ bool TKelScript::JumpTo(std::string_view label, std::string_view file, bool drop
   if (dropRoutines) thread_->Truncate(0);
   CurrentRoutine().Truncate(0);
   return true;
+}
+
+bool TKelScript::StartAt(std::string_view file, std::string_view label) {
+  const bool ok = JumpTo(label, file, true);
+  UpdateSelfFile();
+  return ok;
 }
 
 bool TKelScript::JumpCommand(uint32_t code, ScriptParams& params) {
@@ -171,7 +177,7 @@ bool TKelScript::LabelLine(std::string_view name) {
 
 void TKelScript::BackupResults(TScriptRoutine& routine) {
   TResultBackup& backup = *routine.ResultBackup;
-  TValue& table = *calculation_->GetVarTable2();
+  TValue& table = calculation_->GetVarTable2();
   TReturnValue value;
   auto read = [&](const char* name, int index) {
     const int v = table.Find(name, 0);
@@ -195,7 +201,7 @@ void TKelScript::BackupResults(TScriptRoutine& routine) {
 void TKelScript::RestoreResults(TScriptRoutine& routine) {
   if (!routine.ResultBackup) return;
   const TResultBackup& backup = *routine.ResultBackup;
-  TValue& table = *calculation_->GetVarTable2();
+  TValue& table = calculation_->GetVarTable2();
   auto write = [&](const char* name, int index, TReturnValue value) {
     const int v = table.Find(name, 0);
     if (v >= 0) table.SetValue(v, index, 0, 0, 0, value, true);

@@ -88,10 +88,10 @@ bool TKelScript::Setup(const ScriptServices& services, TKelScript* parent) {
   reader_->OldStringWordEnable = OldStringWordEnable();
   reader_->OnLabelLine = [this](std::string_view key, int32_t line) { MarkTextRead(key, line); };
   searchPath_ = std::make_unique<TKelPath>();
-  searchPath_->OnFound = [this](std::string_view name) { CountFileUse(name); };
-  searchPath_->OnExists = [this](std::string_view name) { return DataFileExists(name); };
-  searchPath_->OnBasePath = [this]() { return GetCurrentScriptFolder(); };
-  searchPath_->Quiet = OldFileErrorLevel();
+  searchPath_->SetFoundHook([this](std::string_view name) { CountFileUse(name); });
+  searchPath_->SetExistsHook([this](std::string_view name) { return DataFileExists(name); });
+  searchPath_->SetBasePathHook([this]() { return GetCurrentScriptFolder(); });
+  searchPath_->SetQuiet(OldFileErrorLevel());
   directShow_ = parts.MakeDirectShowPlayer();
   flash_ = parts.MakeFlashPlayer();
   flash_->SetCommandCallback([this](const std::string& command, const std::string& args) {
@@ -111,25 +111,24 @@ bool TKelScript::Setup(const ScriptServices& services, TKelScript* parent) {
   textDialog_ = parts.MakeTextDialog();
   objectManager_ = std::make_unique<TKelObjectManager>();
 
-  ObjectCallbacks callbacks;
-  callbacks.Create = [this](std::string_view type, std::string_view, std::string_view element) {
+  auto callbacks = std::make_shared<TObjectVarCallbacks>();
+  callbacks->ObjectCreateCallback = [this](const std::string& type, const std::string&, const std::string& element) {
     return CreateObjectVar(type, element);
   };
-  callbacks.Free = [this](std::string_view, std::string_view, std::string_view element) {
+  callbacks->ObjectFreeCallback = [this](const std::string&, const std::string&, const std::string& element) {
     return DeleteObjectVar(element);
   };
-  callbacks.Save = [this](Stream& stream, std::string_view, std::string_view, std::string_view element) {
-    return SaveObjectVar(stream, element);
-  };
-  callbacks.Load = [this](Stream& stream, std::string_view type, std::string_view, std::string_view element) {
-    return LoadObjectVar(stream, type, element);
-  };
+  callbacks->ObjectSaveCallback = [this](Stream& stream, const std::string&, const std::string&,
+                                         const std::string& element) { return SaveObjectVar(stream, element); };
+  callbacks->ObjectLoadCallback = [this](Stream& stream, const std::string& type, const std::string&,
+                                         const std::string& element) { return LoadObjectVar(stream, type, element); };
   calculation_ = std::make_unique<TKelCalculation>(callbacks);
+  calculation_->OldStringWordEnable = OldStringWordEnable();
 
   if (!parent_) ReadSystemData("SystemData.dat");
   RegisterSystemVariables();
   ResetAll();
-  if (parent_) calculation_->SetOverrideTables(parent_->Calculation().GetSystemVarTable(), nullptr, nullptr);
+  if (parent_) calculation_->SetOverrideTables(&parent_->Calculation().GetSystemVarTable(), nullptr, nullptr);
   setUp_ = true;
   return true;
 }
@@ -154,7 +153,7 @@ void TKelScript::ResetAll() {
   directShow_->Clear();
   flash_->Reset();
   thread_->Clear();
-  thread_->Push()->Push()->Kind = 11;
+  thread_->Push().Push().Kind = 11;
   CancelPlayMode(true);
 
   stateBlock_.Zero();

@@ -30,9 +30,9 @@ std::string FolderOf(std::string_view file) {
 }  // namespace
 
 void TKelScript::RegisterSystemVariables() {
-  TValue& table = *calculation_->GetVarTable2();
+  TValue& table = calculation_->GetVarTable2();
   table.Clear();
-  calculation_->GetVarTable3()->Clear();
+  calculation_->GetVarTable3().Clear();
   objectManager_->Clear();
 
   // Flags: 1 readable only, 3 readable and writable. Object variables of a type keyword own
@@ -82,7 +82,7 @@ void TKelScript::RegisterSystemVariables() {
 }
 
 void TKelScript::EvalParam(std::string_view text, TReturnValue& value) {
-  calculation_->Evaluate(text, RoutineDepth(), value);
+  value = calculation_->Evaluate(text, RoutineDepth());
 }
 
 TReturnValue TKelScript::EvalParam(std::string_view text) {
@@ -92,24 +92,24 @@ TReturnValue TKelScript::EvalParam(std::string_view text) {
 }
 
 void TKelScript::SetVarInt(std::string_view name, int index, int32_t value) {
-  TValue& table = *calculation_->GetVarTable2();
+  TValue& table = calculation_->GetVarTable2();
   const int v = table.Find(name, 0);
   if (v >= 0) table.SetValue(v, index, 0, 0, 0, TReturnValue::Integer(value), true);
 }
 
 void TKelScript::SetVarStr(std::string_view name, int index, std::string_view text) {
-  TValue& table = *calculation_->GetVarTable2();
+  TValue& table = calculation_->GetVarTable2();
   const int v = table.Find(name, 0);
   if (v >= 0) table.SetValue(v, index, 0, 0, 0, TReturnValue::String(std::string(text)), true);
 }
 
 void TKelScript::SetVarObj(std::string_view name, int index, std::string_view objectName) {
-  TValue& table = *calculation_->GetVarTable2();
+  TValue& table = calculation_->GetVarTable2();
   const int v = table.Find(name, 0);
   if (v >= 0) table.SetValue(v, index, 0, 0, 0, TReturnValue::Object(std::string(objectName)), true);
 }
 
-void TKelScript::ClearVariable(std::string_view name) { calculation_->GetVarTable2()->ClearVariable(name, 0, true); }
+void TKelScript::ClearVariable(std::string_view name) { calculation_->GetVarTable2().ClearVariable(name, 0, true); }
 
 void TKelScript::ClearResults() {
   ClearVariable("ResultStr");

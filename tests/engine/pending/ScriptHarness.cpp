@@ -1,0 +1,95 @@
+#include "tests/engine/ScriptHarness.h"
+
+#include "engine/KelReader.h"
+#include "foundation/CaseFold.h"
+#include "foundation/ErrorLog.h"
+
+namespace kel::test {
+
+ScriptHarness::ScriptHarness() : files(dir.path()) {
+  ClearErrorLog();
+  SetErrorFlag(false);
+  SetErrorLogFolder(dir.path());
+  AutoPlayCountdown() = 0;
+  services.files = &files;
+  services.clock = &clock;
+  services.randomSeed = 1;
+  services.sound = &sound;
+  services.input = &input;
+  services.logData = &logData;
+  services.stackSave = &stackSave;
+  services.fileUseLog = &fileUseLog;
+  services.readTextLog = &readTextLog;
+  services.parts = &parts;
+  services.resolveDataName = [this](std::string_view name) {
+    std::string folded = CaseFold(name);
+    for (char& c : folded)
+      if (c == '/') c = '\\';
+    return scripts_.count(folded) ? folded : std::string();
+  };
+  services.openDataFile = [this](std::string_view name, std::string& bytes) {
+    auto it = scripts_.find(CaseFold(name));
+    if (it == scripts_.end()) return false;
+    bytes = it->second;
+    return true;
+  };
+  script_ = std::make_unique<TKelScript>("GameThread");
+}
+
+ScriptHarness::~ScriptHarness() {
+  script_.reset();
+  SetErrorFlag(false);
+}
+
+void ScriptHarness::AddScript(std::string_view name, std::string_view text) { scripts_[CaseFold(name)] = text; }
+
+bool ScriptHarness::Start(std::string_view file, std::string_view label) {
+  if (!script_->Setup(services, nullptr)) return false;
+  return script_->StartAt(file, label);
+}
+
+void ScriptHarness::Run(int frames, int elapsed) {
+  for (int i = 0; i < frames && !ErrorFlag() && !Ended(); ++i) {
+    clock.Advance(static_cast<uint32_t>(elapsed));
+    script_->RunFrame(elapsed, true, true);
+  }
+}
+
+bool ScriptHarness::RunScript(std::string_view text, int frames) {
+  AddScript("StartUp.s", text);
+  if (!Start()) return false;
+  Run(frames);
+  return true;
+}
+
+int32_t ScriptHarness::Int(std::string_view reference) {
+  const bool wasSet = ErrorFlag();
+  script_->Calculation().SetErrorReport(false);
+  const TReturnValue v = script_->EvalParam(reference);
+  script_->Calculation().SetErrorReport(true);
+  SetErrorFlag(wasSet);
+  return v.Int;
+}
+
+std::string ScriptHarness::Str(std::string_view reference) {
+  const bool wasSet = ErrorFlag();
+  script_->Calculation().SetErrorReport(false);
+  const TReturnValue v = script_->EvalParam(reference);
+  script_->Calculation().SetErrorReport(true);
+  SetErrorFlag(wasSet);
+  return v.Text;
+}
+
+std::vector<std::string> ScriptHarness::Errors() const { return ErrorLogLines(); }
+
+std::string ScriptHarness::FirstError() const {
+  for (const std::string& line : ErrorLogLines())
+    if (line.starts_with("[ERROR]:")) return line.substr(8);
+  return {};
+}
+
+bool ScriptHarness::Ended() {
+  return script_->IsSetUp() && script_->Reader().IsAtEnd() && script_->CurrentRoutine().WaitKind == 0;
+}
+
+}  // namespace kel::test

@@ -1,0 +1,65 @@
+#pragma once
+// A script context over in-memory scripts and the null services, for running small
+// scripts in-process and looking at their variables and the error log afterwards.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/KelScript.h"
+#include "engine/LabelLog.h"
+#include "engine/ScriptServices.h"
+#include "platform/GameFileSystem.h"
+#include "platform/headless/VirtualClock.h"
+#include "scene/NullScene.h"
+#include "screens/NullScreenData.h"
+#include "sound/NullSound.h"
+#include "tests/support/TempDir.h"
+
+namespace kel::test {
+
+class ScriptHarness {
+ public:
+  ScriptHarness();
+  ~ScriptHarness();
+
+  // Adds a script file; "\n" line breaks are fine.
+  void AddScript(std::string_view name, std::string_view text);
+  // Sets the context up and jumps to the label of the file; false when either fails.
+  bool Start(std::string_view file = "StartUp.s", std::string_view label = "@@top");
+  // Runs frames of `elapsed` ms each until the script ends, an error halts it or the
+  // count is spent.
+  void Run(int frames = 1, int elapsed = 16);
+  // Runs a script text as "StartUp.s" from "@@top" for up to `frames` frames.
+  bool RunScript(std::string_view text, int frames = 1);
+
+  // A variable's element read through the evaluator; empty / 0 when undefined.
+  int32_t Int(std::string_view reference);
+  std::string Str(std::string_view reference);
+  // The error-log lines of this run.
+  std::vector<std::string> Errors() const;
+  // The first error line without its "[ERROR]:" prefix; empty when none.
+  std::string FirstError() const;
+  bool Ended();
+
+  TKelScript& Script() { return *script_; }
+  TempDir dir;
+  platform::GameFileSystem files;
+  platform::VirtualClock clock;
+  NullSound sound;
+  NullInput input;
+  NullLogData logData;
+  NullStackSaveData stackSave;
+  TLabelLog fileUseLog;
+  TLabelLog readTextLog;
+  NullPartsFactory parts;
+  ScriptServices services;
+
+ private:
+  std::map<std::string, std::string> scripts_;  // folded name -> bytes
+  std::unique_ptr<TKelScript> script_;
+};
+
+}  // namespace kel::test
