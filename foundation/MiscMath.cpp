@@ -51,13 +51,21 @@ MathTables& Tables() {
   return tables;
 }
 
-// Truncation or rounding result of an extended value as a 64-bit integer, saturating.
-int64_t SaturateToInt64(Ext v) {
+// An extended value truncated toward zero to 64 bits, saturating (NaN gives 0). The
+// extended truncation itself switches the FPU's rounding mode, which costs more than the
+// whole table read; going through double and correcting by one gives the same result.
+int64_t TruncToInt64(Ext v) {
   if (std::isnan(v)) return 0;
   constexpr Ext kLimit = 9223372036854775808.0L;  // 2^63
   if (v >= kLimit) return std::numeric_limits<int64_t>::max();
   if (v <= -kLimit) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(v);
+  constexpr Ext kFast = 4611686018427387904.0L;  // 2^62: the double cannot round past 2^63
+  if (v >= kFast || v <= -kFast) return static_cast<int64_t>(v);
+  int64_t i = static_cast<int64_t>(static_cast<double>(v));
+  // The double may have rounded across an integer: step back toward zero.
+  if (v >= 0 && static_cast<Ext>(i) > v) --i;
+  if (v < 0 && static_cast<Ext>(i) < v) ++i;
+  return i;
 }
 
 int32_t ArcTanOf(int64_t numerator, int64_t denominator) {
@@ -107,7 +115,19 @@ float SinUnits(int32_t a) { return Tables().sine[static_cast<uint32_t>(a) & (kAn
 
 float CosUnits(int32_t a) { return Tables().sine[(static_cast<uint32_t>(a) + 256) & (kAngleUnits - 1)]; }
 
-int64_t RadToUnits(float radians) { return SaturateToInt64(std::trunc(radians * Ext{512} * (1 / kPi))); }
+int64_t RadToUnits(float radians) {
+  // Double precision decides unless the product lies within its error of a whole unit;
+  // only then is the extended product needed.
+  // Below 2^20 units the double is off by under 2^-31, well inside the margin.
+  constexpr double kUnitsPerRadian = static_cast<double>(512 * (1 / kPi));
+  double d = static_cast<double>(radians) * kUnitsPerRadian;
+  if (std::fabs(d) < 1048576.0) {
+    int64_t t = static_cast<int64_t>(d);
+    double frac = std::fabs(d - static_cast<double>(t));
+    if (frac > 1e-9 && frac < 1 - 1e-9) return t;
+  }
+  return TruncToInt64(radians * Ext{512} * (1 / kPi));
+}
 
 float TableSinF(float radians) { return SinUnits(static_cast<int32_t>(static_cast<uint32_t>(RadToUnits(radians)))); }
 
@@ -132,7 +152,7 @@ float TableArcTan2F(int32_t x, int32_t y) { return static_cast<float>(ArcTan2Uni
 
 int64_t RoundHalfAway(float x) {
   Ext v = x;
-  return SaturateToInt64(std::trunc(v >= 0 ? v + 0.5L : v - 0.5L));
+  return TruncToInt64(v >= 0 ? v + 0.5L : v - 0.5L);
 }
 
 float TweenLinear(float start, float end, float t, float smoothness) {

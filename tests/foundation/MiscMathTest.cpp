@@ -61,6 +61,22 @@ TEST(MiscMathTest, ArcTangentAxesDiagonalsAndExtremes) {
   EXPECT_FLOAT_EQ(TableArcTan2F(7, 7), static_cast<float>(128 * 3.14159265 / 512));
 }
 
+TEST(MiscMathTest, RadToUnitsIsTheExtendedProductTruncated) {
+  // Floats around every unit boundary, and a spread of others, against libm's truncl.
+  auto reference = [](float r) { return static_cast<int64_t>(std::trunc(r * 512.0L * (1 / 3.14159265L))); };
+  std::vector<float> inputs;
+  for (int k = -20000; k <= 20000; ++k) {
+    float r = static_cast<float>(k * 3.14159265L / 512);
+    inputs.push_back(r);
+    inputs.push_back(std::nextafter(r, 1e9f));
+    inputs.push_back(std::nextafter(r, -1e9f));
+  }
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<float> any(-1e7f, 1e7f);
+  for (int i = 0; i < 100000; ++i) inputs.push_back(any(gen));
+  for (float r : inputs) ASSERT_EQ(RadToUnits(r), reference(r)) << r;
+}
+
 TEST(MiscMathTest, ConversionsTruncateRoundAndSaturate) {
   EXPECT_EQ(RadToUnits(-0.001f), 0);
   EXPECT_EQ(RadToUnits(3.14159265f / 2), 256);
