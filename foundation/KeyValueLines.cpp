@@ -51,11 +51,13 @@ std::string KeyValueLines::Value(std::string_view key) const {
 }
 
 void KeyValueLines::SetValue(std::string_view key, std::string_view value) {
-  int i = IndexOfName(key);
   if (value.empty()) {
-    if (i >= 0) Lines.erase(Lines.begin() + i);
+    // Every line of the key goes: a later duplicate, shadowed until now, must not become
+    // the value read back.
+    for (int i; (i = IndexOfName(key)) >= 0;) Lines.erase(Lines.begin() + i);
     return;
   }
+  int i = IndexOfName(key);
   std::string line(key);
   line.append("=").append(value);
   if (i >= 0) {

@@ -36,7 +36,7 @@ class KeyValueLines {
   // The text after the first "=" of that line; empty when none.
   std::string Value(std::string_view key) const;
   // Replaces the first line of the key in place by key=value, or appends one; an empty
-  // value removes the line instead.
+  // value removes the key's lines instead.
   void SetValue(std::string_view key, std::string_view value);
 
  private:

@@ -1,5 +1,5 @@
-// The settings-file readers and writer: any text reads without fault, and writing the
-// record back is stable: a file written from its own reading writes itself again unchanged.
+// The settings-file readers and writer: any text reads without fault; the written file
+// reads back as the settings that were written, and writing it again changes nothing.
 #include <cstdlib>
 #include <string>
 
@@ -22,5 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryStream second(out.Bytes());
   SaveUserConfig(again, &second);
   if (second.Bytes() != out.Bytes()) std::abort();
+  MemoryStream fresh, freshAgain;
+  SaveUserConfig(record, &fresh);
+  SaveUserConfig(again, &freshAgain);
+  if (fresh.Bytes() != freshAgain.Bytes()) std::abort();
   return 0;
 }

@@ -225,6 +225,7 @@ TEST(SystemDataTest, WriterKeepsForeignLinesAndReplacesKeysInPlace) {
                           "Force43AspectMode=0\n"
                           "ActorVolume[3]=256\n"
                           "ActorMute[3]=0\n"
+                          "ActorVolume[3]=7\n"  // a shadowed duplicate must not surface
                           "no equals sign here\n");
   KeyValueLines lines(text);
   EXPECT_EQ(lines.Line(0), "; the user's comment");
