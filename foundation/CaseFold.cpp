@@ -19,13 +19,7 @@ uint16_t LowerDoubleByte(uint16_t code) {
   return code;
 }
 
-}  // namespace
-
-void SetMultiByteNames(bool on) { g_multiByteNames = on; }
-bool MultiByteNames() { return g_multiByteNames; }
-
-std::string CaseFold(std::string_view name) {
-  const bool asciiOnly = g_multiByteNames;
+std::string Fold(std::string_view name, bool asciiOnly) {
   std::string out(name);
   for (size_t i = 0; i < out.size(); ++i) {
     uint8_t c = static_cast<uint8_t>(out[i]);
@@ -43,6 +37,18 @@ std::string CaseFold(std::string_view name) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+void SetMultiByteNames(bool on) { g_multiByteNames = on; }
+bool MultiByteNames() { return g_multiByteNames; }
+
+std::string CaseFold(std::string_view name) { return Fold(name, g_multiByteNames); }
+std::string AnsiLowerCase(std::string_view text) { return Fold(text, false); }
+
+bool SameTextAnsi(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && Fold(a, false) == Fold(b, false);
 }
 
 int CompareNames(std::string_view a, std::string_view b) { return CaseFold(a).compare(CaseFold(b)); }

@@ -13,6 +13,11 @@ void SetMultiByteNames(bool on);
 bool MultiByteNames();
 
 std::string CaseFold(std::string_view name);
+// The code page's own lower-casing whatever the mode (the platform's ANSI lower-casing):
+// what key=value files and the base cache key compare with.
+std::string AnsiLowerCase(std::string_view text);
+// Whether two texts are equal after AnsiLowerCase.
+bool SameTextAnsi(std::string_view a, std::string_view b);
 // Ordinal comparison of the folded names: 0 when equal, else negative or positive.
 int CompareNames(std::string_view a, std::string_view b);
 

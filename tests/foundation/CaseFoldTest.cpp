@@ -25,6 +25,10 @@ TEST(CaseFoldTest, MultiByteModeFoldsAsciiOnly) {
   EXPECT_EQ(CaseFold("\x83\x41X\x82\x60"), "\x83\x41x\x82\x60");
   EXPECT_EQ(CompareNames("Script\\A.s", "SCRIPT\\a.S"), 0);
   EXPECT_LT(CompareNames("a", "B"), 0);
+  // The code page's lower-casing of settings keys and cache keys ignores the mode.
+  EXPECT_EQ(AnsiLowerCase("\x82\x60X\x83\x41"), "\x82\x81x\x83\x41");
+  EXPECT_TRUE(SameTextAnsi("\x82\x60PS", "\x82\x81ps"));
+  EXPECT_FALSE(SameTextAnsi("ab", "abc"));
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// A tiny memo of recently used names: a fixed number of slots overwritten round robin.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kel {
+
+class TStringCache {
+ public:
+  explicit TStringCache(int slotCount);
+
+  // Replaces the value of a present name; otherwise overwrites the oldest slot.
+  void Add(std::string_view name, uintptr_t value);
+  // The stored value, or defaultValue when the name is absent (an empty name always is).
+  uintptr_t GetValue(std::string_view name, uintptr_t defaultValue) const;
+  void Clear();
+
+  int SlotCount() const { return static_cast<int>(slots_.size()); }
+
+ private:
+  struct Slot {
+    uintptr_t value = 0;
+    std::string name;
+    uint32_t hash = 0;
+  };
+  int Find(std::string_view name, uint32_t hash) const;
+
+  std::vector<Slot> slots_;
+  int cursor_ = 0;
+  bool isEmpty_ = true;
+};
+
+}  // namespace kel
