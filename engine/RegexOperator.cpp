@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <array>
+#include <cctype>
 #include <optional>
 
 #include "foundation/TextRoutines.h"
@@ -369,8 +370,22 @@ std::optional<std::vector<uint32_t>> ParseTrList(std::string_view s, bool kanji)
     size_t len;
     if (s[i] == '\\' && i + 1 < s.size()) {
       char n = s[i + 1];
-      uint32_t code = n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : readChar(i + 1, len);
-      if (n == 'n' || n == 't' || n == 'r') len = 1;
+      uint32_t code;
+      if (n == 'x') {
+        // \xHH: one byte given by up to two hex digits.
+        code = 0;
+        len = 1;
+        while (len < 3 && i + 1 + len < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1 + len]))) {
+          char h = s[i + 1 + len];
+          code = code * 16 + static_cast<uint32_t>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+          ++len;
+        }
+      } else if (n == 'n' || n == 't' || n == 'r') {
+        code = n == 'n' ? '\n' : n == 't' ? '\t' : '\r';
+        len = 1;
+      } else {
+        code = readChar(i + 1, len);
+      }
       items.push_back({code, false});
       i += 1 + len;
     } else {
