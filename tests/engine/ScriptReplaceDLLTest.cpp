@@ -9,7 +9,7 @@
 namespace kel {
 namespace {
 
-struct ScriptReplaceFixture : ::testing::Test {
+struct ScriptReplaceDLLTest : ::testing::Test {
   void Install(const char* library) {
     std::filesystem::create_directories(dir / "Dll");
     std::filesystem::copy_file(library, dir / "Dll" / "scrrep.so");
@@ -20,12 +20,12 @@ struct ScriptReplaceFixture : ::testing::Test {
   platform::GameFileSystem files{dir.path()};
 };
 
-TEST_F(ScriptReplaceFixture, AbsentLibraryLeavesNoBinding) {
+TEST_F(ScriptReplaceDLLTest, AbsentLibraryLeavesNoBinding) {
   EXPECT_FALSE(LoadScriptReplaceDLL("DLL\\SCRREP.dll", files));
   EXPECT_EQ(ScriptReplaceDLL(), nullptr);
 }
 
-TEST_F(ScriptReplaceFixture, LibraryWithoutTheEntryIsRefused) {
+TEST_F(ScriptReplaceDLLTest, LibraryWithoutTheEntryIsRefused) {
   Install(SCRREP_NOENTRY_TEST_LIBRARY);
   EXPECT_FALSE(LoadScriptReplaceDLL("DLL\\SCRREP.dll", files));
   EXPECT_EQ(ScriptReplaceDLL(), nullptr);
@@ -37,7 +37,7 @@ TEST_F(ScriptReplaceFixture, LibraryWithoutTheEntryIsRefused) {
   }
 }
 
-TEST_F(ScriptReplaceFixture, RewritesLinesThroughTheBuffer) {
+TEST_F(ScriptReplaceDLLTest, RewritesLinesThroughTheBuffer) {
   Install(SCRREP_TEST_LIBRARY);
   ASSERT_TRUE(LoadScriptReplaceDLL("DLL\\SCRREP.dll", files));
   const TScriptReplaceDLL* lib = ScriptReplaceDLL();
