@@ -51,19 +51,29 @@ namespace {
 
 // Drops comments and TABs from one line; inComment carries "/* */" across the lines of
 // one file.
-std::string StripComments(std::string_view line, bool& inComment) {
-  std::string out;
-  out.reserve(line.size());
+void StripComments(std::string_view line, bool& inComment, std::string& out) {
+  out.clear();
   bool quote = false;
   size_t i = 0;
   while (i < line.size()) {
-    char c = line[i];
-    if (IsSJISLeadByte(c)) {
-      size_t n = i + 1 < line.size() ? 2 : 1;
-      if (!inComment) out.append(line.substr(i, n));
-      i += n;
+    // A run of plain characters (double-byte ones whole) is copied in one go.
+    size_t run = i;
+    while (run < line.size()) {
+      char b = line[run];
+      if (IsSJISLeadByte(b)) {
+        run = std::min(run + 2, line.size());
+      } else if (b == '\t' || b == '"' || b == '/' || b == '*') {
+        break;
+      } else {
+        ++run;
+      }
+    }
+    if (run > i) {
+      if (!inComment) out.append(line.substr(i, run - i));
+      i = run;
       continue;
     }
+    char c = line[i];
     if (c == '\t') {
       ++i;
       continue;
@@ -91,7 +101,6 @@ std::string StripComments(std::string_view line, bool& inComment) {
     if (!inComment) out.push_back(c);
     ++i;
   }
-  return out;
 }
 
 std::string_view TrimControl(std::string_view s) {
@@ -135,13 +144,14 @@ std::string_view CutText(std::string_view text, size_t max) {
   return text.substr(0, i);
 }
 
-// Every occurrence of pattern, compared after folding, replaced; matches start only on
-// character boundaries. Folding keeps the byte length, so positions carry over.
-std::string ReplaceAllFolded(const std::string& text, const std::string& pattern, const std::string& replacement) {
-  const std::string foldedText = CaseFold(text);
-  const std::string foldedPattern = CaseFold(pattern);
+// Every occurrence of the folded pattern in the folded text replaced in text; matches
+// start only on character boundaries. Folding keeps the byte length, so positions carry
+// over. False when nothing was found.
+bool ReplaceAllFolded(std::string& text, const std::string& foldedText, const std::string& foldedPattern,
+                      const std::string& replacement) {
   std::string out;
   size_t copied = 0, boundary = 0, from = 0;
+  bool found = false;
   while (true) {
     size_t pos = foldedText.find(foldedPattern, from);
     if (pos == std::string::npos) break;
@@ -153,10 +163,12 @@ std::string ReplaceAllFolded(const std::string& text, const std::string& pattern
     out.append(text, copied, pos - copied);
     out.append(replacement);
     copied = boundary = from = pos + foldedPattern.size();
+    found = true;
   }
-  if (copied == 0) return text;
+  if (!found) return false;
   out.append(text, copied, std::string::npos);
-  return out;
+  text = std::move(out);
+  return true;
 }
 
 void PutShortString(uint8_t* field, std::string_view text) {
@@ -216,14 +228,16 @@ bool TKelReader::LoadOne(LoadContext& context, std::string_view fileName) {
   bool inComment = false;
   int32_t fileLine = 0;
   size_t pos = 0;
+  std::string stripped;
+  script.text.reserve(script.text.size() + text.size());
   while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
+    size_t end = pos;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
     std::string_view line = text.substr(pos, end - pos);
     pos = end;
     if (pos < text.size()) pos += (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
 
-    std::string stripped = StripComments(line, inComment);
+    StripComments(line, inComment, stripped);
     std::string_view t = TrimControl(stripped);
     if (t.size() >= 4 && StartsWith(t, "@@@") && t[3] != '!') {
       // The includer's comment state is its own.
@@ -496,12 +510,18 @@ std::string TKelReader::ApplyReplaceRules(std::string text) const {
   const bool addReturn = OldScriptReplaceAddReturnCode &&
                          std::any_of(Rules.begin(), Rules.end(), [](const TReplaceData& r) { return r.Mode > 0; });
   if (addReturn) text += "\r\n";
+  std::string folded;
+  bool foldedValid = false;
   for (const TReplaceData& rule : Rules) {
     if (rule.Pattern.empty() || rule.Mode > 4) continue;
+    if (rule.Mode == 0) {
+      // The folded line is made again only after the text changed.
+      if (!foldedValid) folded = CaseFold(text);
+      foldedValid = !ReplaceAllFolded(text, folded, CaseFold(rule.Pattern), rule.Replacement);
+      continue;
+    }
+    foldedValid = false;
     switch (rule.Mode) {
-      case 0:
-        text = ReplaceAllFolded(text, rule.Pattern, rule.Replacement);
-        break;
       case 1:
         if (!RegexMatch(rule.Pattern, text).empty()) text = rule.Replacement + text;
         break;
