@@ -491,7 +491,8 @@ std::unique_ptr<RegexOperator> RegexOperator::Compile(std::string_view text) {
   if (HasOption(parsed->options, 'm')) flags |= PCRE2_MULTILINE;
   if (HasOption(parsed->options, 's')) flags |= PCRE2_DOTALL;
   if (HasOption(parsed->options, 'x')) flags |= PCRE2_EXTENDED;
-  if (c.kanji) flags |= PCRE2_UTF;
+  // Byte mode stays byte mode: a pattern cannot switch UTF-8 on by itself.
+  flags |= c.kanji ? PCRE2_UTF : PCRE2_NEVER_UTF;
   // Perl treats a lone "^" given to split as "^" with /m.
   if (parsed->kind == Kind::Match && parsed->pattern == "^") flags |= PCRE2_MULTILINE;
   c.global = HasOption(parsed->options, 'g');

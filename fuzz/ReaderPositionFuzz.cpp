@@ -6,10 +6,14 @@
 #include "engine/BRegExp.h"
 #include "engine/KelReader.h"
 #include "foundation/CaseFold.h"
+#include "foundation/ErrorLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kel;
   LoadBregExpDLL("DLL\\BREGEXP.dll");
+  // Errors are expected here: keep them off the disk and out of memory.
+  SetErrorLogFolder("/dev/null/none");
+  ClearErrorLog();
   const std::string script = "@@top\n\\a\\b\ntext\n@@!ev\n\\c\n";
   ScriptSource source{[](std::string_view name) { return std::string(name); },
                       [&](std::string_view name, std::string& bytes) {

@@ -9,11 +9,15 @@
 #include "engine/BRegExp.h"
 #include "engine/KelReader.h"
 #include "foundation/CaseFold.h"
+#include "foundation/ErrorLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kel;
   if (size < 1 || size > 64 * 1024) return 0;
   LoadBregExpDLL("DLL\\BREGEXP.dll");
+  // Errors are expected here: keep them off the disk and out of memory.
+  SetErrorLogFolder("/dev/null/none");
+  ClearErrorLog();
   const uint8_t flags = data[0];
   std::string all(reinterpret_cast<const char*>(data + 1), size - 1);
   std::map<std::string, std::string> files;

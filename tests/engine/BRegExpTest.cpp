@@ -101,7 +101,7 @@ TEST_F(BRegExpTest, ReplacementTemplate) {
 
 TEST_F(BRegExpTest, BadOperatorsFailQuietly) {
   TBRegExp& re = *BRegExp();
-  for (const char* op : {"m/(/", "x/a/", "s/a/b", "tr/z-a/x/", "/a/q", "s/a/b/c", "m", "", "tr/a/b/i", "ma/",
+  for (const char* op : {"m/(/", "/(*UTF)a/", "x/a/", "s/a/b", "tr/z-a/x/", "/a/q", "s/a/b/c", "m", "", "tr/a/b/i", "ma/",
                          "m{a", "s{a}", "s{a}b"}) {
     SCOPED_TRACE(op);
     EXPECT_FALSE(re.Match(op, "abc"));

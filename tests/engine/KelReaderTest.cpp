@@ -36,11 +36,13 @@ struct Archive {
 
 struct KelReaderTest : ::testing::Test {
   void SetUp() override {
+    SetErrorLogFolder(logDir.path());
     ClearErrorLog();
     SetErrorFlag(false);
     LoadBregExpDLL("DLL\\BREGEXP.dll");
   }
   void TearDown() override {
+    SetErrorLogFolder({});
     FreeBregExpDLL();
     FreeScriptReplaceDLL();
   }
@@ -59,6 +61,7 @@ struct KelReaderTest : ::testing::Test {
   std::vector<std::string> Log() const { return ErrorLogLines(); }
   static std::string Logged(const std::string& message) { return "[ERROR]:ScriptLoad:" + message; }
 
+  test::TempDir logDir;
   Archive archive;
   TKelReader reader{archive.Source()};
 };
