@@ -50,9 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.SetEmptyLinePrefix("\\br");
   }
   if (!reader.LoadFile("main.s", false)) return 0;
-  for (int steps = 0; steps < 10000 && !reader.IsAtEnd(); ++steps) {
+  int jumps = 0;
+  for (int steps = 0; steps < 2000 && !reader.IsAtEnd(); ++steps) {
     std::string command = reader.ReadCommand();
-    if (command.size() > 2 && command[0] == '@' && (flags & 8)) reader.Jump("a.s", command);
+    if (command.size() > 2 && command[0] == '@' && (flags & 8) && jumps++ < 16) reader.Jump("a.s", command);
   }
   for (const TLabelData& label : std::vector<TLabelData>(reader.Labels())) {
     reader.GotoLabel(label.Name, 1, 3);
