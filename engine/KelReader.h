@@ -1,0 +1,158 @@
+#pragma once
+// The script reader: loads a ".s" script with its includes, drops comments, records the
+// labels and hands out one command at a time from the current position. Lines can be
+// rewritten on their way in (line-replace library, replace rules, line prefixes). The
+// position is saved and restored as part of the game-state stream.
+//
+// Parsed scripts are kept: the archives never change while the game runs, so a jump,
+// call or return into a script already read reuses its lines.
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/Stream.h"
+
+namespace kel {
+
+// Where the reader gets scripts: the data-file lookup (which serves ".s" names only from
+// the archives).
+struct ScriptSource {
+  // The normalised name when the file exists, else empty.
+  std::function<std::string(std::string_view name)> Resolve;
+  // The whole file; false when it cannot be read.
+  std::function<bool(std::string_view name, std::string& bytes)> Open;
+};
+
+struct TLabelData {
+  std::string Name;  // folded label line, e.g. "@@top"
+  uint32_t Hash = 0;
+  int32_t LineIndex = 0;  // index in the loaded lines
+  std::string FileName;   // folded name of the file holding it
+  int32_t FileLine = 0;   // 0-based line within that file
+  uint8_t IsEvent = 0;    // 1 for "@@!" labels
+};
+
+struct TReplaceData {
+  std::string Pattern;
+  std::string Replacement;
+  uint32_t Mode = 0;  // 0 plain, 1 match, 2 substitute, 3 split, 4 transliterate
+};
+
+class TKelReader {
+ public:
+  static constexpr size_t kShortStringMax = 127;
+  static constexpr size_t kPositionBlockSize = 521;
+  static constexpr size_t kMaxIncludeFiles = 100;
+
+  explicit TKelReader(ScriptSource source);
+
+  // Called as OnLabelLine(label file name + label name, line within the label) whenever a
+  // rewritable line under a label becomes current.
+  std::function<void(std::string_view labelKey, int32_t lineInLabel)> OnLabelLine;
+
+  // Game settings the reader follows.
+  bool OldStringWordEnable = false;            // braces hide backslashes from ReadCommand
+  bool OldScriptReplaceAddReturnCode = false;  // regex rules see the line with CR LF
+
+  void Clear();
+  bool LoadFile(std::string_view name, bool force);
+  bool Jump(std::string_view fileName, std::string_view labelName);
+  bool GotoLabel(std::string_view labelName, int32_t lineOffset, int32_t charOffset);
+  bool GotoLine(int32_t index, int32_t offset);
+  void NextLine();
+  std::string ReadCommand();
+  bool IsAtEnd() const;
+  int32_t FindLabel(std::string_view text) const;
+  std::string GetCurrentLabel() const;
+  int32_t GetLineInLabel() const;
+  int32_t GetOffset() const { return Offset; }
+  const std::string& GetFileName() const { return FileName; }
+  int32_t GetLabelFileLine(std::string_view labelName) const;
+  std::string GetLabelFileName(std::string_view labelName) const;
+
+  bool AddReplaceRule(std::string_view pattern, std::string_view replacement, uint32_t mode);
+  bool DeleteReplaceRule(std::string_view pattern);
+  void ResetReplace();
+  void SetReplaceEnabled(bool on) { ReplaceEnabled = on ? 1 : 0; }
+  // The prefixes are kept as the position block stores them: at most 127 bytes.
+  void SetTextLinePrefix(std::string_view text);
+  void SetEmptyLinePrefix(std::string_view text);
+
+  // The position stream; nothing happens for a null stream. Save is false when the
+  // stream refuses a field; Load is false for a malformed stream (nothing changed) or
+  // when the saved script cannot be loaded.
+  bool SaveToStream(Stream* stream);
+  bool LoadFromStream(Stream* stream);
+
+  // Read access for the interpreter and the tests.
+  int32_t LineCountOfText() const;
+  std::string_view LineText(int32_t index) const;
+  const std::vector<TLabelData>& Labels() const;
+  const std::vector<TReplaceData>& ReplaceRules() const { return Rules; }
+  const std::string& GetCurrentText() const { return CurrentText; }
+  int32_t GetLine() const { return Line; }
+  int32_t GetCurrentLabelIndex() const { return CurrentLabel; }
+  uint8_t GetReplaceEnabled() const { return ReplaceEnabled; }
+  const std::string& GetTextLinePrefix() const { return TextLinePrefix; }
+  const std::string& GetEmptyLinePrefix() const { return EmptyLinePrefix; }
+  // Parses the same file again on its next load (for tests and a re-mount).
+  void ForgetParsedScripts();
+
+  // One load's result: the text of every line, the labels and their index.
+  struct Script;
+
+ private:
+  struct LoadContext;
+
+  std::shared_ptr<const Script> Parse(std::string_view name);
+  bool LoadOne(LoadContext& context, std::string_view fileName);
+  void IncludeFile(LoadContext& context, std::string_view includer, std::string_view includeName, bool once);
+  void Switch(std::shared_ptr<const Script> script, std::string_view name);
+  void ReportLoadError(std::string_view message);
+  std::string ApplyLineReplaceLibrary(std::string text) const;
+  std::string ApplyReplaceRules(std::string text) const;
+  void SortReplaceRules();
+  bool HasLines() const { return script_ && hasLines_; }
+
+  ScriptSource source_;
+  std::shared_ptr<const Script> script_;  // the lines and labels of the current load
+  bool hasLines_ = false;                 // Clear drops the lines but keeps the labels
+  int32_t CurrentLabel = -1;
+  uint32_t LineCount = 0;
+  int32_t Line = -1;
+  int32_t Offset = 0;
+  std::vector<TReplaceData> Rules;
+  // The position block.
+  std::string FileName;
+  std::string LabelName;
+  int32_t LineInLabel = 0;
+  int32_t SavedOffset = 0;
+  uint8_t ReplaceEnabled = 1;
+  std::string TextLinePrefix;
+  std::string EmptyLinePrefix;
+
+  std::string CurrentText;
+
+  // Parsed scripts by folded name, most recent first, bounded by their text size.
+  static constexpr size_t kParsedBytesLimit = 64u << 20;
+  std::list<std::pair<std::string, std::shared_ptr<const Script>>> parsed_;
+  std::unordered_map<std::string, decltype(parsed_)::iterator> parsedIndex_;
+  size_t parsedBytes_ = 0;
+};
+
+// The system's texts (CP932), shared with the tests.
+namespace reader_messages {
+extern const char* const kFileNotFound;       // 指定されたファイルが見つかりません:
+extern const char* const kLoadFailed;         // ファイル読み込みに失敗しました。
+extern const char* const kSelfInclude;        // 自分のファイルをインクルードしようとしました:
+extern const char* const kIncludeLoop;        // インクルードファイルの無限循環エラーです。
+extern const char* const kFileNameTooLong;    // ファイル名が長すぎます:
+}  // namespace reader_messages
+
+}  // namespace kel
