@@ -31,9 +31,10 @@ int32_t& AutoPlayCountdown() {
 TKelScript::TKelScript(std::string name) : name_(std::move(name)) {}
 
 TKelScript::~TKelScript() {
-  // The objects go before the variables that name them, so no call-back of a dying
-  // variable table reaches a dead manager.
-  if (calculation_) calculation_.reset();
+  if (setUp_ && !parent_) WriteSystemData("SystemData.dat");
+  // The variables go first: freeing an owning object variable frees its objects through
+  // the manager, which must still be there.
+  calculation_.reset();
   objectManager_.reset();
 }
 

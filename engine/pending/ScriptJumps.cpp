@@ -53,12 +53,12 @@ bool TKelScript::CallSubroutine(std::string_view label, std::string_view file, b
   const int countIndex = locals.Find("ParamCount", depth);
   const int intIndex = locals.Find("ParamInt", depth);
   const int strIndex = locals.Find("ParamStr", depth);
-  for (int i = 0; i < 16; ++i) {
+  for (int i = 0; i < 16 && intIndex >= 0 && strIndex >= 0; ++i) {
     if (!present[static_cast<size_t>(i)]) continue;
     locals.SetValue(intIndex, i, 0, 0, 0, TReturnValue::Integer(values[static_cast<size_t>(i)].Int), true);
     locals.SetValue(strIndex, i, 0, 0, 0, TReturnValue::String(values[static_cast<size_t>(i)].Text), true);
   }
-  locals.SetValue(countIndex, 0, 0, 0, 0, TReturnValue::Integer(count), true);
+  if (countIndex >= 0) locals.SetValue(countIndex, 0, 0, 0, 0, TReturnValue::Integer(count), true);
 
   TScriptRoutine& routine = thread_->Push();
   TScriptBlock& frame = routine.Push();
@@ -75,11 +75,16 @@ bool TKelScript::CallSubroutine(std::string_view label, std::string_view file, b
 }
 
 void TKelScript::ReturnToRoutine(int index) {
-  TScriptRoutine& routine = *thread_->GetItem(index);
-  TScriptBlock& frame = *routine.GetItem(0);
-  if (reader_->LoadFile(frame.FileName, false))
-    reader_->GotoLabel(frame.LabelName, static_cast<int32_t>(frame.LineInLabel), static_cast<int32_t>(frame.LinePos));
-  if (routine.HasResultBackup()) RestoreResults(routine);
+  TScriptRoutine* routine = thread_->GetItem(index);
+  if (!routine || index < 1) return;
+  // A routine without its call frame (only a damaged save makes one) has no place to
+  // go back to: it is only dropped.
+  if (const TScriptBlock* frame = routine->GetItem(0)) {
+    if (reader_->LoadFile(frame->FileName, false))
+      reader_->GotoLabel(frame->LabelName, static_cast<int32_t>(frame->LineInLabel),
+                         static_cast<int32_t>(frame->LinePos));
+  }
+  if (routine->HasResultBackup()) RestoreResults(*routine);
   thread_->Truncate(index - 1);
 }
 

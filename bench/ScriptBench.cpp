@@ -1,0 +1,119 @@
+// The line executor over a synthetic 200 000-line script: assignments, if-blocks of which
+// about half are skipped, short loops and same-file calls. Measured in lines run per
+// second; the limit in the same run is the reader alone handing out the same lines.
+// Target: at least 2 million lines a second, so that a 65 536-line skip frame stays far
+// below a frame's time.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/KelReader.h"
+#include "engine/KelScript.h"
+#include "engine/LabelLog.h"
+#include "engine/ScriptServices.h"
+#include "foundation/ErrorLog.h"
+#include "platform/GameFileSystem.h"
+#include "scene/NullScene.h"
+#include "screens/NullScreenData.h"
+#include "sound/NullSound.h"
+
+namespace kel {
+namespace {
+
+// 20 lines per block; 10 000 blocks.
+std::string MakeScript() {
+  std::string s = "@@top\r\n\\gvar,int,i,j,k,s\r\n";
+  for (int b = 0; b < 10000; ++b) {
+    s += "\\cal,s=s+1\r\n";
+    s += "\\cal,k=k*3+" + std::to_string(b % 7) + "\r\n";
+    s += "\\if,k%2==0\r\n";
+    s += "\\cal,s=s+2\r\n";
+    s += "\\cal,j=j+1\r\n";
+    s += "\\else\r\n";
+    s += "\\cal,s=s-1\r\n";
+    s += "\\fi\r\n";
+    s += "\\for,i=0,i<2,i++\r\n";
+    s += "\\cal,s=s+i\r\n";
+    s += "\\next\r\n";
+    s += "\\sub,@@f\r\n";
+    s += "\\cal,j=j&255\r\n";
+    s += "\\if,s>1000000\r\n";
+    s += "\\cal,s=0\r\n";
+    s += "\\fi\r\n";
+    s += "\\cal,k=k%1000\r\n";
+    s += "// a comment line\r\n";
+    s += "\\cal,s=s+j\r\n";
+    s += "\r\n";
+  }
+  s += "\\wait,999999\r\n@@f\r\n\\cal,j=j+2\r\n\\ret\r\n";
+  return s;
+}
+
+struct Rig {
+  Rig() : files(std::filesystem::temp_directory_path()) {
+    script = MakeScript();
+    services.files = &files;
+    services.randomSeed = 1;
+    services.sound = &sound;
+    services.input = &input;
+    services.logData = &logData;
+    services.stackSave = &stackSave;
+    services.fileUseLog = &fileUse;
+    services.readTextLog = &readText;
+    services.parts = &parts;
+    services.resolveDataName = [](std::string_view name) { return std::string(name); };
+    services.openDataFile = [this](std::string_view, std::string& bytes) {
+      bytes = script;
+      return true;
+    };
+  }
+  std::string script;
+  platform::GameFileSystem files;
+  NullSound sound;
+  NullInput input;
+  NullLogData logData;
+  NullStackSaveData stackSave;
+  TLabelLog fileUse, readText;
+  NullPartsFactory parts;
+  ScriptServices services;
+};
+
+void BM_ExecuteLines200k(benchmark::State& state) {
+  Rig rig;
+  TKelScript script("GameThread");
+  script.Setup(rig.services, nullptr);
+  int64_t lines = 0;
+  for (auto _ : state) {
+    script.StartAt("bench.s", "@@top");
+    SetErrorFlag(false);
+    while (script.CurrentRoutine().WaitKind == 0 && !script.Reader().IsAtEnd() && !ErrorFlag()) {
+      script.ExecCommand(script.Reader().ReadCommand());
+      ++lines;
+    }
+  }
+  state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+  state.counters["target_ratio"] =
+      benchmark::Counter(static_cast<double>(lines) / 2e6, benchmark::Counter::kIsRate);  // above 1: on target
+}
+BENCHMARK(BM_ExecuteLines200k)->Unit(benchmark::kMillisecond);
+
+// The limit: the reader handing out the same commands, nothing run. Loops and calls are
+// not followed, so it reads each line once.
+void BM_Limit_ReadLines200k(benchmark::State& state) {
+  Rig rig;
+  TKelReader reader(ScriptSource{rig.services.resolveDataName, rig.services.openDataFile});
+  reader.LoadFile("bench.s", true);
+  int64_t lines = 0;
+  for (auto _ : state) {
+    reader.GotoLine(0, 0);
+    while (!reader.IsAtEnd()) {
+      benchmark::DoNotOptimize(reader.ReadCommand());
+      ++lines;
+    }
+  }
+  state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Limit_ReadLines200k)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kel
