@@ -116,6 +116,7 @@ bool IsIntegerLiteral(std::string_view text, int32_t& value) {
 
 // Operand texts and operator codes of one evaluation, linked into postfix sequences.
 struct TKelCalculation::Node {
+  Node(char code, std::string&& text, int next) : Code(code), Text(std::move(text)), Next(next) {}
   char Code;  // 0 for an operand
   std::string Text;
   int Next;
@@ -131,8 +132,8 @@ struct TKelCalculation::Item {
 struct TKelCalculation::Arena {
   std::vector<Node> Nodes;
 
-  Item Add(char code, std::string text) {
-    Nodes.push_back(Node{code, std::move(text), -1});
+  Item Add(char code, std::string&& text) {
+    Nodes.emplace_back(code, std::move(text), -1);
     int n = static_cast<int>(Nodes.size()) - 1;
     return Item{n, n, true};
   }
@@ -143,6 +144,11 @@ struct TKelCalculation::Arena {
     return Item{a.Head, b.Tail, false};
   }
   const Node& At(int n) const { return Nodes[static_cast<size_t>(n)]; }
+};
+
+struct TKelCalculation::Scratch {
+  Arena arena;
+  std::vector<TReturnValue> stack;
 };
 
 namespace {
@@ -163,6 +169,18 @@ class NestingLevel {
 
 TKelCalculation::TKelCalculation(ObjectVarCallbacksPtr callbacks) {
   for (auto& table : own_) table = std::make_unique<TValue>(callbacks);
+}
+
+TKelCalculation::~TKelCalculation() = default;
+
+TKelCalculation::Scratch& TKelCalculation::ScratchForLevel() {
+  // Evaluations in progress sit at distinct nesting levels, so each has its own storage.
+  const size_t level = static_cast<size_t>(nesting_);
+  while (scratch_.size() <= level) scratch_.push_back(std::make_unique<Scratch>());
+  Scratch& scratch = *scratch_[level];
+  scratch.arena.Nodes.clear();
+  scratch.stack.clear();
+  return scratch;
 }
 
 void TKelCalculation::SetOverrideTables(TValue* t1, TValue* t2, TValue* t3) {
@@ -311,14 +329,16 @@ void TKelCalculation::Resolve(TReturnValue& value, int key) {
     value.Kind = kValueNone;
     return;
   }
-  TReturnValue read;
-  Table(loc.Scope).GetValue(loc.Index, adr.Index0, adr.Index1, adr.Index2, adr.Index3, read, false);
-  if (read.Kind == kValueInt && (adr.Prefix == '-' || adr.Prefix == '^')) {
-    const uint32_t bits = static_cast<uint32_t>(read.Int);
-    read.Int = static_cast<int32_t>(adr.Prefix == '-' ? 0u - bits : ~bits);
-    read.Text = IntToText(read.Int);
+  // The element is read into a fresh (0, 0, empty) value that replaces the operand.
+  value.Kind = kValueInt;
+  value.Int = 0;
+  value.Text.clear();
+  Table(loc.Scope).GetValue(loc.Index, adr.Index0, adr.Index1, adr.Index2, adr.Index3, value, false);
+  if (value.Kind == kValueInt && (adr.Prefix == '-' || adr.Prefix == '^')) {
+    const uint32_t bits = static_cast<uint32_t>(value.Int);
+    value.Int = static_cast<int32_t>(adr.Prefix == '-' ? 0u - bits : ~bits);
+    value.Text = IntToText(value.Int);
   }
-  value = std::move(read);
 }
 
 TReturnValue TKelCalculation::EvaluateToValue(std::string_view text, int key) {
@@ -380,7 +400,7 @@ std::vector<TKelCalculation::Item> TKelCalculation::Tokenize(std::string_view te
       const char next = text[i + 1];
       if (char code = PairCode(c, next)) {
         endOperand();
-        items.push_back(arena.Add(code, {}));
+        items.push_back(arena.Add(code, std::string()));
         expectOperand = true;
         ++i;
         continue;
@@ -396,7 +416,7 @@ std::vector<TKelCalculation::Item> TKelCalculation::Tokenize(std::string_view te
     }
     if (char code = SingleCode(c)) {
       endOperand();
-      items.push_back(arena.Add(code, {}));
+      items.push_back(arena.Add(code, std::string()));
       expectOperand = true;
     }
   }
@@ -545,11 +565,10 @@ TReturnValue TKelCalculation::Evaluate(std::string_view text, int key) {
       Resolve(result, key);
       if (result.Kind == kValueNone) ReportError(std::string(kUndefined) + std::string(text));
     } else {
-      Arena arena;
-      arena.Nodes.reserve(16);
+      Scratch& scratch = ScratchForLevel();
+      Arena& arena = scratch.arena;
       const Item postfix = ToPostfix(Tokenize(text, key, arena), key, arena);
-      std::vector<TReturnValue> stack;
-      stack.reserve(8);
+      std::vector<TReturnValue>& stack = scratch.stack;
       auto pop = [&stack]() {
         if (stack.empty()) return TReturnValue::None();
         TReturnValue v = std::move(stack.back());
@@ -560,7 +579,9 @@ TReturnValue TKelCalculation::Evaluate(std::string_view text, int key) {
       for (int n = postfix.Head; n >= 0 && !tooDeep_; n = arena.At(n).Next) {
         const char code = arena.At(n).Code;
         if (code == 0) {
-          if (!arena.At(n).Text.empty()) stack.push_back(TReturnValue::Operand(arena.At(n).Text));
+          // Each node is visited once: its text can move onto the stack.
+          std::string& operand = arena.Nodes[static_cast<size_t>(n)].Text;
+          if (!operand.empty()) stack.push_back(TReturnValue::Operand(std::move(operand)));
           continue;
         }
         TReturnValue r = pop();

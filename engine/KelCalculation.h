@@ -35,6 +35,7 @@ class TKelCalculation {
   enum : int { kScopeNone = 0, kScopeSystem = 1, kScopeGame = 2, kScopeLocal = 3 };
 
   explicit TKelCalculation(ObjectVarCallbacksPtr callbacks = nullptr);
+  ~TKelCalculation();
   TKelCalculation(const TKelCalculation&) = delete;
   TKelCalculation& operator=(const TKelCalculation&) = delete;
 
@@ -90,6 +91,7 @@ class TKelCalculation {
   struct Node;
   struct Item;
   struct Arena;
+  struct Scratch;
 
   Location LocateName(std::string_view name, int key);
   std::vector<Item> Tokenize(std::string_view text, int key, Arena& arena);
@@ -98,9 +100,13 @@ class TKelCalculation {
   bool Apply(char code, TReturnValue& l, const TReturnValue& r, int key);
   bool AssignToOperand(const TReturnValue& l, const TReturnValue& r, int key);
   bool EnterNesting();
+  // Working storage of the evaluation running at the current nesting level, kept between
+  // evaluations so that they need no fresh allocations.
+  Scratch& ScratchForLevel();
 
   std::unique_ptr<TValue> own_[3];
   TValue* override_[3] = {nullptr, nullptr, nullptr};
+  std::vector<std::unique_ptr<Scratch>> scratch_;
   int nesting_ = 0;
   bool tooDeep_ = false;
 };

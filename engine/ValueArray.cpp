@@ -104,7 +104,9 @@ void TValueArrayInteger::SetLength(int32_t n) {
 
 bool TValueArrayInteger::GetElement(int64_t position, TReturnValue& value) const {
   if (!InRange(position, Elements.size())) return false;
-  value = TReturnValue::Integer(Elements[static_cast<size_t>(position)]);
+  value.Kind = kValueInt;
+  value.Int = Elements[static_cast<size_t>(position)];
+  value.Text.clear();
   return true;
 }
 
@@ -144,7 +146,9 @@ void TValueArrayString::SetLength(int32_t n) {
 
 bool TValueArrayString::GetElement(int64_t position, TReturnValue& value) const {
   if (!InRange(position, Elements.size())) return false;
-  value = TReturnValue::String(Elements[static_cast<size_t>(position)]);
+  value.Kind = kValueString;
+  value.Int = 0;
+  value.Text = Elements[static_cast<size_t>(position)];
   return true;
 }
 
@@ -208,7 +212,9 @@ void TValueArrayObject::SetLength(int32_t n) {
 
 bool TValueArrayObject::GetElement(int64_t position, TReturnValue& value) const {
   if (!InRange(position, Elements.size())) return false;
-  value = TReturnValue::Object(Elements[static_cast<size_t>(position)]);
+  value.Kind = kValueObject;
+  value.Int = 0;
+  value.Text = Elements[static_cast<size_t>(position)];
   return true;
 }
 
