@@ -41,7 +41,7 @@ using ObjectVarCallbacksPtr = std::shared_ptr<const TObjectVarCallbacks>;
 
 class TValueArrayCustom {
  public:
-  TValueArrayCustom(uint8_t kind) : Kind(kind) {}
+  explicit TValueArrayCustom(uint8_t kind) : Kind(kind) {}
   virtual ~TValueArrayCustom() = default;
   TValueArrayCustom(const TValueArrayCustom&) = delete;
   TValueArrayCustom& operator=(const TValueArrayCustom&) = delete;
