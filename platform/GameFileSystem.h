@@ -4,6 +4,8 @@
 // original platform. Names never resolve outside the root.
 
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,12 +36,22 @@ class GameFileSystem {
   bool CreateFolder(std::string_view name) const;
   // Entry names (CP932) of a folder; empty when absent.
   std::vector<std::string> List(std::string_view folder) const;
+  // Forgets the cached folder listings (after files changed behind the engine's back).
+  void Refresh() const;
 
  private:
   // Splits into components, dropping empty ones and "."; resolves ".."; nullopt past the root.
   static std::optional<std::vector<std::string>> Components(std::string_view name);
 
+  // The entry of folder whose name matches the UTF-8 component without regard to ASCII case.
+  std::optional<std::filesystem::path> FindEntry(const std::filesystem::path& folder, const std::string& utf8) const;
+  void Forget(const std::filesystem::path& folder) const;
+
   std::filesystem::path root_;
+  // Folded entry name -> host entry name, per folder read so far. Lookups of game files
+  // happen every frame; a folder is listed once, not once per lookup.
+  mutable std::mutex indexLock_;
+  mutable std::map<std::filesystem::path, std::map<std::string, std::vector<std::string>>> index_;
 };
 
 // Reads a whole host file; false when it cannot.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -14,31 +15,48 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
+std::string FoldAscii(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   }
-  return true;
-}
-
-// The entry of folder whose name matches component (host names are UTF-8).
-std::optional<fs::path> FindEntry(const fs::path& folder, const std::string& utf8) {
-  std::error_code ec;
-  fs::path exact = folder / utf8;
-  if (fs::exists(exact, ec)) return exact;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (EqualsNoCase(it->path().filename().string(), utf8)) return it->path();
-  }
-  return std::nullopt;
+  return out;
 }
 
 }  // namespace
 
 GameFileSystem::GameFileSystem(fs::path root) : root_(std::move(root)) {}
+
+std::optional<fs::path> GameFileSystem::FindEntry(const fs::path& folder, const std::string& utf8) const {
+  std::lock_guard lock(indexLock_);
+  auto it = index_.find(folder);
+  if (it == index_.end()) {
+    std::map<std::string, std::vector<std::string>> entries;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return std::nullopt;
+    for (fs::directory_iterator d(folder, ec), end; !ec && d != end; d.increment(ec)) {
+      std::string name = d->path().filename().string();
+      entries[FoldAscii(name)].push_back(std::move(name));
+    }
+    it = index_.emplace(folder, std::move(entries)).first;
+  }
+  auto entry = it->second.find(FoldAscii(utf8));
+  if (entry == it->second.end()) return std::nullopt;
+  // Of names that differ only in case, the exact one wins.
+  const std::vector<std::string>& names = entry->second;
+  auto exact = std::find(names.begin(), names.end(), utf8);
+  return folder / (exact != names.end() ? *exact : names.front());
+}
+
+void GameFileSystem::Forget(const fs::path& folder) const {
+  std::lock_guard lock(indexLock_);
+  index_.erase(folder);
+}
+
+void GameFileSystem::Refresh() const {
+  std::lock_guard lock(indexLock_);
+  index_.clear();
+}
 
 std::optional<std::vector<std::string>> GameFileSystem::Components(std::string_view name) {
   std::vector<std::string> parts;
@@ -121,19 +139,27 @@ bool GameFileSystem::WriteFile(std::string_view name, std::string_view bytes) co
   if (!p) return false;
   std::error_code ec;
   fs::create_directories(p->parent_path(), ec);
-  return WriteHostFileAtomic(*p, bytes);
+  bool ok = WriteHostFileAtomic(*p, bytes);
+  // New folders and files change the listings along the path.
+  Refresh();
+  return ok;
 }
 
 bool GameFileSystem::Remove(std::string_view name) const {
   auto p = Resolve(name);
   std::error_code ec;
-  return p && fs::remove(*p, ec);
+  if (!p || !fs::remove(*p, ec)) return false;
+  Forget(p->parent_path());
+  return true;
 }
 
 bool GameFileSystem::CreateFolder(std::string_view name) const {
   auto p = PathForWrite(name);
   std::error_code ec;
-  return p && (fs::create_directories(*p, ec) || fs::is_directory(*p, ec));
+  if (!p) return false;
+  bool ok = fs::create_directories(*p, ec) || fs::is_directory(*p, ec);
+  Refresh();
+  return ok;
 }
 
 std::vector<std::string> GameFileSystem::List(std::string_view folder) const {

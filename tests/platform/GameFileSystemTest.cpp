@@ -62,3 +62,25 @@ TEST(GameFileSystemTest, WritesAtomicallyIntoExistingFolders) {
 
 }  // namespace
 }  // namespace kel::platform
+
+namespace kel::platform {
+namespace {
+
+TEST(GameFileSystemTest, ListingsFollowTheEnginesOwnWrites) {
+  test::TempDir dir;
+  dir.Write("SaveData/a.svd", "a");
+  GameFileSystem fs(dir.path());
+  EXPECT_TRUE(fs.IsFile("savedata\\A.SVD"));
+  EXPECT_FALSE(fs.IsFile("SaveData\\b.svd"));  // the folder is listed now
+  ASSERT_TRUE(fs.WriteFile("SAVEDATA\\b.svd", "b"));
+  EXPECT_TRUE(fs.IsFile("savedata\\B.svd"));
+  EXPECT_TRUE(fs.Remove("savedata\\a.svd"));
+  EXPECT_FALSE(fs.IsFile("SaveData\\a.svd"));
+  dir.Write("SaveData/c.svd", "c");  // behind the engine's back
+  EXPECT_FALSE(fs.IsFile("SaveData\\c.svd"));
+  fs.Refresh();
+  EXPECT_TRUE(fs.IsFile("SaveData\\C.svd"));
+}
+
+}  // namespace
+}  // namespace kel::platform
