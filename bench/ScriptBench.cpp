@@ -11,6 +11,7 @@
 #include "engine/KelScript.h"
 #include "engine/LabelLog.h"
 #include "engine/ScriptServices.h"
+#include "engine/ScriptThread.h"
 #include "foundation/ErrorLog.h"
 #include "platform/GameFileSystem.h"
 #include "scene/NullScene.h"

@@ -12,6 +12,7 @@
 #include "engine/KelReader.h"
 #include "engine/KelScript.h"
 #include "engine/LabelLog.h"
+#include "engine/ParamSplit.h"
 #include "engine/ScriptServices.h"
 #include "engine/ScriptSettings.h"
 #include "engine/ScriptThread.h"

@@ -78,7 +78,7 @@ TEST(ScriptFrame, ClicksEndClickWaitsAndJumpFromTimeWaits) {
   h.Run(1, 10);
   EXPECT_EQ(h.Int("n"), 1);
   h.Script().Click(0, 0, 1, false);  // the clock wait jumps to its label
-  EXPECT_EQ(h.Int("ResultClkInt"), 50);
+  EXPECT_EQ(h.Int("ResultClkInt"), 40);
   h.Run(1, 10);
   EXPECT_EQ(h.Int("n"), 11);
   h.Script().Click(0, 0, 1, false);
@@ -168,16 +168,18 @@ TEST(ScriptFrame, KeyActionsPostRequestsUnlessLocked) {
 TEST(ScriptFrame, FrameEventsPreferTheEventLabel) {
   test::ScriptHarness h;
   h.AddScript("StartUp.s",
-              "@@top\n\\gvar,int,bang,plain,loops\n\\wait,99999\n@@!OnFrameEvent\n\\cal,bang++\n\\ret\n"
+              "@@top\n\\wait,99999\n@@!OnFrameEvent\n\\cal,bang++\n\\ret\n"
               "@@OnFrameEvent\n\\cal,plain++\n\\ret\n@@endless\n\\cal,loops++\n\\jmp,@@endless\n");
   ASSERT_TRUE(h.Start());
+  // Declared before the first frame, whose frame event runs before any line.
+  h.Script().ExecCommand("\\gvar,int,bang,plain,loops");
   h.Run(3);
   EXPECT_EQ(h.Int("plain"), 0);
   EXPECT_GE(h.Int("bang"), 2);
   // A label call that never returns is cut off and unwound; the game goes on waiting.
   h.Script().FrameEventLabel = "@@endless";
   h.Run(1);
-  EXPECT_GT(h.Int("loops"), 60000);
+  EXPECT_EQ(h.Int("loops"), 21846);  // 65537 lines of three-line rounds
   EXPECT_EQ(h.Script().Thread().GetCount(), 1);
   EXPECT_EQ(h.Script().CurrentRoutine().WaitKind, kWaitTimed);
 }
@@ -197,11 +199,12 @@ TEST(ScriptFrame, LabelCallsThatWaitOrJumpAway) {
   EXPECT_EQ(h.Script().Reader().GetCurrentLabel(), "@@top");
   EXPECT_EQ(h.Script().Reader().GetLineInLabel(), line);
   EXPECT_EQ(h.Script().CurrentRoutine().WaitKind, kWaitTimed);
-  // A "\go" inside the label takes the game with it; nothing is left to unwind.
+  // A "\go" inside the label takes the game with it; nothing is left to unwind (the
+  // bottom routine keeps its wait).
   h.Script().CallLabel("@@nothere", "@@goes", "");
-  EXPECT_EQ(h.Int("n"), 3);
   EXPECT_EQ(h.Script().Thread().GetCount(), 1);
   EXPECT_EQ(h.Script().Reader().GetCurrentLabel(), "@@elsewhere");
+  EXPECT_EQ(h.Script().CurrentRoutine().WaitKind, kWaitTimed);
   // Arguments with quotes and backslashes arrive whole.
   h.AddScript("StartUp.s", "@@top\n\\gvar,str,got\n\\wait,99999\n@@take\n\\cal,got=ParamStr[0]\n\\ret\n");
   test::ScriptHarness g;

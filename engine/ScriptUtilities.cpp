@@ -3,6 +3,8 @@
 // the play-mode permissions built on them.
 
 #include <algorithm>
+#include <cmath>
+#include "engine/CommandCode.h"
 
 #include "engine/KelCalculation.h"
 #include "engine/KelReader.h"

@@ -31,6 +31,11 @@ enum : uint8_t {
   kCallFrame = 11,
 };
 
+// Assigned from these rather than from literals: GCC 12 at -O3 warns falsely about the
+// literal assignments.
+const std::string kOne = "1";
+const std::string kZero = "0";
+
 bool IsSuppressingKind(uint8_t kind) {
   switch (kind) {
     case kIfInSkipped:
@@ -66,7 +71,7 @@ bool TKelScript::ControlFlowCommand(uint32_t code, ScriptParams& params) {
   const bool suppressing = Suppressing();
   TScriptRoutine& routine = CurrentRoutine();
   TScriptBlock* top = routine.CurrentBlock();
-  const uint8_t topKind = top ? top->Kind : kBlockFresh;
+  const uint8_t topKind = top ? top->Kind : static_cast<uint8_t>(kBlockFresh);
 
   switch (code) {
     case Cmd("if"): {
@@ -126,7 +131,7 @@ bool TKelScript::ControlFlowCommand(uint32_t code, ScriptParams& params) {
         block.Extra.clear();
       }
       if (params[1].empty()) {
-        block.Value = "1";  // no argument: an endless loop left by \brk
+        block.Value = kOne;  // no argument: an endless loop left by \brk
         block.Extra.clear();
       }
       EvalParam(block.Value, value);
@@ -144,9 +149,14 @@ bool TKelScript::ControlFlowCommand(uint32_t code, ScriptParams& params) {
       PadParamList(params, 2);
       TReturnValue value;
       EvalParam(params[1], value);
-      block.Value = value.Kind == kValueString ? "\"" + value.Text + "\"" : IntToText(value.Int);
+      if (value.Kind == kValueString) {
+        block.Value.assign(1, '"');
+        block.Value.append(value.Text).push_back('"');
+      } else {
+        block.Value = IntToText(value.Int);
+      }
       block.Kind = kCaseSkipped;
-      block.Extra = "0";
+      block.Extra = kZero;
       return true;
     }
     case Cmd("ans"):
@@ -158,7 +168,7 @@ bool TKelScript::ControlFlowCommand(uint32_t code, ScriptParams& params) {
           EvalParam(params[i] + "==" + top->Value, value);
           if (value.Int == 1) {
             top->Kind = kCaseRunning;
-            top->Extra = "1";
+            top->Extra = kOne;
             break;
           }
         }

@@ -77,7 +77,8 @@ std::string ScriptHarness::Str(std::string_view reference) {
   const TReturnValue v = script_->EvalParam(reference);
   script_->Calculation().SetErrorReport(true);
   SetErrorFlag(wasSet);
-  return v.Text;
+  // An integer result's text may be left over from an operand.
+  return v.Kind == kValueInt ? IntToText(v.Int) : v.Text;
 }
 
 std::vector<std::string> ScriptHarness::Errors() const { return ErrorLogLines(); }

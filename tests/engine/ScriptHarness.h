@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/KelCalculation.h"
 #include "engine/KelScript.h"
 #include "engine/LabelLog.h"
 #include "engine/ScriptServices.h"
+#include "engine/ScriptThread.h"
 #include "platform/GameFileSystem.h"
 #include "platform/headless/VirtualClock.h"
 #include "scene/NullScene.h"

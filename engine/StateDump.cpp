@@ -134,7 +134,10 @@ std::string DumpState(const RunSummary& run, const std::vector<TKelScript*>& thr
     const platform::MessageBoxRecord& box = boxes[i];
     out += i ? ",\n    " : "\n    ";
     out += "{\"caption\":" + JsonString(box.caption) + ",\"text\":" + JsonString(box.text) + ",\"buttons\":[";
-    for (size_t b = 0; b < box.buttons.size(); ++b) out += (b ? "," : "") + JsonString(box.buttons[b]);
+    for (size_t b = 0; b < box.buttons.size(); ++b) {
+      if (b) out += ',';
+      out += JsonString(box.buttons[b]);
+    }
     out += "],\"answer\":" + JsonString(box.answer) + "}";
   }
   out += boxes.empty() ? "]\n" : "\n  ]\n";
