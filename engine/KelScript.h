@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/ObjectCommandTable.h"
@@ -314,6 +315,16 @@ class TKelScript {
   int32_t dropTimeCounter_ = 0;
   int messageWindowAlpha_ = 255;
   int selectSaveCalls_ = 0;
+  // Read marks already in the log: every line of a label is reported as it becomes
+  // current, and a line not above the stored one changes nothing, so the log need not be
+  // asked again. Valid while the log's generation stays.
+  struct TransparentHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, int32_t, TransparentHash, std::equal_to<>> knownMarks_;
+  const TLabelLog* knownMarksLog_ = nullptr;
+  uint64_t knownMarksGeneration_ = 0;
   bool selectSaveExists_ = false;
 
   // Shared, owned elsewhere.

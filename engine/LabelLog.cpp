@@ -9,6 +9,7 @@ bool TLabelLog::SetValue(std::string_view name, int32_t value, bool force) {
   if (!force && value <= GetValue(name)) return false;
   uint8_t bytes[4];
   PutU32(bytes, static_cast<uint32_t>(value));
+  if (force) ++generation_;
   return table_.SetData(name, bytes, sizeof bytes);
 }
 
@@ -19,6 +20,7 @@ int32_t TLabelLog::GetValue(std::string_view name) {
 }
 
 bool TLabelLog::LoadFromStream(Stream& stream) {
+  ++generation_;
   try {
     return table_.LoadFromStream(stream);
   } catch (const HashTableError&) {

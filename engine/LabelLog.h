@@ -20,13 +20,21 @@ class TLabelLog {
   bool SetValue(std::string_view name, int32_t value, bool force);
   // The stored value, -1 when absent.
   int32_t GetValue(std::string_view name);
-  void Clear() { table_.Clear(); }
+  void Clear() {
+    table_.Clear();
+    ++generation_;
+  }
   bool SaveToStream(Stream& stream) const { return table_.SaveToStream(stream); }
   // False (the log empty) for a stream that is not a log of this size.
   bool LoadFromStream(Stream& stream);
 
+  // Changes with every clear, load and forced store (whatever may lower a value), so a
+  // caller may cache lower bounds of what it read.
+  uint64_t Generation() const { return generation_; }
+
  private:
   THashTable table_;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace kel

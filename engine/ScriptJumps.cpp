@@ -43,13 +43,19 @@ bool TKelScript::CallSubroutine(std::string_view label, std::string_view file, b
   if (!reader_->Jump(file, label)) return false;
 
   const int32_t depth = static_cast<int32_t>(thread_->GetCount());
-  calculation_->DeclareVariable("ParamCount", "int", 1, 255, 3, kValueInt, depth);
-  calculation_->DeclareVariable("ParamInt[16]", "int", 1, 255, 3, kValueInt, depth);
-  calculation_->DeclareVariable("ParamStr[16]", "str", 1, 255, 3, kValueString, depth);
+  TValue& locals = calculation_->GetVarTable3();
+  // Declared as "\var" would, without parsing the references: a name visible already is
+  // left alone.
+  auto declare = [&](std::string_view name, std::string_view type, uint32_t size, uint8_t kind) {
+    if (calculation_->FindVariableScope(name, depth) == TKelCalculation::kScopeNone)
+      locals.AddVariable(name, type, size, 1, 1, 1, depth, kind, 255, 1);
+  };
+  declare("ParamCount", "int", 1, kValueInt);
+  declare("ParamInt", "int", 16, kValueInt);
+  declare("ParamStr", "str", 16, kValueString);
   std::array<TReturnValue, 16> values;
   std::array<bool, 16> present{};
   const int count = makeArguments ? makeArguments(values, present) : 0;
-  TValue& locals = calculation_->GetVarTable3();
   const int countIndex = locals.Find("ParamCount", depth);
   const int intIndex = locals.Find("ParamInt", depth);
   const int strIndex = locals.Find("ParamStr", depth);

@@ -151,8 +151,20 @@ void TKelScript::CountFileUse(std::string_view name) {
 
 void TKelScript::MarkTextRead(std::string_view labelKey, int32_t line) {
   if (!readTextLog_ || ReadMarkingOff) return;
-  if (readTextLog_->SetValue(labelKey, line, false) && stateBlock_.PlayMode() == kPlayReadSkip)
-    CancelPlayMode(true);
+  if (knownMarksLog_ != readTextLog_ || knownMarksGeneration_ != readTextLog_->Generation()) {
+    knownMarks_.clear();
+    knownMarksLog_ = readTextLog_;
+    knownMarksGeneration_ = readTextLog_->Generation();
+  }
+  auto known = knownMarks_.find(labelKey);
+  if (known != knownMarks_.end() && line <= known->second) return;  // the log holds as much already
+  const bool raised = readTextLog_->SetValue(labelKey, line, false);
+  // Stored or not, the log now holds at least this line for the key.
+  if (known != knownMarks_.end())
+    known->second = line;
+  else
+    knownMarks_.emplace(std::string(labelKey), line);
+  if (raised && stateBlock_.PlayMode() == kPlayReadSkip) CancelPlayMode(true);
 }
 
 void TKelScript::UpdateSelfFile() {
