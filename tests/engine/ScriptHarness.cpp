@@ -48,6 +48,22 @@ bool ScriptHarness::Start(std::string_view file, std::string_view label) {
   return script_->StartAt(file, label);
 }
 
+bool ScriptHarness::Restart(std::string_view file, std::string_view label) {
+  Stop();
+  return StartAgain(file, label);
+}
+
+void ScriptHarness::Stop() { script_.reset(); }
+
+bool ScriptHarness::StartAgain(std::string_view file, std::string_view label) {
+  fileUseLog.Clear();
+  readTextLog.Clear();
+  ClearErrorLog();
+  SetErrorFlag(false);
+  script_ = std::make_unique<TKelScript>("GameThread");
+  return Start(file, label);
+}
+
 void ScriptHarness::Run(int frames, int elapsed) {
   for (int i = 0; i < frames && !ErrorFlag() && !Ended(); ++i) {
     clock.Advance(static_cast<uint32_t>(elapsed));

@@ -31,6 +31,12 @@ class ScriptHarness {
   void AddScript(std::string_view name, std::string_view text);
   // Sets the context up and jumps to the label of the file; false when either fails.
   bool Start(std::string_view file = "StartUp.s", std::string_view label = "@@top");
+  // Ends the context (which writes the system-data file) and makes a new one over the
+  // same folder with empty label logs, as the next run of the program would.
+  bool Restart(std::string_view file = "StartUp.s", std::string_view label = "@@top");
+  // The two halves of Restart.
+  void Stop();
+  bool StartAgain(std::string_view file = "StartUp.s", std::string_view label = "@@top");
   // Runs frames of `elapsed` ms each until the script ends, an error halts it or the
   // count is spent.
   void Run(int frames = 1, int elapsed = 16);

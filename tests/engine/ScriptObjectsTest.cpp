@@ -1,0 +1,191 @@
+// Script objects as the interpreter sees them: the factory and the predeclared objects,
+// swaps, the system-button rules and clicks, message and button waits.
+
+#include <gtest/gtest.h>
+
+#include "engine/ScriptMessages.h"
+#include "foundation/SystemData.h"
+#include "scene/KelObjectManager.h"
+#include "tests/engine/ScriptHarness.h"
+
+namespace kel {
+namespace {
+
+namespace msg = script_messages;
+
+// A button that is hit wherever it is clicked, with settable texts.
+class TestButton : public TButtonLib {
+ public:
+  bool IsChecked() const override { return checked; }
+  void SetLocked(bool on) override { locked = on; }
+  void SetChecked(bool on) override { checked = on; }
+  std::string ActionName() const override { return action; }
+  std::string Target() const override { return target; }
+  std::string Label() const override { return label; }
+  uint32_t CustomLockMask() const override { return lockMask; }
+  uint32_t CustomCheckMask() const override { return checkMask; }
+  int32_t ResultInt(int i) const override { return 10 + i; }
+  std::string ResultStr(int i) const override { return std::string(1, static_cast<char>('r')) + static_cast<char>('0' + i); }
+
+  bool locked = false, checked = false;
+  std::string action, target, label;
+  uint32_t lockMask = 0, checkMask = 0;
+};
+
+class TestButtonObject : public TKelObjectDataCustom {
+ public:
+  TestButtonObject(std::string_view name, uint8_t code, uint8_t category) : TKelObjectDataCustom(name, code, category) {}
+  TButtonLib* Button() override { return &button; }
+  bool Click(uint32_t, int, int) override { return hittable; }
+  TestButton button;
+  bool hittable = true;
+};
+
+class TestMessage : public TMessageLib {
+ public:
+  int GetState() const override { return state; }
+  int state = 0;
+};
+
+class TestMessageObject : public TKelObjectDataCustom {
+ public:
+  explicit TestMessageObject(std::string_view name) : TKelObjectDataCustom(name, 7, 2) {}
+  TMessageLib* Message() override { return &message; }
+  TestMessage message;
+};
+
+TEST(ObjectFactory, MakesEveryKeywordAndOwnsPredeclaredObjects) {
+  test::ScriptHarness h;
+  ASSERT_TRUE(h.RunScript("@@top\n"));
+  TKelScript& s = h.Script();
+  const std::pair<const char*, int> kinds[] = {{"SYS", 1}, {"img", 6}, {"sbtn", 20}, {"theora", 38}, {"ext", 39}};
+  for (const auto& [keyword, code] : kinds) {
+    auto object = s.CreateObject(keyword, "o");
+    ASSERT_TRUE(object) << keyword;
+    EXPECT_EQ(object->TypeCode(), code) << keyword;
+  }
+  EXPECT_FALSE(s.CreateObject("nothing", "o"));
+  EXPECT_TRUE(s.ObjectManager().FindObject("0_sys,0"));
+  EXPECT_TRUE(s.ObjectManager().FindObject("0_snd,15"));
+  EXPECT_FALSE(s.ObjectManager().FindObject("0_snd,16"));
+  EXPECT_EQ(TKelScript::GetObjectNameIndex(*s.ObjectManager().FindObject("0_snd,15")), 15);
+}
+
+TEST(SwapObjects, BySoundChannelsPayloadsOrNotAtAll) {
+  test::ScriptHarness h;
+  h.sound.StreamChannels().At(1)->status = 3;
+  ASSERT_TRUE(h.RunScript("@@top\n\\gvar,img,a,b\n\\swap,snd[1],snd[4]\n\\swap,a,b\n"));
+  EXPECT_EQ(h.FirstError(), "");
+  EXPECT_EQ(h.sound.StreamChannels().At(4)->status, 3);
+  EXPECT_EQ(h.sound.StreamChannels().At(1)->status, 0);
+
+  test::ScriptHarness g;
+  ASSERT_TRUE(g.RunScript("@@top\n\\swap,sys,dat\n"));
+  EXPECT_EQ(g.FirstError(), std::string(msg::kSwapObjectsFailed) + "sys/dat");
+}
+
+TEST(SystemButtons, FollowLocksAndPlayModes) {
+  test::ScriptHarness h;
+  ASSERT_TRUE(h.RunScript("@@top\n\\wait,999\n"));
+  TKelScript& s = h.Script();
+  auto add = [&](const char* name, const char* action) {
+    auto object = std::make_unique<TestButtonObject>(name, 20, 8);
+    object->button.action = action;
+    TestButton* button = &object->button;
+    s.ObjectManager().AddObject(std::move(object));
+    return button;
+  };
+  TestButton* view = add("v", "VIEW");
+  TestButton* exit = add("e", "exit");
+  TestButton* custom = add("c", "custom");
+  TestButton* quickload = add("q", "quickload");
+  custom->lockMask = 4;
+  custom->checkMask = 2;
+  s.State().SetLockFlags(kLockView | kLockReset);
+  s.State().SetPlayMode(kPlayView);
+  s.State().SetCustomLockMask(0);
+  s.State().SetCustomCheckMask(2);
+  s.UpdateSystemButtons();
+  EXPECT_TRUE(view->locked);
+  EXPECT_FALSE(view->checked);
+  EXPECT_TRUE(exit->locked);
+  EXPECT_FALSE(custom->locked);
+  EXPECT_TRUE(custom->checked);
+  EXPECT_FALSE(quickload->locked);
+  s.State().SetLockFlags(kLockLoad);
+  s.State().SetCustomLockMask(4);
+  s.UpdateSystemButtons();
+  EXPECT_FALSE(view->locked);
+  EXPECT_TRUE(view->checked);
+  EXPECT_TRUE(custom->locked);
+  EXPECT_TRUE(quickload->locked);
+}
+
+TEST(SystemButtons, ClicksPostTheirRequestOrCallTheirLabel) {
+  test::ScriptHarness h;
+  h.AddScript("StartUp.s", "@@top\n\\gvar,int,n\n\\wait,999\n@@mine\n\\cal,n=7\n\\ret\n");
+  ASSERT_TRUE(h.Start());
+  h.Run(1);
+  TKelScript& s = h.Script();
+  auto object = std::make_unique<TestButtonObject>("b", 20, 8);
+  TestButton& button = object->button;
+  s.ObjectManager().AddObject(std::move(object));
+  button.action = "Menu";
+  button.label = "@@m";
+  s.Click(5, 5, 0, false);
+  EXPECT_EQ(s.SystemRequest, 4);
+  EXPECT_EQ(s.SystemRequestArg, "@@m");
+  s.SystemRequest = 0;
+  button.target = "SELF";
+  button.label = "@@mine";
+  s.Click(5, 5, 2, false);
+  EXPECT_EQ(s.SystemRequest, 0);
+  EXPECT_EQ(h.Int("n"), 7);
+}
+
+TEST(Waits, MessageWindowsDecideTheMessageWait) {
+  test::ScriptHarness h;
+  h.AddScript("StartUp.s", "@@top\n\\gvar,int,n\n\\msg\n\\cal,n=1\n\\wait,999\n");
+  ASSERT_TRUE(h.Start());
+  auto object = std::make_unique<TestMessageObject>("m");
+  TestMessage& message = object->message;
+  h.Script().ObjectManager().AddObject(std::move(object));
+  message.state = 2;
+  h.Run(2);
+  EXPECT_EQ(h.Script().CurrentRoutine().WaitKind, kWaitMessagePage);
+  message.state = 1;
+  h.Run(1);
+  EXPECT_EQ(h.Script().CurrentRoutine().WaitKind, kWaitMessageTyping);
+  message.state = 0;
+  h.Run(1);
+  EXPECT_EQ(h.Int("n"), 1);
+}
+
+TEST(Waits, ButtonWaitTakesTheClickedButtonsResults) {
+  test::ScriptHarness h;
+  h.AddScript("StartUp.s", "@@top\n\\gvar,int,n\n\\btn\n\\cal,n=1\n\\btn,30\n\\cal,n=2\n\\wait,999\n");
+  ASSERT_TRUE(h.Start());
+  auto object = std::make_unique<TestButtonObject>("choice", 8, 3);
+  TestButtonObject& choice = *object;
+  h.Script().ObjectManager().AddObject(std::move(object));
+  h.Run(1);
+  choice.hittable = false;
+  h.Script().Click(1, 1, 0, false);  // a click on nothing leaves the wait
+  h.Run(1);
+  EXPECT_EQ(h.Int("n"), 0);
+  choice.hittable = true;
+  h.Script().Click(1, 1, 0, false);
+  EXPECT_EQ(h.Str("ResultBtn"), "choice");
+  EXPECT_EQ(h.Int("ResultBtnInt[3]"), 13);
+  EXPECT_EQ(h.Str("ResultBtnStr[2]"), "r2");
+  h.Run(1);
+  EXPECT_EQ(h.Int("n"), 1);
+  // A timed button wait that runs out clears the button results.
+  h.Run(4);
+  EXPECT_EQ(h.Int("n"), 2);
+  EXPECT_EQ(h.Str("ResultBtn"), "");
+  EXPECT_EQ(h.Int("ResultBtnInt[0]"), 0);
+}
+
+}  // namespace
+}  // namespace kel
