@@ -59,7 +59,8 @@ TEST(ScriptFrame, SoundWaits) {
   EXPECT_EQ(h.Int("n"), 1);
   streams.At(2)->status = 3;
   streams.At(2)->positionMs = 499.4;
-  h.Run(2);
+  // The wait is for a position, not a countdown: time alone never ends it.
+  h.Run(60);
   EXPECT_EQ(h.Int("n"), 1);
   streams.At(2)->positionMs = 499.6;  // rounded to 500
   h.Run(1);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "engine/KelDLLCustomObject.h"
 #include "engine/ScriptMessages.h"
 #include "foundation/SystemData.h"
 #include "scene/KelObjectManager.h"
@@ -69,6 +72,25 @@ TEST(ObjectFactory, MakesEveryKeywordAndOwnsPredeclaredObjects) {
   EXPECT_TRUE(s.ObjectManager().FindObject("0_snd,15"));
   EXPECT_FALSE(s.ObjectManager().FindObject("0_snd,16"));
   EXPECT_EQ(TKelScript::GetObjectNameIndex(*s.ObjectManager().FindObject("0_snd,15")), 15);
+}
+
+TEST(ObjectFactory, PluginClassesMatchFoldedAndAreMadeOnce) {
+  test::ScriptHarness h;
+  std::filesystem::create_directories(h.dir / "DLL");
+  std::filesystem::copy_file(TEST_PLUGIN_PATH, h.dir / "DLL" / "Counter.so");
+  std::string error;
+  const std::vector<std::string> paths = {"DLL\\Counter.dll", "DLL\\Counter.dll"};
+  const std::vector<std::string> names = {"Counter", "COUNTER"};
+  auto registry = TKelDLLCustomObject::Create(h.files, paths, names, error);
+  ASSERT_NE(registry, nullptr) << error;
+  h.services.plugins = registry.get();
+  ASSERT_TRUE(h.RunScript("@@top\n\\gvar,CounTer,c\n\\scp,c\n\\zz\n"));
+  TKelObjectDataCustom* object = h.Script().ObjectManager().FindObject("0_c,0");
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->TypeCode(), 35);
+  // No command set for plug-in objects yet: the command is reported with the class name.
+  EXPECT_EQ(h.FirstError(), std::string(msg::kUndefinedCommand) + "0_c,0(counter).\\zz");
+  h.Stop();  // plug-in objects go before their libraries
 }
 
 TEST(SwapObjects, BySoundChannelsPayloadsOrNotAtAll) {
