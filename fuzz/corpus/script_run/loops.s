@@ -1,0 +1,13 @@
+\gvar,int,i
+\for,i=0,i<3,i++
+\if,i==1
+\sub,@@f,self,1,"a"
+\fi
+\next
+\wait,10
+@@f
+\case,ParamInt[0]
+\ans,1
+\cal,i=i
+\end
+\ret
