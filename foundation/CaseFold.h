@@ -13,6 +13,11 @@ void SetMultiByteNames(bool on);
 bool MultiByteNames();
 
 std::string CaseFold(std::string_view name);
+// The same into `out`, reusing its storage (for lookups that run often).
+void CaseFold(std::string_view name, std::string& out);
+// The code page's own lower-casing whatever the mode (outside formats that fold names the
+// platform's way).
+std::string CodePageLower(std::string_view text);
 // Ordinal comparison of the folded names: 0 when equal, else negative or positive.
 int CompareNames(std::string_view a, std::string_view b);
 
