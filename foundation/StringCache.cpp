@@ -12,6 +12,10 @@ TStringCache::TStringCache(int slotCount)
 int TStringCache::Find(std::string_view name, uint32_t hash) const {
   if (name.empty()) return -1;
   const uint32_t* hashes = hashes_.data();
+  // Most lookups miss: a pass without early exit (it vectorises) settles those first.
+  bool any = false;
+  for (size_t i = 0; i < hashes_.size(); ++i) any |= hashes[i] == hash;
+  if (!any) return -1;
   for (size_t i = 0; i < hashes_.size(); ++i) {
     if (hashes[i] == hash && slots_[i].name == name) return static_cast<int>(i);
   }
