@@ -5,8 +5,12 @@
 namespace kel {
 
 THashFilePack::THashFilePack(const std::filesystem::path& baseName, bool keepOpen)
-    : hashFileName_(std::filesystem::path(baseName).replace_extension(".hash")),
-      packFileName_(std::filesystem::path(baseName).replace_extension(".pack")) {
+    : THashFilePack(std::filesystem::path(baseName).replace_extension(".pack"),
+                    std::filesystem::path(baseName).replace_extension(".hash"), keepOpen) {}
+
+THashFilePack::THashFilePack(const std::filesystem::path& packFileName, const std::filesystem::path& hashFileName,
+                             bool keepOpen)
+    : hashFileName_(hashFileName), packFileName_(packFileName) {
   std::error_code ec;
   if (std::filesystem::exists(hashFileName_, ec)) {
     hashTable_ = std::make_unique<THashTable>(512);

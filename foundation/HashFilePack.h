@@ -17,6 +17,9 @@ class THashFilePack {
   // parts out; a companion that cannot be read makes the pair Failed(). Throws HashTableError
   // when either name table is of another kind.
   THashFilePack(const std::filesystem::path& baseName, bool keepOpen);
+  // The two host files named apart, for a caller that has resolved each name on its own
+  // (host file names are case-sensitive; the game's are not).
+  THashFilePack(const std::filesystem::path& packFileName, const std::filesystem::path& hashFileName, bool keepOpen);
 
   bool Exists(std::string_view name);
   // nullptr when absent (or on a checksum mismatch or broken data, see TFilePack::ReadEntry);

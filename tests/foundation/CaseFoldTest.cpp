@@ -54,7 +54,7 @@ std::string ByteWiseFold(std::string_view s, bool asciiOnly) {
 TEST(CaseFoldTest, AgreesWithByteWiseFolding) {
   std::string ascii;
   for (int c = 0; c < 128; ++c) ascii.push_back(static_cast<char>(c));
-  const std::string pieces[] = {ascii, "\x82\x60", "\x83\x41", "\x95\x5C", "A", "Z", "@[`{", "\x82"};
+  const std::string fragments[] = {ascii, "\x82\x60", "\x83\x41", "\x95\x5C", "A", "Z", "@[`{", "\x82"};
   uint32_t state = 1;
   for (bool mode : {false, true}) {
     ModeGuard guard(mode);
@@ -63,9 +63,9 @@ TEST(CaseFoldTest, AgreesWithByteWiseFolding) {
       int parts = round % 9;
       for (int p = 0; p < parts; ++p) {
         state = state * 1103515245u + 12345u;
-        const std::string& piece = pieces[(state >> 16) % std::size(pieces)];
-        size_t from = (state >> 8) % piece.size();
-        s += piece.substr(from, 1 + (state >> 4) % 20);
+        const std::string& fragment = fragments[(state >> 16) % std::size(fragments)];
+        size_t from = (state >> 8) % fragment.size();
+        s += fragment.substr(from, 1 + (state >> 4) % 20);
       }
       ASSERT_EQ(CaseFold(s), ByteWiseFold(s, mode)) << round;
       std::string reused = "previous contents that are longer";

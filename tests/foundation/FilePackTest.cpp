@@ -228,6 +228,11 @@ TEST(FilePackTest, CompanionTableWins) {
   EXPECT_FALSE(partial.Exists("b"));
   EXPECT_EQ(partial.OpenEntry("b"), nullptr);
   EXPECT_TRUE(partial.Pack()->Contains("b"));
+  // The companion under a name of its own.
+  std::filesystem::rename(dir / "data0.hash", dir / "DATA0.HASH");
+  THashFilePack named(dir / "data0.pack", dir / "DATA0.HASH", true);
+  EXPECT_EQ(named.HashFileName(), dir / "DATA0.HASH");
+  EXPECT_FALSE(named.Exists("b"));
 }
 
 TEST(FilePackTest, MissingFiles) {
