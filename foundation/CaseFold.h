@@ -13,8 +13,10 @@ void SetMultiByteNames(bool on);
 bool MultiByteNames();
 
 std::string CaseFold(std::string_view name);
+// The same into `out`, reusing its storage (for lookups that run often).
+void CaseFold(std::string_view name, std::string& out);
 // The code page's own lower-casing whatever the mode (the platform's ANSI lower-casing):
-// what key=value files and the base cache key compare with.
+// what key=value files, the cache keys and formats outside the name folding compare with.
 std::string AnsiLowerCase(std::string_view text);
 // Whether two texts are equal after AnsiLowerCase.
 bool SameTextAnsi(std::string_view a, std::string_view b);

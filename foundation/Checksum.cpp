@@ -4,18 +4,45 @@
 
 namespace kel {
 
+namespace {
+
+// Eight blocks at a time: 32 independent 16-bit sums, lane i taking word i % 4 of block
+// i / 4 with that block's key. All sums wrap at 16 bits, so they can be folded into the
+// four lanes at the end. The loop has no dependency from one group to the next but the
+// adds, and vectorises on any target.
+constexpr size_t kGroupBlocks = 8;
+constexpr size_t kGroupWords = kGroupBlocks * 4;
+
+}  // namespace
+
 uint32_t Checksum64(const void* buffer, size_t length) {
   const auto* p = static_cast<const uint8_t*>(buffer);
-  // The four key lanes always hold the same value, so one key serves them all.
-  uint16_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, k = 0;
-  for (size_t b = length / 8; b > 0; --b, p += 8) {
-    k = static_cast<uint16_t>(k + 0x0307);
-    s0 = static_cast<uint16_t>(s0 + (GetU16(p) ^ k));
-    s1 = static_cast<uint16_t>(s1 + (GetU16(p + 2) ^ k));
-    s2 = static_cast<uint16_t>(s2 + (GetU16(p + 4) ^ k));
-    s3 = static_cast<uint16_t>(s3 + (GetU16(p + 6) ^ k));
+  size_t blocks = length / 8;
+  // The four key lanes always hold the same value: 0x0307 times the block's number.
+  uint16_t s[4] = {0, 0, 0, 0};
+  uint16_t k = 0;
+
+  if (blocks >= kGroupBlocks) {
+    uint16_t acc[kGroupWords] = {};
+    uint16_t key[kGroupWords];
+    for (size_t i = 0; i < kGroupWords; ++i) key[i] = static_cast<uint16_t>(0x0307 * (i / 4 + 1));
+    const auto step = static_cast<uint16_t>(0x0307 * kGroupBlocks);
+    size_t groups = blocks / kGroupBlocks;
+    for (size_t g = 0; g < groups; ++g, p += kGroupWords * 2) {
+      for (size_t i = 0; i < kGroupWords; ++i) {
+        acc[i] = static_cast<uint16_t>(acc[i] + (GetU16(p + 2 * i) ^ key[i]));
+        key[i] = static_cast<uint16_t>(key[i] + step);
+      }
+    }
+    for (size_t i = 0; i < kGroupWords; ++i) s[i % 4] = static_cast<uint16_t>(s[i % 4] + acc[i]);
+    k = static_cast<uint16_t>(0x0307 * groups * kGroupBlocks);
+    blocks -= groups * kGroupBlocks;
   }
-  return (s0 | (static_cast<uint32_t>(s1) << 16)) ^ (s2 | (static_cast<uint32_t>(s3) << 16));
+  for (; blocks > 0; --blocks, p += 8) {
+    k = static_cast<uint16_t>(k + 0x0307);
+    for (int j = 0; j < 4; ++j) s[j] = static_cast<uint16_t>(s[j] + (GetU16(p + 2 * j) ^ k));
+  }
+  return (s[0] | (static_cast<uint32_t>(s[1]) << 16)) ^ (s[2] | (static_cast<uint32_t>(s[3]) << 16));
 }
 
 std::string Crc16Hex(const void* buffer, size_t length) {

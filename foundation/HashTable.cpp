@@ -23,28 +23,39 @@ constexpr size_t kMaxBucketRecords = 65535;
 
 }  // namespace
 
-THashTable::THashTable(uint32_t bucketCount) {
+THashTable::THashTable(uint32_t bucketCount) : bucketCount_(bucketCount) {
   if (bucketCount == 0) throw std::invalid_argument("hash table without buckets");
   buckets_.resize(bucketCount);
 }
 
 uint32_t THashTable::BucketOf(std::string_view key) const {
-  uint32_t s = 0;
-  for (size_t i = 0; i < key.size(); ++i) {
-    s += static_cast<uint32_t>(static_cast<uint8_t>(key[i])) * static_cast<uint32_t>((i + 1) & 255);
-  }
-  return s % BucketCount();
+  uint32_t hash;
+  return BucketAndHash(key, hash);
 }
 
-bool THashTable::Find(const std::string& key, uint64_t& offset) {
+uint32_t THashTable::BucketAndHash(std::string_view key, uint32_t& hash) const {
+  // One pass for both sums: the bucket sum of byte * position and StringHash.
+  uint32_t s = 0, h = 0;
+  for (size_t i = 0; i < key.size(); ++i) {
+    const auto b = static_cast<uint32_t>(static_cast<uint8_t>(key[i]));
+    s += b * static_cast<uint32_t>((i + 1) & 255);
+    h += b << ((i + 1) & 15);
+  }
+  hash = h;
+  // The usual sizes (256, 512) are powers of two: a mask, not a division.
+  return (bucketCount_ & (bucketCount_ - 1)) == 0 ? s & (bucketCount_ - 1) : s % bucketCount_;
+}
+
+bool THashTable::Find(std::string_view key, uint64_t& offset) {
   if (key.empty()) return false;
+  uint32_t hash;
+  const uint32_t bucket = BucketAndHash(key, hash);
   // The cache answers 0 for "absent", so a block at offset 0 is always found by the scan.
-  if (uintptr_t cached = nameCache_.GetValue(key, 0)) {
+  if (uintptr_t cached = nameCache_.GetValue(key, hash, 0)) {
     offset = cached;
     return true;
   }
-  uint32_t hash = StringHash(key);
-  for (const Record& rec : buckets_[BucketOf(key)]) {
+  for (const Record& rec : buckets_[bucket]) {
     if (rec.hash == hash && rec.name == key) {
       offset = rec.offset;
       nameCache_.Add(key, static_cast<uintptr_t>(rec.offset));
@@ -74,8 +85,12 @@ bool THashTable::SetData(std::string_view name, const void* buffer, size_t size)
 }
 
 bool THashTable::GetData(std::string_view name, void* buffer, size_t size) {
+  return GetFoldedData(CaseFold(name), buffer, size);
+}
+
+bool THashTable::GetFoldedData(std::string_view key, void* buffer, size_t size) {
   uint64_t offset = 0;
-  if (!Find(CaseFold(name), offset)) return false;
+  if (!Find(key, offset)) return false;
   if (!buffer || size == 0) return true;
   if (offset > data_.size() || size > data_.size() - offset) return false;
   std::memcpy(buffer, data_.data() + offset, size);

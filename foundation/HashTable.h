@@ -40,6 +40,8 @@ class THashTable {
   // Copies size bytes of the name's block (none when buffer is null or size 0); false when
   // the name is absent or the block would run past the data.
   bool GetData(std::string_view name, void* buffer, size_t size);
+  // GetData for a name that is folded already.
+  bool GetFoldedData(std::string_view key, void* buffer, size_t size);
   void Clear();
 
   // Reads a table at the stream's position. Throws HashTableError for a foreign tag or
@@ -50,7 +52,7 @@ class THashTable {
   // False when the file cannot be read; otherwise as LoadFromStream.
   bool LoadFromFile(const std::filesystem::path& fileName);
 
-  uint32_t BucketCount() const { return static_cast<uint32_t>(buckets_.size()); }
+  uint32_t BucketCount() const { return bucketCount_; }
   uint32_t Count() const { return count_; }
 
  private:
@@ -60,10 +62,12 @@ class THashTable {
     uint32_t hash;     // StringHash(name)
   };
   uint32_t BucketOf(std::string_view key) const;
+  uint32_t BucketAndHash(std::string_view key, uint32_t& hash) const;
   // The block offset of a folded name, through the name cache; false when absent.
-  bool Find(const std::string& key, uint64_t& offset);
+  bool Find(std::string_view key, uint64_t& offset);
   bool Parse(std::string_view body, bool withHashes, uint32_t count, uint32_t dataSize);
 
+  uint32_t bucketCount_;
   std::vector<std::vector<Record>> buckets_;
   std::string data_;
   uint32_t count_ = 0;

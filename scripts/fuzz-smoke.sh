@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a build for a fixed number of seconds each.
+# Runs every fuzz target of a build for a fixed time: SECONDS each, or by default an even
+# share of a three-minute budget (at least 5 s each), so CI time stays bounded.
 set -euo pipefail
 build=${1:-build-asan}
-seconds=${2:-20}
 shopt -s nullglob
 targets=("$build"/fuzz/fuzz_*)
+count=${#targets[@]}
+default=$(( count > 0 ? 180 / count : 0 ))
+[ "$default" -ge 5 ] || default=5
+seconds=${2:-$default}
 for t in "${targets[@]}"; do
   [ -x "$t" ] || continue
   name=$(basename "$t")

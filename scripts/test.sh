@@ -21,7 +21,7 @@ case "$mode" in
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     (cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600)
-    bash scripts/fuzz-smoke.sh build-asan 20
+    bash scripts/fuzz-smoke.sh build-asan
     ;;
   *)
     echo "usage: $0 [release|sanitize]" >&2

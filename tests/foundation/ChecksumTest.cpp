@@ -19,6 +19,29 @@ TEST(Checksum64Test, KnownValuesAndUncoveredTail) {
   EXPECT_EQ(Sum(""), 0u);
 }
 
+// The checksum as its definition reads: per whole 8-byte block, every key lane += 0x0307
+// and every sum lane += word XOR key, all 16-bit.
+uint32_t DefinitionChecksum(std::string_view s) {
+  uint16_t sum[4] = {}, key[4] = {};
+  for (size_t at = 0; at + 8 <= s.size(); at += 8) {
+    for (int j = 0; j < 4; ++j) {
+      key[j] = static_cast<uint16_t>(key[j] + 0x0307);
+      auto word = static_cast<uint16_t>(static_cast<uint8_t>(s[at + 2 * j]) | static_cast<uint8_t>(s[at + 2 * j + 1]) << 8);
+      sum[j] = static_cast<uint16_t>(sum[j] + (word ^ key[j]));
+    }
+  }
+  return (sum[0] | static_cast<uint32_t>(sum[1]) << 16) ^ (sum[2] | static_cast<uint32_t>(sum[3]) << 16);
+}
+
+TEST(Checksum64Test, AgreesWithItsDefinitionAtEveryLength) {
+  std::mt19937 rng(3);
+  std::string data(70000, '\0');
+  for (char& c : data) c = static_cast<char>(rng());
+  for (size_t len = 0; len < 600; ++len) ASSERT_EQ(Sum(std::string_view(data).substr(3, len)), DefinitionChecksum(data.substr(3, len))) << len;
+  // Long enough for the 0x0307 keys to wrap around 16 bits many times.
+  EXPECT_EQ(Sum(std::string_view(data).substr(1, 69990)), DefinitionChecksum(data.substr(1, 69990)));
+}
+
 // CRC-16/KERMIT (reflected 0x8408, init 0, no final xor) in its usual table-free form; the
 // system's CRC takes the data bit in at the top, so it equals KERMIT over the message
 // followed by two zero bytes.

@@ -40,7 +40,7 @@ TEST(Sha256Test, RandomLengthsMatchOpenSsl) {
     for (char& c : data) c = static_cast<char>(rng());
     std::string expect = OpenSslHex(data);
     EXPECT_EQ(Hex(data), expect) << len;
-    // Fed in uneven pieces.
+    // Fed in uneven chunks.
     TSha256 digest;
     for (size_t pos = 0; pos < len;) {
       size_t take = std::min<size_t>(len - pos, 1 + rng() % 100);

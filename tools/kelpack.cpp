@@ -1,0 +1,135 @@
+// kelpack: writes the archives the player reads and reads them back through the player's
+// own reader.
+//   kelpack create [--format 1|2|3] [--compress] [--cipher MODE] [--hash] OUT.pack SRC_DIR
+//   kelpack create-id [--compress] OUT SRC_DIR        (identifier archive, IDs = entry names)
+//   kelpack list ARCHIVE
+//   kelpack extract ARCHIVE NAME [OUT]
+// Entry names are the paths under SRC_DIR with "\" separators, in CP932 inside the archive
+// and UTF-8 on the command line and in listings.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "foundation/FilePack.h"
+#include "foundation/HashFilePack.h"
+#include "platform/Cp932.h"
+#include "platform/GameFileSystem.h"
+#include "tools/ArchiveWriter.h"
+
+namespace {
+
+using namespace kel;
+
+int Usage() {
+  std::fputs(
+      "usage: kelpack create [--format 1|2|3] [--compress] [--cipher MODE] [--hash] OUT.pack SRC_DIR\n"
+      "       kelpack create-id [--compress] OUT SRC_DIR\n"
+      "       kelpack list ARCHIVE\n"
+      "       kelpack extract ARCHIVE NAME [OUT]\n",
+      stderr);
+  return 2;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "kelpack: %s\n", message.c_str());
+  return 1;
+}
+
+bool ParseNumber(const char* text, long max, long& out) {
+  char* end = nullptr;
+  out = std::strtol(text, &end, 10);
+  return *text && !*end && out >= 0 && out <= max;
+}
+
+int Create(std::vector<std::string> args, bool idArchive) {
+  tools::ArchiveOptions options;
+  size_t i = 0;
+  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+    long n = 0;
+    if (args[i] == "--compress") {
+      options.compress = true;
+    } else if (!idArchive && args[i] == "--hash") {
+      options.hashCompanion = true;
+    } else if (!idArchive && args[i] == "--format" && i + 1 < args.size() && ParseNumber(args[i + 1].c_str(), 3, n) && n >= 1) {
+      options.version = static_cast<int>(n);
+      ++i;
+    } else if (!idArchive && args[i] == "--cipher" && i + 1 < args.size() &&
+               ParseNumber(args[i + 1].c_str(), 0xFFFFFFFFL, n)) {
+      options.cipherMode = static_cast<uint32_t>(n);
+      ++i;
+    } else {
+      return Usage();
+    }
+  }
+  if (args.size() - i != 2) return Usage();
+  const std::string out = args[i], src = args[i + 1];
+  auto entries = tools::CollectEntries(src);
+  if (idArchive) {
+    if (!platform::WriteHostFileAtomic(out, tools::BuildIdArchive(entries, options.compress))) {
+      return Fail("cannot write " + out);
+    }
+  } else {
+    tools::WriteArchiveFiles(out, entries, options);
+  }
+  return 0;
+}
+
+int List(const std::string& archive) {
+  TFilePack pack(archive, false);
+  if (pack.Failed() || pack.Version() == 0) return Fail("not a readable archive: " + archive);
+  for (uint32_t i = 0; i < pack.Count(); ++i) {
+    std::printf("%s\t%u\n", platform::Cp932ToUtf8(pack.Names()[i]).c_str(), pack.Entries()[i].size);
+  }
+  return 0;
+}
+
+int Extract(const std::string& archive, const std::string& name, const char* out) {
+  THashFilePack pack(archive, true);
+  if (!pack.Pack() || pack.Failed()) return Fail("not a readable archive: " + archive);
+  pack.Pack()->ChecksumErrorProc = [](const std::string& entry) {
+    std::fprintf(stderr, "kelpack: checksum mismatch in %s\n", platform::Cp932ToUtf8(entry).c_str());
+  };
+  const std::string entryName = platform::Utf8ToCp932(name);
+  if (!pack.Exists(entryName)) return Fail("no entry " + name);
+  auto stream = pack.OpenEntry(entryName);
+  if (!stream) return Fail("entry cannot be read: " + name);
+  const std::string& bytes = stream->Bytes();
+  if (out) {
+    if (!platform::WriteHostFileAtomic(out, bytes)) return Fail(std::string("cannot write ") + out);
+  } else if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+    return Fail("cannot write the entry");
+  }
+  return 0;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string command = argv[1];
+  std::vector<std::string> args(argv + 2, argv + argc);
+  if (command == "create") return Create(args, false);
+  if (command == "create-id") return Create(args, true);
+  if (command == "list" && args.size() == 1) return List(args[0]);
+  if (command == "extract" && (args.size() == 2 || args.size() == 3)) {
+    return Extract(args[0], args[1], args.size() == 3 ? args[2].c_str() : nullptr);
+  }
+  return Usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const tools::ArchiveWriteError& e) {
+    return Fail(e.what());
+  } catch (const std::filesystem::filesystem_error& e) {
+    return Fail(e.what());
+  } catch (const std::exception& e) {
+    // Messages of the reader are CP932 texts of the system.
+    return Fail(platform::Cp932ToUtf8(e.what()));
+  }
+}
