@@ -18,7 +18,6 @@
 
 #include "commands/ObjectCommandSets.h"
 #include "engine/BRegExp.h"
-#include "engine/DataFiles.h"
 #include "engine/KelDLLCustomObject.h"
 #include "engine/KelReader.h"
 #include "engine/KelScript.h"
@@ -28,6 +27,7 @@
 #include "engine/ScriptThread.h"
 #include "engine/StateDump.h"
 #include "foundation/CaseFold.h"
+#include "foundation/DataFileLookup.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/MessageTable.h"
 #include "foundation/SystemData.h"
@@ -152,15 +152,15 @@ int main(int argc, char** argv) {
   std::unique_ptr<TKelDLLCustomObject> plugins;
   auto script = std::make_unique<TKelScript>("GameThread");
 
-  const DataFileReader read = [](std::string_view name, std::string& bytes) {
-    std::unique_ptr<MemoryStream> stream = OpenDataFile(name, -1);
-    if (!stream) return false;
-    bytes = stream->TakeBytes();
-    return true;
+  DataFileLookup lookup(files);
+  InstallDataFiles(&lookup);
+  const DataFileReader read = [&](std::string_view name, std::string& bytes) {
+    return lookup.ReadDataFile(name, bytes);
   };
+  ScriptServices services;
 
   auto startUp = [&]() -> bool {
-    if (!MountPacks(files, "GameData\\")) {
+    if (!lookup.MountPacks(nullptr, "GameData\\")) {
       dialogs.ShowMessageDialog(dialogs.ApplicationTitle(), kArchivesMissing, "OK");
       return false;
     }
@@ -181,7 +181,6 @@ int main(int argc, char** argv) {
       dialogs.ShowMessageDialog(dialogs.ApplicationTitle(), pluginError, dialogs.TableText("OK"));
       return false;
     }
-    ScriptServices services;
     services.files = &files;
     services.clock = &clock;
     services.randomSeed = options.seed;
@@ -193,17 +192,14 @@ int main(int argc, char** argv) {
     services.readTextLog = &readTextLog;
     services.plugins = plugins.get();
     services.parts = &parts;
-    services.resolveDataName = [](std::string_view name) { return ResolveDataName(name, -1); };
+    services.resolveDataName = [&](std::string_view name) { return lookup.ResolveDataName(name, -1); };
     services.openDataFile = read;
     services.showMessage = [&](const char* key) {
-      dialogs.ShowMessageDialog(dialogs.ApplicationTitle(), dialogs.MessageTableText(key), dialogs.TableText("OK"));
+      dialogs.ShowKeyedMessage(dialogs.ApplicationTitle(), key, "OK");
     };
-    static ScriptServices kept;  // the context keeps a pointer to its services
-    kept = services;
     InstallObjectCommands(script->ObjectCommands());
-    if (!script->Setup(kept, nullptr)) {
-      dialogs.ShowMessageDialog(dialogs.ApplicationTitle(), dialogs.MessageTableText("EngineSetupERROR"),
-                                dialogs.TableText("OK"));
+    if (!script->Setup(services, nullptr)) {
+      dialogs.ShowKeyedMessage(dialogs.ApplicationTitle(), "EngineSetupERROR", "OK");
       return false;
     }
     script->StartAt("StartUp.s", "@@top");
@@ -238,6 +234,7 @@ int main(int argc, char** argv) {
   }
   script.reset();  // writes the system-data file
   plugins.reset();
+  InstallDataFiles(nullptr);
 
   if (!options.dumpState.empty()) {
     std::ofstream out(options.dumpState, std::ios::binary | std::ios::trunc);

@@ -1,0 +1,109 @@
+// The headless runner end to end: small games packed into archives, run for a number of
+// ticks, checked through the state document, the exit status and the files left behind.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+#include "tools/ArchiveWriter.h"
+
+namespace kel {
+namespace {
+
+struct RunResult {
+  int status = -1;
+  std::string dump;
+};
+
+class KelrunTest : public ::testing::Test {
+ protected:
+  // Packs the scripts (and a minimal "Game.dat" unless left out) into "GameData\data0.pack".
+  void Pack(std::vector<tools::ArchiveEntry> entries, bool withSettings = true) {
+    if (withSettings) entries.push_back({"System\\etc\\Game.dat", "GameTitle=Test\r\nScreenWidth=640\r\n"});
+    std::filesystem::create_directories(game_ / "GameData");
+    tools::WriteArchiveFiles(game_ / "GameData" / "data0.pack", entries, {});
+  }
+
+  RunResult Start(const std::string& args) {
+    const std::string dump = (out_ / "state.json").string();
+    const std::string command = std::string(KELRUN_PATH) + " " + game_.path().string() + " " + args +
+                                " --dump-state " + dump + " >/dev/null 2>&1";
+    RunResult run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.dump = out_.Read("state.json");
+    return run;
+  }
+
+  test::TempDir game_, out_;
+};
+
+bool Has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+TEST_F(KelrunTest, RunsToTheEndAndDumpsVariables) {
+  Pack({{"StartUp.s", "@@top\r\n\\gvar,int,x\r\n\\gvar,str,s[2]\r\n\\cal,x=6*7,s[1]=#quot+\"b\"\r\n"}});
+  const RunResult run = Start("--ticks 10");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(Has(run.dump, "\"halt\": \"ended\"")) << run.dump;
+  EXPECT_TRUE(Has(run.dump, "{\"name\":\"x\",\"type\":\"\",\"kind\":\"int\",\"key\":0,\"flags\":255,"
+                            "\"dims\":[1,1,1,1],\"values\":[42]}"))
+      << run.dump;
+  EXPECT_TRUE(Has(run.dump, "\"values\":[\"\",\"\\\"b\"]")) << run.dump;
+  EXPECT_TRUE(Has(run.dump, "\"errors\": []")) << run.dump;
+}
+
+TEST_F(KelrunTest, WaitsOnTheVirtualClock) {
+  Pack({{"StartUp.s", "@@top\r\n\\gvar,int,x\r\n\\time,100\r\n\\cal,x=1\r\n\\wait,99999\r\n"}});
+  RunResult run = Start("--ticks 5 --step 10");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(Has(run.dump, "\"halt\": \"ticks\""));
+  EXPECT_TRUE(Has(run.dump, "\"clockMs\": 50"));
+  EXPECT_TRUE(Has(run.dump, "\"values\":[0]")) << run.dump;
+  run = Start("--ticks 11 --step 10");
+  EXPECT_TRUE(Has(run.dump, "\"values\":[1]")) << run.dump;
+  EXPECT_TRUE(Has(run.dump, "\"waitKind\":3")) << run.dump;
+}
+
+TEST_F(KelrunTest, AnErrorHaltsTheRunAndIsLogged) {
+  Pack({{"StartUp.s", "@@top\r\n\\jmp,@@nowhere\r\n"}});
+  const RunResult run = Start("--ticks 10");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_TRUE(Has(run.dump, "\"halt\": \"error\""));
+  // "\jmp：ジャンプ先が見つかりません：@@nowhere:" in UTF-8, then the report lines.
+  EXPECT_TRUE(Has(run.dump, "[ERROR]:\\\\jmp\xEF\xBC\x9A\xE3\x82\xB8\xE3\x83\xA3\xE3\x83\xB3\xE3\x83\x97")) << run.dump;
+  EXPECT_TRUE(Has(run.dump, "GameThread"));
+  EXPECT_TRUE(Has(game_.Read("ERRORLOG.txt"), "@@nowhere"));
+}
+
+TEST_F(KelrunTest, SystemVariablesOutliveTheRun) {
+  Pack({{"StartUp.s", "@@top\r\n\\vexs,sv\r\n\\if,ResultInt[0]==0\r\n\\svar,int,sv\r\n\\fi\r\n\\cal,sv=sv+1\r\n"}});
+  Start("--ticks 5");
+  const RunResult run = Start("--ticks 5");
+  EXPECT_TRUE(Has(run.dump, "\"system\": [\n    {\"name\":\"sv\",\"type\":\"\",\"kind\":\"int\",\"key\":0,"
+                            "\"flags\":255,\"dims\":[1,1,1,1],\"values\":[2]}"))
+      << run.dump;
+}
+
+TEST_F(KelrunTest, MissingSettingsStopTheStartWithABox) {
+  Pack({{"StartUp.s", "@@top\r\n"}}, false);
+  const RunResult run = Start("--ticks 5 --answers ok");
+  EXPECT_EQ(run.status, 4);
+  EXPECT_TRUE(Has(run.dump, "\"halt\": \"setup\""));
+  EXPECT_TRUE(Has(run.dump, "\"answer\":\"ok\"")) << run.dump;
+}
+
+TEST_F(KelrunTest, RefusesBadCommandLines) {
+  Pack({{"StartUp.s", "@@top\r\n"}});
+  EXPECT_EQ(Start("").status, 2);  // no --ticks
+  EXPECT_EQ(Start("--ticks x").status, 2);
+  EXPECT_EQ(Start("--ticks 1 --answers maybe").status, 2);
+  EXPECT_EQ(Start("--ticks 1 --bogus").status, 2);
+}
+
+}  // namespace
+}  // namespace kel
