@@ -40,7 +40,6 @@ TKelScript::~TKelScript() {
 
 int32_t TKelScript::RoutineDepth() const { return static_cast<int32_t>(thread_->GetCount()) - 1; }
 
-TScriptRoutine& TKelScript::CurrentRoutine() { return *thread_->CurrentRoutine(); }
 
 bool TKelScript::ExecCommand(std::string_view line) {
   TKelScript& owner = Owner();

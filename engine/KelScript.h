@@ -27,6 +27,7 @@
 
 #include "engine/ObjectCommandTable.h"
 #include "engine/ReturnValue.h"
+#include "engine/ScriptThread.h"
 #include "engine/StateBlock.h"
 #include "foundation/Stream.h"
 
@@ -242,7 +243,7 @@ class TKelScript {
   TKelCalculation& Calculation() { return *calculation_; }
   TKelReader& Reader() { return *reader_; }
   TScriptThread& Thread() { return *thread_; }
-  TScriptRoutine& CurrentRoutine();
+  TScriptRoutine& CurrentRoutine() { return *thread_->CurrentRoutine(); }
   TKelObjectManager& ObjectManager() { return *objectManager_; }
   ObjectCommandTable& ObjectCommands() { return objectCommands_; }
   TKelPath& SearchPath() { return *searchPath_; }
@@ -315,6 +316,9 @@ class TKelScript {
   int32_t dropTimeCounter_ = 0;
   int messageWindowAlpha_ = 255;
   int selectSaveCalls_ = 0;
+  // What "SelfFileName" holds, so that unchanged names are not written again; emptied
+  // whenever the variables are declared anew.
+  std::string selfFileWritten_;
   // Read marks already in the log: every line of a label is reported as it becomes
   // current, and a line not above the stored one changes nothing, so the log need not be
   // asked again. Valid while the log's generation stays.

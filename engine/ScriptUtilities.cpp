@@ -35,6 +35,7 @@ void TKelScript::RegisterSystemVariables() {
   TValue& table = calculation_->GetVarTable2();
   table.Clear();
   calculation_->GetVarTable3().Clear();
+  selfFileWritten_.clear();
   objectManager_->Clear();
 
   // Flags: 1 readable only, 3 readable and writable. Object variables of a type keyword own
@@ -171,6 +172,8 @@ void TKelScript::UpdateSelfFile() {
   const std::string label = reader_->GetCurrentLabel();
   std::string file = label.empty() ? std::string() : reader_->GetLabelFileName(label);
   if (file.empty()) file = reader_->GetFileName();
+  if (file == selfFileWritten_ && !file.empty()) return;
+  selfFileWritten_ = file;
   SetVarStr("SelfFileName", 0, file);
   SetVarStr("SelfFilePath", 0, FolderOf(file));
 }

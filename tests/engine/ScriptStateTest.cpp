@@ -148,3 +148,23 @@ TEST(Permissions, FollowLocksAndWaits) {
 
 }  // namespace
 }  // namespace kel
+
+namespace kel {
+namespace {
+
+TEST(SystemThread, SharesTheSystemVariablesOnly) {
+  test::ScriptHarness h;
+  h.AddScript("SysStartUp.s", "@@sys\n\\cal,sv=sv+1\n\\gvar,int,mine\n");
+  ASSERT_TRUE(h.RunScript("@@top\n\\svar,int,sv\n\\gvar,int,g\n\\cal,sv=10\n\\wait,99\n"));
+  TKelScript system("SystemThread");
+  ASSERT_TRUE(system.Setup(h.services, &h.Script()));
+  ASSERT_TRUE(system.StartAt("SysStartUp.s", "@@sys"));
+  for (int i = 0; i < 3; ++i) system.RunFrame(16, true, true);
+  EXPECT_EQ(h.Int("sv"), 11);
+  EXPECT_EQ(h.Script().Calculation().FindVariableScope("mine", 0), 0);
+  EXPECT_EQ(system.Calculation().FindVariableScope("g", 0), 0);
+  EXPECT_FALSE(system.WriteSystemData("SystemData.dat"));
+}
+
+}  // namespace
+}  // namespace kel
