@@ -33,6 +33,10 @@
 
 namespace kel {
 
+namespace platform {
+class GameFileSystem;
+}  // namespace platform
+
 class TKelCalculation;
 class TKelReader;
 class TKelPath;
@@ -115,6 +119,8 @@ class TKelScript {
   // Creates the context's own objects and binds the shared ones; false (nothing created)
   // when the save folder cannot be made.
   bool Setup(const ScriptServices& services, TKelScript* parent);
+  // True when the folder of the game exists or could be made.
+  static bool EnsureFolder(const platform::GameFileSystem& files, std::string_view path);
   // The new-game reset.
   void ResetAll();
   // The system-data file under "SaveData\": system variables and the two label logs.

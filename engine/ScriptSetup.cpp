@@ -63,9 +63,13 @@ std::unique_ptr<TKelDirectShowPlayer> NullPartsFactory::MakeDirectShowPlayer() {
 }
 std::unique_ptr<TKelFlashLib> NullPartsFactory::MakeFlashPlayer() { return std::make_unique<NullFlashPlayer>(); }
 
+bool TKelScript::EnsureFolder(const platform::GameFileSystem& files, std::string_view path) {
+  return files.Exists(path) || files.CreateFolder(path);
+}
+
 bool TKelScript::Setup(const ScriptServices& services, TKelScript* parent) {
   if (!services.files || !services.parts || !services.input) return false;
-  if (!services.files->Exists("SaveData") && !services.files->CreateFolder("SaveData")) {
+  if (!EnsureFolder(*services.files, "SaveData")) {
     if (services.showMessage) services.showMessage("SaveDirectoryERROR");
     return false;
   }
