@@ -64,7 +64,7 @@ std::unique_ptr<TKelDirectShowPlayer> NullPartsFactory::MakeDirectShowPlayer() {
 std::unique_ptr<TKelFlashLib> NullPartsFactory::MakeFlashPlayer() { return std::make_unique<NullFlashPlayer>(); }
 
 bool TKelScript::EnsureFolder(const platform::GameFileSystem& files, std::string_view path) {
-  return files.Exists(path) || files.CreateFolder(path);
+  return (files.Exists(path) && !files.IsFile(path)) || files.CreateFolder(path);
 }
 
 bool TKelScript::Setup(const ScriptServices& services, TKelScript* parent) {

@@ -168,3 +168,19 @@ TEST(SystemThread, SharesTheSystemVariablesOnly) {
 
 }  // namespace
 }  // namespace kel
+
+namespace kel {
+namespace {
+
+TEST(Setup, RefusesWithoutASaveFolder) {
+  test::ScriptHarness h;
+  h.files.WriteFile("SaveData", "a file where the folder should be");
+  std::string shown;
+  h.services.showMessage = [&](const char* key) { shown = key; };
+  EXPECT_FALSE(h.Start());
+  EXPECT_EQ(shown, "SaveDirectoryERROR");
+  EXPECT_FALSE(h.Script().IsSetUp());
+}
+
+}  // namespace
+}  // namespace kel
