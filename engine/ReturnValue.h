@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/TextToInteger.h"
+
 namespace kel {
 
 // Kinds of a TReturnValue.
@@ -30,17 +32,6 @@ struct TReturnValue {
 
   bool operator==(const TReturnValue&) const = default;
 };
-
-// Text to integer: optional leading blanks, an optional "-" or "+", then decimal digits, or
-// hexadecimal digits after "$", "x", "X", "0x" or "0X"; nothing may follow. Decimal values
-// must fit the signed range; hexadecimal ones fill the unsigned range and are taken as the
-// bit pattern (negated after "-").
-bool TryTextToInt(std::string_view text, int32_t& out);
-bool TryTextToInt64(std::string_view text, int64_t& out);
-inline int32_t TextToInt(std::string_view text, int32_t defaultValue = 0) {
-  int32_t v;
-  return TryTextToInt(text, v) ? v : defaultValue;
-}
 
 // Plain decimal with "-" for negatives.
 std::string IntToText(int32_t value);

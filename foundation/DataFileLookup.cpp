@@ -96,14 +96,18 @@ bool DataFileLookup::MountPacks(const MemoryStream* keyStream, std::string_view 
   fileCache_ = std::make_unique<TFileMemoryCache>();
   int mounted = 0;
   for (int n = 0; n < kPackSlotCount; ++n) {
-    std::string name = std::string(folder) + "data" + std::to_string(n) + ".pack";
-    auto path = files_.Resolve(name);
-    if (!path || !files_.IsFile(name)) continue;
+    std::string base = std::string(folder) + "data" + std::to_string(n);
+    auto path = files_.Resolve(base + ".pack");
+    if (!path || !files_.IsFile(base + ".pack")) continue;
+    // The companion is matched without regard to case as well; absent, it is simply not read.
+    auto hashPath = files_.Resolve(base + ".hash");
+    if (!hashPath) hashPath = *path;
     auto folderPath = files_.Resolve(folder);
     mountedFolder_ = folderPath ? folderPath->string() : files_.Root().string();
     std::unique_ptr<THashFilePack> pack;
     try {
-      pack = std::make_unique<THashFilePack>(*path, true);
+      pack = hashPath == path ? std::make_unique<THashFilePack>(*path, true)
+                              : std::make_unique<THashFilePack>(*path, *hashPath, true);
       if (pack->Pack()) pack->Pack()->SetKeyStream(keyStream);
     } catch (const std::exception&) {
       return false;

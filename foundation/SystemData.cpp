@@ -6,6 +6,7 @@
 #include "foundation/KeyValueLines.h"
 #include "foundation/MessageTable.h"
 #include "foundation/TextRoutines.h"
+#include "foundation/TextToInteger.h"
 
 namespace kel {
 
@@ -143,54 +144,19 @@ std::string StyleColorText(int32_t color) {
   return buf;
 }
 
-std::optional<int64_t> ParseIntText(std::string_view t, int bits) {
-  size_t i = 0;
-  while (i < t.size() && t[i] == ' ') ++i;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-  bool hex = false;
-  if (i < t.size() && (t[i] == '$' || t[i] == 'x' || t[i] == 'X')) {
-    hex = true;
-    ++i;
-  } else if (i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
-    hex = true;
-    i += 2;
-  }
-  if (i == t.size()) return std::nullopt;
-  const uint64_t signBit = uint64_t{1} << (bits - 1);
-  // Hexadecimal takes the whole unsigned range and wraps; decimal must fit the signed one.
-  const uint64_t limit = hex ? (signBit - 1) * 2 + 1 : negative ? signBit : signBit - 1;
-  const uint64_t base = hex ? 16 : 10;
-  uint64_t v = 0;
-  for (; i < t.size(); ++i) {
-    char c = t[i];
-    uint64_t d;
-    if (c >= '0' && c <= '9') {
-      d = static_cast<uint64_t>(c - '0');
-    } else if (hex && c >= 'a' && c <= 'f') {
-      d = static_cast<uint64_t>(c - 'a' + 10);
-    } else if (hex && c >= 'A' && c <= 'F') {
-      d = static_cast<uint64_t>(c - 'A' + 10);
-    } else {
-      return std::nullopt;
-    }
-    if (v > (limit - d) / base) return std::nullopt;
-    v = v * base + d;
-  }
-  uint64_t bitsValue = negative ? 0 - v : v;
-  if (bits == 32) return static_cast<int32_t>(static_cast<uint32_t>(bitsValue));
-  return static_cast<int64_t>(bitsValue);
-}
-
 }  // namespace
 
 std::optional<int32_t> ParseSettingInt(std::string_view text) {
-  auto v = ParseIntText(text, 32);
-  if (!v) return std::nullopt;
-  return static_cast<int32_t>(*v);
+  int32_t v;
+  if (!TryTextToInt(text, v)) return std::nullopt;
+  return v;
 }
 
-std::optional<int64_t> ParseSettingInt64(std::string_view text) { return ParseIntText(text, 64); }
+std::optional<int64_t> ParseSettingInt64(std::string_view text) {
+  int64_t v;
+  if (!TryTextToInt64(text, v)) return std::nullopt;
+  return v;
+}
 
 TSystemData InitialSystemData() {
   TSystemData r;

@@ -5,5 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)"
-cmake --build build --target demo_game
 exec ./build/app/kelplayer build/demo/game
