@@ -107,3 +107,28 @@ TEST_F(KelrunTest, RefusesBadCommandLines) {
 
 }  // namespace
 }  // namespace kel
+
+namespace kel {
+namespace {
+
+// The bundled demo game runs to its idle loop without an error.
+TEST(DemoGame, PlaysHeadlessToItsIdleLoop) {
+  test::TempDir game, out;
+  std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+  const std::string dump = (out / "state.json").string();
+  const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() +
+                              " --ticks 200 --seed 1 --dump-state " + dump + " >/dev/null 2>&1";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  const std::string state = out.Read("state.json");
+  EXPECT_TRUE(Has(state, "\"halt\": \"ticks\"")) << state;
+  EXPECT_TRUE(Has(state, "\"errors\": []")) << state;
+  EXPECT_TRUE(Has(state, "\"label\":\"@@idle\"")) << state;
+  EXPECT_TRUE(Has(state, "{\"name\":\"demo_total\",\"type\":\"\",\"kind\":\"int\",\"key\":0,\"flags\":255,"
+                         "\"dims\":[1,1,1,1],\"values\":[55]}"))
+      << state;
+}
+
+}  // namespace
+}  // namespace kel
