@@ -66,8 +66,9 @@ class Fixture {
   TFilePack& Packed() { return *packed_; }
   // The lookup of the data-file search: slots from 15 down, the first that has the name.
   int Find(std::string_view name) {
+    const FoldedName folded(name);
     for (int slot = 15; slot >= 0; --slot) {
-      if (slots_[static_cast<size_t>(slot)]->Exists(name)) return slot;
+      if (slots_[static_cast<size_t>(slot)]->Exists(folded)) return slot;
     }
     return -1;
   }

@@ -143,10 +143,11 @@ std::string DataFileLookup::ResolveDataName(std::string_view name, int slot) {
     lastSource_ = Source::Loose;
     return p;
   }
+  const FoldedName folded(p);  // once for all 16 slots
   for (int n = kPackSlotCount - 1; n >= 0; --n) {
     if (slot >= 0 && slot < kPackSlotCount && n != slot) continue;
     auto& pack = packSlots_[static_cast<size_t>(n)];
-    if (pack && pack->Exists(p)) {
+    if (pack && pack->Exists(folded)) {
       lastResolved_ = p;
       lastSlot_ = n;
       lastSource_ = Source::Archive;

@@ -143,13 +143,12 @@ bool TFilePack::ReadIndex(platform::RandomAccessFile& file, uint32_t count, uint
   return true;
 }
 
-int TFilePack::FindIndex(std::string_view name) {
-  CaseFold(name, foldedName_);
-  const std::string& key = foldedName_;
+int TFilePack::FindIndex(const FoldedName& name) {
+  const std::string& key = name.key;
   if (key.empty()) return -1;
   if (hashIndex_) {
     uint8_t block[2];
-    if (!hashIndex_->GetFoldedData(key, block, 2)) return -1;
+    if (!hashIndex_->GetFoldedData(name, block, 2)) return -1;
     uint16_t index = GetU16(block);
     return index < entries_.size() ? index : -1;
   }

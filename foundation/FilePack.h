@@ -60,7 +60,8 @@ class TFilePack {
   bool Open(const std::filesystem::path& fileName, uint64_t endOffset, uint64_t baseOffset);
 
   // Looks names up folded; -1 when absent. Not for concurrent use (the name table memoises).
-  int FindIndex(std::string_view name);
+  int FindIndex(std::string_view name) { return FindIndex(FoldedName(name)); }
+  int FindIndex(const FoldedName& name);
   bool Contains(std::string_view name) { return FindIndex(name) >= 0; }
 
   // A new stream at position 0, or nullptr for an index out of range, a checksum mismatch
@@ -105,7 +106,6 @@ class TFilePack {
   uint32_t key_ = 0;
   uint32_t version_ = 0;
   std::string keyStream_;
-  std::string foldedName_;  // FindIndex's scratch: lookups run often
 };
 
 }  // namespace kel

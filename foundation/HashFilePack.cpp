@@ -22,10 +22,10 @@ THashFilePack::THashFilePack(const std::filesystem::path& packFileName, const st
   }
 }
 
-bool THashFilePack::Exists(std::string_view name) {
+bool THashFilePack::Exists(const FoldedName& name) {
   if (!pack_) return false;
-  if (hashTable_) return hashTable_->GetData(name, nullptr, 0);
-  return pack_->Contains(name);
+  if (hashTable_) return hashTable_->GetFoldedData(name, nullptr, 0);
+  return pack_->FindIndex(name) >= 0;
 }
 
 std::unique_ptr<MemoryStream> THashFilePack::OpenEntry(std::string_view name) {

@@ -21,7 +21,9 @@ class THashFilePack {
   // (host file names are case-sensitive; the game's are not).
   THashFilePack(const std::filesystem::path& packFileName, const std::filesystem::path& hashFileName, bool keepOpen);
 
-  bool Exists(std::string_view name);
+  bool Exists(std::string_view name) { return Exists(FoldedName(name)); }
+  // For a lookup that asks many archives: the name folded once.
+  bool Exists(const FoldedName& name);
   // nullptr when absent (or on a checksum mismatch or broken data, see TFilePack::ReadEntry);
   // any failure to read throws FilePackError with the system's message and the name.
   std::unique_ptr<MemoryStream> OpenEntry(std::string_view name);

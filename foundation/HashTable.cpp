@@ -28,12 +28,19 @@ THashTable::THashTable(uint32_t bucketCount) : bucketCount_(bucketCount) {
   buckets_.resize(bucketCount);
 }
 
-uint32_t THashTable::BucketOf(std::string_view key) const {
-  uint32_t hash;
-  return BucketAndHash(key, hash);
+FoldedName::FoldedName(std::string_view name) {
+  CaseFold(name, key);
+  Sum();
 }
 
-uint32_t THashTable::BucketAndHash(std::string_view key, uint32_t& hash) const {
+FoldedName FoldedName::FromFolded(std::string_view folded) {
+  FoldedName n;
+  n.key = folded;
+  n.Sum();
+  return n;
+}
+
+void FoldedName::Sum() {
   // One pass for both sums: the bucket sum of byte * position and StringHash.
   uint32_t s = 0, h = 0;
   for (size_t i = 0; i < key.size(); ++i) {
@@ -42,21 +49,24 @@ uint32_t THashTable::BucketAndHash(std::string_view key, uint32_t& hash) const {
     h += b << ((i + 1) & 15);
   }
   hash = h;
-  // The usual sizes (256, 512) are powers of two: a mask, not a division.
-  return (bucketCount_ & (bucketCount_ - 1)) == 0 ? s & (bucketCount_ - 1) : s % bucketCount_;
+  bucketSum = s;
 }
 
-bool THashTable::Find(std::string_view key, uint64_t& offset) {
+uint32_t THashTable::BucketOf(uint32_t bucketSum) const {
+  // The usual sizes (256, 512) are powers of two: a mask, not a division.
+  return (bucketCount_ & (bucketCount_ - 1)) == 0 ? bucketSum & (bucketCount_ - 1) : bucketSum % bucketCount_;
+}
+
+bool THashTable::Find(const FoldedName& name, uint64_t& offset) {
+  const std::string& key = name.key;
   if (key.empty()) return false;
-  uint32_t hash;
-  const uint32_t bucket = BucketAndHash(key, hash);
   // The cache answers 0 for "absent", so a block at offset 0 is always found by the scan.
-  if (uintptr_t cached = nameCache_.GetValue(key, hash, 0)) {
+  if (uintptr_t cached = nameCache_.GetValue(key, name.hash, 0)) {
     offset = cached;
     return true;
   }
-  for (const Record& rec : buckets_[bucket]) {
-    if (rec.hash == hash && rec.name == key) {
+  for (const Record& rec : buckets_[BucketOf(name.bucketSum)]) {
+    if (rec.hash == name.hash && rec.name == key) {
       offset = rec.offset;
       nameCache_.Add(key, static_cast<uintptr_t>(rec.offset));
       return true;
@@ -66,15 +76,15 @@ bool THashTable::Find(std::string_view key, uint64_t& offset) {
 }
 
 bool THashTable::SetData(std::string_view name, const void* buffer, size_t size) {
-  std::string key = CaseFold(name);
+  const FoldedName folded(name);
+  const std::string& key = folded.key;
   if (key.empty()) return false;
   uint64_t offset = 0;
-  if (!Find(key, offset)) {
-    std::vector<Record>& bucket = buckets_[BucketOf(key)];
+  if (!Find(folded, offset)) {
+    std::vector<Record>& bucket = buckets_[BucketOf(folded.bucketSum)];
     if (bucket.size() >= kMaxBucketRecords) return false;
     offset = data_.size();
-    uint32_t hash = StringHash(key);
-    bucket.push_back(Record{key, offset, hash});
+    bucket.push_back(Record{key, offset, folded.hash});
     nameCache_.Add(key, static_cast<uintptr_t>(offset));
     ++count_;
   }
@@ -85,12 +95,16 @@ bool THashTable::SetData(std::string_view name, const void* buffer, size_t size)
 }
 
 bool THashTable::GetData(std::string_view name, void* buffer, size_t size) {
-  return GetFoldedData(CaseFold(name), buffer, size);
+  return GetFoldedData(FoldedName(name), buffer, size);
 }
 
 bool THashTable::GetFoldedData(std::string_view key, void* buffer, size_t size) {
+  return GetFoldedData(FoldedName::FromFolded(key), buffer, size);
+}
+
+bool THashTable::GetFoldedData(const FoldedName& name, void* buffer, size_t size) {
   uint64_t offset = 0;
-  if (!Find(key, offset)) return false;
+  if (!Find(name, offset)) return false;
   if (!buffer || size == 0) return true;
   if (offset > data_.size() || size > data_.size() - offset) return false;
   std::memcpy(buffer, data_.data() + offset, size);

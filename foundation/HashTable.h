@@ -30,6 +30,23 @@ inline constexpr const char* kHashTableHeaderMessage =
 inline constexpr const char* kHashTableSizeMessage =
     "\x83n\x83" "b\x83V\x83\x85\x83" "e\x81[\x83u\x83\x8B\x82\xCC\x91\xE5\x82\xAB\x82\xB3\x82\xAA\x88\xD9\x82\xC8\x82\xE8\x82\xDC\x82\xB7";
 
+// A folded name with its sums, made once for a lookup that asks many tables in turn (the
+// data-file search over 16 archives).
+struct FoldedName {
+  // Folds the name (CaseFold).
+  explicit FoldedName(std::string_view name);
+  // For a name that is folded already.
+  static FoldedName FromFolded(std::string_view key);
+
+  std::string key;
+  uint32_t hash = 0;       // StringHash(key)
+  uint32_t bucketSum = 0;  // the sum of byte * (position AND 255) that picks the bucket
+
+ private:
+  FoldedName() = default;
+  void Sum();
+};
+
 class THashTable {
  public:
   explicit THashTable(uint32_t bucketCount);
@@ -42,6 +59,7 @@ class THashTable {
   bool GetData(std::string_view name, void* buffer, size_t size);
   // GetData for a name that is folded already.
   bool GetFoldedData(std::string_view key, void* buffer, size_t size);
+  bool GetFoldedData(const FoldedName& name, void* buffer, size_t size);
   void Clear();
 
   // Reads a table at the stream's position. Throws HashTableError for a foreign tag or
@@ -61,10 +79,9 @@ class THashTable {
     uint64_t offset;   // into data_
     uint32_t hash;     // StringHash(name)
   };
-  uint32_t BucketOf(std::string_view key) const;
-  uint32_t BucketAndHash(std::string_view key, uint32_t& hash) const;
+  uint32_t BucketOf(uint32_t bucketSum) const;
   // The block offset of a folded name, through the name cache; false when absent.
-  bool Find(std::string_view key, uint64_t& offset);
+  bool Find(const FoldedName& name, uint64_t& offset);
   bool Parse(std::string_view body, bool withHashes, uint32_t count, uint32_t dataSize);
 
   uint32_t bucketCount_;
