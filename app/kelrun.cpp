@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/HeadlessServices.h"
 #include "commands/ObjectCommandSets.h"
 #include "engine/BRegExp.h"
 #include "engine/KelDLLCustomObject.h"
@@ -34,9 +35,6 @@
 #include "platform/GameFileSystem.h"
 #include "platform/headless/ScriptedMessageBoxes.h"
 #include "platform/headless/VirtualClock.h"
-#include "scene/NullScene.h"
-#include "screens/NullScreenData.h"
-#include "sound/NullSound.h"
 
 namespace {
 
@@ -143,12 +141,7 @@ int main(int argc, char** argv) {
 
   platform::VirtualClock clock;
   RunSummary run;
-  TLabelLog fileUseLog, readTextLog;
-  NullSound sound;
-  NullInput input;
-  NullLogData logData;
-  NullStackSaveData stackSave;
-  NullPartsFactory parts;
+  HeadlessServices headless(files);
   std::unique_ptr<TKelDLLCustomObject> plugins;
   auto script = std::make_unique<TKelScript>("GameThread");
 
@@ -157,7 +150,7 @@ int main(int argc, char** argv) {
   const DataFileReader read = [&](std::string_view name, std::string& bytes) {
     return lookup.ReadDataFile(name, bytes);
   };
-  ScriptServices services;
+  ScriptServices& services = headless.services;
 
   auto startUp = [&]() -> bool {
     if (!lookup.MountPacks(nullptr, "GameData\\")) {
@@ -181,17 +174,9 @@ int main(int argc, char** argv) {
       dialogs.ShowMessageDialog(dialogs.ApplicationTitle(), pluginError, dialogs.TableText("OK"));
       return false;
     }
-    services.files = &files;
     services.clock = &clock;
     services.randomSeed = options.seed;
-    services.sound = &sound;
-    services.input = &input;
-    services.logData = &logData;
-    services.stackSave = &stackSave;
-    services.fileUseLog = &fileUseLog;
-    services.readTextLog = &readTextLog;
     services.plugins = plugins.get();
-    services.parts = &parts;
     services.resolveDataName = [&](std::string_view name) { return lookup.ResolveDataName(name, -1); };
     services.openDataFile = read;
     services.showMessage = [&](const char* key) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/HeadlessServices.h"
 #include "engine/KelReader.h"
 #include "engine/KelScript.h"
 #include "engine/LabelLog.h"
@@ -14,9 +15,6 @@
 #include "engine/ScriptThread.h"
 #include "foundation/ErrorLog.h"
 #include "platform/GameFileSystem.h"
-#include "scene/NullScene.h"
-#include "screens/NullScreenData.h"
-#include "sound/NullSound.h"
 
 namespace kel {
 namespace {
@@ -53,15 +51,7 @@ std::string MakeScript() {
 struct Rig {
   Rig() : files(std::filesystem::temp_directory_path()) {
     script = MakeScript();
-    services.files = &files;
     services.randomSeed = 1;
-    services.sound = &sound;
-    services.input = &input;
-    services.logData = &logData;
-    services.stackSave = &stackSave;
-    services.fileUseLog = &fileUse;
-    services.readTextLog = &readText;
-    services.parts = &parts;
     services.resolveDataName = [](std::string_view name) { return std::string(name); };
     services.openDataFile = [this](std::string_view, std::string& bytes) {
       bytes = script;
@@ -70,13 +60,8 @@ struct Rig {
   }
   std::string script;
   platform::GameFileSystem files;
-  NullSound sound;
-  NullInput input;
-  NullLogData logData;
-  NullStackSaveData stackSave;
-  TLabelLog fileUse, readText;
-  NullPartsFactory parts;
-  ScriptServices services;
+  HeadlessServices headless{files};
+  ScriptServices& services = headless.services;
 };
 
 void BM_ExecuteLines200k(benchmark::State& state) {

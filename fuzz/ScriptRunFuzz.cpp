@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "app/HeadlessServices.h"
 #include "engine/KelReader.h"
 #include "engine/KelScript.h"
 #include "engine/LabelLog.h"
@@ -13,9 +14,6 @@
 #include "foundation/CaseFold.h"
 #include "foundation/ErrorLog.h"
 #include "platform/GameFileSystem.h"
-#include "scene/NullScene.h"
-#include "screens/NullScreenData.h"
-#include "sound/NullSound.h"
 
 namespace {
 
@@ -37,22 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetErrorFlag(false);
   const std::string script = "@@top\r\n" + std::string(reinterpret_cast<const char*>(data), size);
   platform::GameFileSystem files(Folder());
-  NullSound sound(4, 4);
-  NullInput input;
-  NullLogData logData;
-  NullStackSaveData stackSave;
-  TLabelLog fileUse, readText;
-  NullPartsFactory parts;
-  ScriptServices services;
-  services.files = &files;
+  HeadlessServices headless(files, 4, 4);
+  ScriptServices& services = headless.services;
   services.randomSeed = 1;
-  services.sound = &sound;
-  services.input = &input;
-  services.logData = &logData;
-  services.stackSave = &stackSave;
-  services.fileUseLog = &fileUse;
-  services.readTextLog = &readText;
-  services.parts = &parts;
   services.resolveDataName = [](std::string_view name) {
     const std::string folded = CaseFold(name);
     return folded == "startup.s" || folded == "other.s" ? folded : std::string();

@@ -6,14 +6,12 @@
 #include <random>
 #include <string>
 
+#include "app/HeadlessServices.h"
 #include "engine/KelScript.h"
 #include "engine/LabelLog.h"
 #include "engine/ScriptServices.h"
 #include "foundation/ErrorLog.h"
 #include "platform/GameFileSystem.h"
-#include "scene/NullScene.h"
-#include "screens/NullScreenData.h"
-#include "sound/NullSound.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kel;
@@ -26,22 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClearErrorLog();
   platform::GameFileSystem files(folder);
   files.WriteFile("SaveData\\SystemData.dat", std::string(reinterpret_cast<const char*>(data), size));
-  NullSound sound(2, 2);
-  NullInput input;
-  NullLogData logData;
-  NullStackSaveData stackSave;
-  TLabelLog fileUse, readText;
-  NullPartsFactory parts;
-  ScriptServices services;
-  services.files = &files;
+  HeadlessServices headless(files, 2, 2);
+  ScriptServices& services = headless.services;
   services.randomSeed = 1;
-  services.sound = &sound;
-  services.input = &input;
-  services.logData = &logData;
-  services.stackSave = &stackSave;
-  services.fileUseLog = &fileUse;
-  services.readTextLog = &readText;
-  services.parts = &parts;
+  TLabelLog& readText = headless.readTextLog;
   {
     TKelScript context("GameThread");
     context.Setup(services, nullptr);

@@ -11,16 +11,8 @@ ScriptHarness::ScriptHarness() : files(dir.path()) {
   SetErrorFlag(false);
   SetErrorLogFolder(dir.path());
   AutoPlayCountdown() = 0;
-  services.files = &files;
   services.clock = &clock;
   services.randomSeed = 1;
-  services.sound = &sound;
-  services.input = &input;
-  services.logData = &logData;
-  services.stackSave = &stackSave;
-  services.fileUseLog = &fileUseLog;
-  services.readTextLog = &readTextLog;
-  services.parts = &parts;
   services.resolveDataName = [this](std::string_view name) {
     std::string folded = CaseFold(name);
     for (char& c : folded)

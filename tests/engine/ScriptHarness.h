@@ -8,16 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/HeadlessServices.h"
 #include "engine/KelCalculation.h"
 #include "engine/KelScript.h"
-#include "engine/LabelLog.h"
-#include "engine/ScriptServices.h"
 #include "engine/ScriptThread.h"
 #include "platform/GameFileSystem.h"
 #include "platform/headless/VirtualClock.h"
-#include "scene/NullScene.h"
-#include "screens/NullScreenData.h"
-#include "sound/NullSound.h"
 #include "tests/support/TempDir.h"
 
 namespace kel::test {
@@ -56,14 +52,12 @@ class ScriptHarness {
   TempDir dir;
   platform::GameFileSystem files;
   platform::VirtualClock clock;
-  NullSound sound;
-  NullInput input;
-  NullLogData logData;
-  NullStackSaveData stackSave;
-  TLabelLog fileUseLog;
-  TLabelLog readTextLog;
-  NullPartsFactory parts;
-  ScriptServices services;
+  HeadlessServices headless{files};
+  NullSound& sound = headless.sound;
+  NullInput& input = headless.input;
+  TLabelLog& fileUseLog = headless.fileUseLog;
+  TLabelLog& readTextLog = headless.readTextLog;
+  ScriptServices& services = headless.services;
 
  private:
   std::map<std::string, std::string> scripts_;  // folded name -> bytes
