@@ -3,20 +3,13 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/AsciiLower.h"
 #include "platform/Cp932.h"
 #include "platform/FontEnumerator.h"
 
 namespace kel::platform {
 
 namespace {
-
-std::string AsciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
 
 // A Windows face and the installed families that can stand for it, best first.
 struct Alias {

@@ -7,23 +7,12 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/AsciiLower.h"
 #include "platform/Cp932.h"
 
 namespace kel::platform {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string FoldAscii(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
-
-}  // namespace
 
 GameFileSystem::GameFileSystem(fs::path root) : root_(std::move(root)) {}
 
@@ -36,11 +25,11 @@ std::optional<fs::path> GameFileSystem::FindEntry(const fs::path& folder, const 
     if (!fs::is_directory(folder, ec)) return std::nullopt;
     for (fs::directory_iterator d(folder, ec), end; !ec && d != end; d.increment(ec)) {
       std::string name = d->path().filename().string();
-      entries[FoldAscii(name)].push_back(std::move(name));
+      entries[AsciiLower(name)].push_back(std::move(name));
     }
     it = index_.emplace(folder, std::move(entries)).first;
   }
-  auto entry = it->second.find(FoldAscii(utf8));
+  auto entry = it->second.find(AsciiLower(utf8));
   if (entry == it->second.end()) return std::nullopt;
   // Of names that differ only in case, the exact one wins.
   const std::vector<std::string>& names = entry->second;
