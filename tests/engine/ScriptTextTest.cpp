@@ -30,7 +30,7 @@ TEST(FormatScriptValue, AcceptsTheSystemSyntax) {
       {"%.2s", Text("abc"), "ab"},
       {"%0:s-%0:s", Text("ab"), "ab-ab"},
       {"100%%", Int(0), "100%"},
-      {"no spec", Int(1), "no spec"},
+      {"plain text", Int(1), "plain text"},
       {"\x83\x74%d", Int(1), "\x83\x74" "1"},  // a trail byte never starts a specifier
       {"%\x83\x74", Int(1), nullptr},
   };
