@@ -4,8 +4,8 @@
 // one ScriptServices. kelrun, the tests, the fuzz targets and the benchmarks all run scripts
 // on it; the caller fills in the data-file lookup and whatever else the run needs.
 
-#include "engine/LabelLog.h"
-#include "engine/ScriptServices.h"
+#include "engine/interpreter/LabelLog.h"
+#include "engine/interpreter/ScriptServices.h"
 #include "platform/GameFileSystem.h"
 #include "scene/NullScene.h"
 #include "screens/NullScreenData.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/Form1.h"
-#include "engine/NullEngine.h"
-#include "engine/SingleInstance.h"
+#include "engine/core/Form1.h"
+#include "engine/core/NullEngine.h"
+#include "engine/core/SingleInstance.h"
 #include "foundation/ErrorLog.h"
 #include "platform/InstanceLock.h"
 #include "platform/posix/SystemClock.h"

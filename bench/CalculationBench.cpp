@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/KelCalculation.h"
+#include "engine/interpreter/KelCalculation.h"
 
 namespace kel {
 namespace {

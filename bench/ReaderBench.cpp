@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/BRegExp.h"
-#include "engine/KelReader.h"
+#include "engine/bindings/BRegExp.h"
+#include "engine/interpreter/KelReader.h"
 
 namespace kel {
 namespace {

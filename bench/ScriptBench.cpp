@@ -8,11 +8,11 @@
 #include <string>
 
 #include "app/HeadlessServices.h"
-#include "engine/KelReader.h"
-#include "engine/KelScript.h"
-#include "engine/LabelLog.h"
-#include "engine/ScriptServices.h"
-#include "engine/ScriptThread.h"
+#include "engine/interpreter/KelReader.h"
+#include "engine/interpreter/KelScript.h"
+#include "engine/interpreter/LabelLog.h"
+#include "engine/interpreter/ScriptServices.h"
+#include "engine/interpreter/ScriptThread.h"
 #include "foundation/ErrorLog.h"
 #include "platform/GameFileSystem.h"
 

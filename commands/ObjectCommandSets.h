@@ -1,7 +1,7 @@
 #pragma once
 // Installs the command handler of every script-object type that has one.
 
-#include "engine/ObjectCommandTable.h"
+#include "engine/interpreter/ObjectCommandTable.h"
 
 namespace kel {
 

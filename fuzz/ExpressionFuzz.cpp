@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/KelCalculation.h"
-#include "engine/ParamSplit.h"
+#include "engine/interpreter/KelCalculation.h"
+#include "engine/interpreter/ParamSplit.h"
 #include "foundation/ErrorLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

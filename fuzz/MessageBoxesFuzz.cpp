@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/MessageDialogs.h"
+#include "engine/core/MessageDialogs.h"
 #include "platform/headless/ScriptedMessageBoxes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

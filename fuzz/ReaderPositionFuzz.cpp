@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/BRegExp.h"
-#include "engine/KelReader.h"
+#include "engine/bindings/BRegExp.h"
+#include "engine/interpreter/KelReader.h"
 #include "foundation/CaseFold.h"
 #include "foundation/ErrorLog.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/BRegExp.h"
+#include "engine/bindings/BRegExp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kel;

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "engine/BRegExp.h"
-#include "engine/KelReader.h"
+#include "engine/bindings/BRegExp.h"
+#include "engine/interpreter/KelReader.h"
 #include "foundation/CaseFold.h"
 #include "foundation/ErrorLog.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/ScriptThread.h"
+#include "engine/interpreter/ScriptThread.h"
 #include "foundation/ErrorLog.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/HeadlessServices.h"
-#include "engine/KelScript.h"
-#include "engine/LabelLog.h"
-#include "engine/ScriptServices.h"
+#include "engine/interpreter/KelScript.h"
+#include "engine/interpreter/LabelLog.h"
+#include "engine/interpreter/ScriptServices.h"
 #include "foundation/ErrorLog.h"
 #include "platform/GameFileSystem.h"
 

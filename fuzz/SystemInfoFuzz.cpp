@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/DllSystemInfo.h"
+#include "engine/bindings/DllSystemInfo.h"
 #include "platform/headless/FixedSystemInfo.h"
 #include "platform/posix/PosixSystemInfo.h"
 

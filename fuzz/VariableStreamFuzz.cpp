@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "engine/Value.h"
+#include "engine/interpreter/Value.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/StreamString.h"
 

@@ -1,4 +1,4 @@
-#include "engine/BRegExp.h"
+#include "engine/bindings/BRegExp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/DllSystemInfo.h"
+#include "engine/bindings/DllSystemInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/Form1.h"
+#include "engine/core/Form1.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/SingleInstance.h"
+#include "engine/core/SingleInstance.h"
 #include "platform/VirtualKeys.h"
 #include "platform/headless/NullWindow.h"
 #include "platform/headless/VirtualClock.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ScriptMessages.h"
+#include "engine/interpreter/ScriptMessages.h"
 #include "tests/engine/ScriptHarness.h"
 
 namespace kel {

@@ -1,4 +1,4 @@
-#include "engine/KelCalculation.h"
+#include "engine/interpreter/KelCalculation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "engine/KelReader.h"
+#include "engine/interpreter/KelReader.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 
-#include "engine/BRegExp.h"
-#include "engine/ScriptReplaceDLL.h"
+#include "engine/bindings/BRegExp.h"
+#include "engine/bindings/ScriptReplaceDLL.h"
 #include "foundation/CaseFold.h"
 #include "foundation/ErrorLog.h"
 #include "tests/support/TempDir.h"

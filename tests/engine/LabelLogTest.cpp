@@ -1,4 +1,4 @@
-#include "engine/LabelLog.h"
+#include "engine/interpreter/LabelLog.h"
 
 #include <gtest/gtest.h>
 

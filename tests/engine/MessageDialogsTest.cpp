@@ -1,4 +1,4 @@
-#include "engine/MessageDialogs.h"
+#include "engine/core/MessageDialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "engine/ParamSplit.h"
+#include "engine/interpreter/ParamSplit.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "engine/ReturnValue.h"
+#include "engine/interpreter/ReturnValue.h"
 
 namespace kel {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/KelReader.h"
-#include "engine/ScriptThread.h"
+#include "engine/interpreter/KelReader.h"
+#include "engine/interpreter/ScriptThread.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/SystemData.h"
 #include "graphics/NullGraphic.h"

@@ -1,6 +1,6 @@
 #include "tests/engine/ScriptHarness.h"
 
-#include "engine/KelReader.h"
+#include "engine/interpreter/KelReader.h"
 #include "foundation/CaseFold.h"
 #include "foundation/ErrorLog.h"
 

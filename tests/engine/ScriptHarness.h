@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/HeadlessServices.h"
-#include "engine/KelCalculation.h"
-#include "engine/KelScript.h"
-#include "engine/ScriptThread.h"
+#include "engine/interpreter/KelCalculation.h"
+#include "engine/interpreter/KelScript.h"
+#include "engine/interpreter/ScriptThread.h"
 #include "platform/GameFileSystem.h"
 #include "platform/headless/VirtualClock.h"
 #include "tests/support/TempDir.h"

@@ -1,5 +1,5 @@
-#include "engine/KelDLLCustomObject.h"
-#include "engine/ScriptObjectDLL.h"
+#include "engine/bindings/KelDLLCustomObject.h"
+#include "engine/bindings/ScriptObjectDLL.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "engine/KelDLLCustomObject.h"
-#include "engine/ScriptMessages.h"
+#include "engine/bindings/KelDLLCustomObject.h"
+#include "engine/interpreter/ScriptMessages.h"
 #include "foundation/SystemData.h"
 #include "scene/KelObjectManager.h"
 #include "tests/engine/ScriptHarness.h"

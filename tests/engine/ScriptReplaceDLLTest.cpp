@@ -1,4 +1,4 @@
-#include "engine/ScriptReplaceDLL.h"
+#include "engine/bindings/ScriptReplaceDLL.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/KelReader.h"
+#include "engine/interpreter/KelReader.h"
 #include "foundation/SystemData.h"
 #include "tests/engine/ScriptHarness.h"
 

@@ -1,9 +1,9 @@
-#include "engine/ScriptText.h"
+#include "engine/interpreter/ScriptText.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/CommandCode.h"
-#include "engine/StateBlock.h"
+#include "engine/interpreter/CommandCode.h"
+#include "engine/interpreter/StateBlock.h"
 #include "foundation/Stream.h"
 
 namespace kel {

@@ -1,4 +1,4 @@
-#include "engine/ScriptThread.h"
+#include "engine/interpreter/ScriptThread.h"
 
 #include <gtest/gtest.h>
 

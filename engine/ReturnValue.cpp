@@ -1,7 +1,0 @@
-#include "engine/ReturnValue.h"
-
-namespace kel {
-
-std::string IntToText(int32_t value) { return std::to_string(value); }
-
-}  // namespace kel

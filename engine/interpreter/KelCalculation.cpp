@@ -1,0 +1,615 @@
+#include "engine/interpreter/KelCalculation.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "engine/interpreter/ParamSplit.h"
+#include "foundation/CaseFold.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/TextRoutines.h"
+
+namespace kel {
+
+namespace {
+
+const char kUndefined[] = "\x96\xA2\x92\xE8\x8B`\x82\xCC\x95\xCF\x90\x94\x81" "F";  // 未定義の変数：
+const char kWrongExpression[] =
+    "\x8Cv\x8EZ\x8E\xAE\x82\xAA\x8A\xD4\x88\xE1\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81" "B";  // 計算式が間違っています。
+const char kCalculationError[] =
+    "\x8Cv\x8EZ\x92\x86\x83G\x83\x89\x81[\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B";  // 計算中エラーが発生しました。
+const char kUnclosed[] =
+    "\x83J\x83" "b\x83R\x82\xAA\x90\xB3\x82\xB5\x82\xAD\x95\xC2\x82\xB6\x82\xE7\x82\xEA\x82\xC4\x82\xA2\x82\xDC"
+    "\x82\xB9\x82\xF1";  // カッコが正しく閉じられていません
+const char kTooDeep[] =
+    "\x83J\x83" "b\x83R\x82\xCC\x93\xFC\x82\xEA\x8Eq\x82\xAA\x90[\x82\xB7\x82\xAC\x82\xDC\x82\xB7\x81" "B";  // カッコの入れ子が深すぎます。
+
+bool IsOperatorChar(char c) {
+  switch (c) {
+    case '+': case '-': case '*': case '/': case '%': case '&': case '|':
+    case '^': case '>': case '<': case '=': case '!':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Code of a two-character operator, or 0.
+char PairCode(char a, char b) {
+  if (b == '=') {
+    switch (a) {
+      case '=': return '0';
+      case '!': return '1';
+      case '<': return '4';
+      case '>': return '5';
+      default: return 0;
+    }
+  }
+  if (a == b) {
+    switch (a) {
+      case '<': return '2';
+      case '>': return '3';
+      case '&': return '6';
+      case '|': return '7';
+      default: return 0;
+    }
+  }
+  return 0;
+}
+
+// Code of a one-character operator, or 0 (a lone "!" has none).
+char SingleCode(char c) {
+  switch (c) {
+    case '*': return 'a';
+    case '/': return 'b';
+    case '%': return 'c';
+    case '+': return '8';
+    case '-': return '9';
+    case '&': return 'e';
+    case '|': return 'd';
+    case '^': return 'f';
+    case '>': return 'i';
+    case '<': return 'j';
+    case '=': return 'h';
+    default: return 0;
+  }
+}
+
+int LevelOf(char code) {
+  switch (code) {
+    case 'a': case 'b': case 'c': return 1;
+    case '8': case '9': return 2;
+    case '2': case '3': return 3;
+    case 'e': case 'd': case 'f': return 4;
+    case '0': case '1': case '4': case '5': case 'i': case 'j': return 5;
+    case '6': case '7': return 6;
+    case 'h': return 7;
+    default: return 0;
+  }
+}
+
+// True when a character other than the last one is a parenthesis or an operator character.
+bool HasOperator(std::string_view text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    const char c = text[i];
+    if (IsSJISLeadByte(c)) {
+      ++i;
+      continue;
+    }
+    if (c == '(' || c == ')' || IsOperatorChar(c)) return true;
+  }
+  return false;
+}
+
+// An integer literal as operands are read: it begins with "$", "-", "+" or a digit and
+// converts in 64 bits to something other than 4294967296; the low 32 bits are its value.
+bool IsIntegerLiteral(std::string_view text, int32_t& value) {
+  if (text.empty()) return false;
+  const char c = text[0];
+  if (c != '$' && c != '-' && c != '+' && !(c >= '0' && c <= '9')) return false;
+  int64_t v;
+  if (!TryTextToInt64(text, v) || v == 4294967296LL) return false;
+  value = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+  return true;
+}
+
+}  // namespace
+
+// Operand texts and operator codes of one evaluation, linked into postfix sequences.
+struct TKelCalculation::Node {
+  Node(char code, std::string&& text, int next) : Code(code), Text(std::move(text)), Next(next) {}
+  char Code;  // 0 for an operand
+  std::string Text;
+  int Next;
+};
+
+// A run of linked nodes; raw while it is one token straight from the cutter.
+struct TKelCalculation::Item {
+  int Head = -1;
+  int Tail = -1;
+  bool Raw = false;
+};
+
+struct TKelCalculation::Arena {
+  std::vector<Node> Nodes;
+
+  Item Add(char code, std::string&& text) {
+    Nodes.emplace_back(code, std::move(text), -1);
+    int n = static_cast<int>(Nodes.size()) - 1;
+    return Item{n, n, true};
+  }
+  Item Concat(Item a, Item b) {
+    if (a.Head < 0) return Item{b.Head, b.Tail, false};
+    if (b.Head < 0) return Item{a.Head, a.Tail, false};
+    Nodes[static_cast<size_t>(a.Tail)].Next = b.Head;
+    return Item{a.Head, b.Tail, false};
+  }
+  const Node& At(int n) const { return Nodes[static_cast<size_t>(n)]; }
+};
+
+struct TKelCalculation::Scratch {
+  Arena arena;
+  std::vector<TReturnValue> stack;
+};
+
+namespace {
+
+// Counts one level of evaluator recursion for as long as it lives.
+class NestingLevel {
+ public:
+  explicit NestingLevel(int& nesting) : nesting_(nesting) { ++nesting_; }
+  ~NestingLevel() { --nesting_; }
+  NestingLevel(const NestingLevel&) = delete;
+  NestingLevel& operator=(const NestingLevel&) = delete;
+
+ private:
+  int& nesting_;
+};
+
+}  // namespace
+
+TKelCalculation::TKelCalculation(ObjectVarCallbacksPtr callbacks) {
+  for (auto& table : own_) table = std::make_unique<TValue>(callbacks);
+}
+
+TKelCalculation::~TKelCalculation() = default;
+
+TKelCalculation::Scratch& TKelCalculation::ScratchForLevel() {
+  // Evaluations in progress sit at distinct nesting levels, so each has its own storage.
+  const size_t level = static_cast<size_t>(nesting_);
+  while (scratch_.size() <= level) scratch_.push_back(std::make_unique<Scratch>());
+  Scratch& scratch = *scratch_[level];
+  scratch.arena.Nodes.clear();
+  scratch.stack.clear();
+  return scratch;
+}
+
+void TKelCalculation::SetOverrideTables(TValue* t1, TValue* t2, TValue* t3) {
+  override_[0] = t1;
+  override_[1] = t2;
+  override_[2] = t3;
+}
+
+TValue& TKelCalculation::Table(int scope) {
+  const size_t i = static_cast<size_t>(std::clamp(scope, 1, 3) - 1);
+  return override_[i] ? *override_[i] : *own_[i];
+}
+
+void TKelCalculation::SetErrorReport(bool on) {
+  ErrorReport = on;
+  for (int scope = kScopeSystem; scope <= kScopeLocal; ++scope) Table(scope).ErrorReport = on;
+}
+
+void TKelCalculation::ReportError(std::string_view message) const {
+  // Once the nesting limit is hit, the one message about it stands for the evaluation.
+  if (ErrorReport && !tooDeep_) LogError(message);
+}
+
+bool TKelCalculation::EnterNesting() {
+  if (nesting_ > kMaxExpressionNesting) tooDeep_ = true;
+  return !tooDeep_;
+}
+
+// --- variables ---
+
+TKelCalculation::Location TKelCalculation::LocateName(std::string_view name, int key) {
+  const std::string folded = CaseFold(name);
+  const size_t hash = TValue::NameIndexHash(folded);
+  int index = Table(kScopeLocal).FindFolded(folded, hash, key);
+  if (index >= 0) return {kScopeLocal, index};
+  index = Table(kScopeGame).FindFolded(folded, hash, 0);
+  if (index >= 0) return {kScopeGame, index};
+  index = Table(kScopeSystem).FindFolded(folded, hash, 0);
+  if (index >= 0) return {kScopeSystem, index};
+  return {};
+}
+
+TKelCalculation::Location TKelCalculation::LocateVariable(std::string_view reference, int key) {
+  return LocateName(ParseVarRef(reference, false, key).Name, key);
+}
+
+bool TKelCalculation::DeclareVariable(std::string_view reference, std::string_view typeName, uint8_t noCreate,
+                                      uint16_t flags, int scope, uint8_t kind, int key) {
+  const TValueAdr adr = ParseVarRef(reference, true, key);
+  if (FindVariableScope(reference, key) != kScopeNone) return false;
+  if (scope < kScopeSystem || scope > kScopeLocal) return false;
+  auto dim = [](int32_t v) { return static_cast<uint32_t>(v < 1 ? 1 : v); };
+  return Table(scope).AddVariable(adr.Name, typeName, dim(adr.Index0), dim(adr.Index1), dim(adr.Index2),
+                                  dim(adr.Index3), scope == kScopeLocal ? key : 0, kind, flags, noCreate);
+}
+
+bool TKelCalculation::DeleteVariable(std::string_view reference, int key) {
+  const TValueAdr adr = ParseVarRef(reference, false, key);
+  const Location loc = LocateName(adr.Name, key);
+  if (loc.Scope == kScopeNone) return false;
+  return Table(loc.Scope).Delete(adr.Name, loc.Scope == kScopeLocal ? key : 0, false);
+}
+
+bool TKelCalculation::ClearVariable(std::string_view reference, int key) {
+  const TValueAdr adr = ParseVarRef(reference, false, key);
+  const Location loc = LocateName(adr.Name, key);
+  if (loc.Scope == kScopeNone) return false;
+  return Table(loc.Scope).ClearVariable(adr.Name, loc.Scope == kScopeLocal ? key : 0, false);
+}
+
+bool TKelCalculation::AssignValue(std::string_view reference, int key, const TReturnValue& value) {
+  const TValueAdr adr = ParseVarRef(reference, true, key);
+  const Location loc = LocateName(adr.Name, key);
+  if (loc.Scope == kScopeNone) {
+    ReportError(std::string(kUndefined) + std::string(reference));
+    return false;
+  }
+  return Table(loc.Scope).SetValue(loc.Index, adr.Index0, adr.Index1, adr.Index2, adr.Index3, value, false,
+                                   adr.Name);
+}
+
+bool TKelCalculation::AssignInteger(std::string_view reference, int key, int32_t value) {
+  return AssignValue(reference, key, TReturnValue::Integer(value));
+}
+
+TValueAdr TKelCalculation::ParseVarRef(std::string_view text, bool evaluateIndices, int key) {
+  TValueAdr adr;
+  if (text.empty()) return adr;
+  if (text[0] == '+' || text[0] == '-' || text[0] == '^') {
+    adr.Prefix = static_cast<uint8_t>(text[0]);
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.back() != ']') {
+    adr.Name = text;
+    return adr;
+  }
+  adr.Name = NameBeforeBracket(text, OldStringWordEnable);
+  if (evaluateIndices) {
+    const std::vector<std::string> parts = SplitParams(BracketContent(text), ',', 0, OldStringWordEnable);
+    const size_t n = std::min<size_t>(parts.size(), 4);
+    int32_t index[4] = {0, 0, 0, 0};
+    for (size_t j = 0; j < n; ++j) index[n - 1 - j] = Evaluate(parts[j], key).Int;
+    adr.Index0 = index[0];
+    adr.Index1 = index[1];
+    adr.Index2 = index[2];
+    adr.Index3 = index[3];
+  }
+  return adr;
+}
+
+void TKelCalculation::IncDec(std::string_view text, int key, int32_t delta) {
+  if (text.empty()) return;
+  const TValueAdr adr = ParseVarRef(text, true, key);
+  const Location loc = LocateName(adr.Name, key);
+  if (loc.Scope == kScopeNone) {
+    ReportError(std::string(kUndefined) + std::string(text));
+    return;
+  }
+  TValue& table = Table(loc.Scope);
+  TReturnValue value;
+  table.GetValue(loc.Index, adr.Index0, adr.Index1, adr.Index2, adr.Index3, value, false);
+  value.Int = static_cast<int32_t>(static_cast<uint32_t>(value.Int) + static_cast<uint32_t>(delta));
+  table.SetValue(loc.Index, adr.Index0, adr.Index1, adr.Index2, adr.Index3, value, false, adr.Name);
+}
+
+// --- evaluation ---
+
+void TKelCalculation::Resolve(TReturnValue& value, int key) {
+  if (value.Kind != kValueOperand || value.Text.empty()) return;
+  if (value.Text[0] == '"') {
+    value.Kind = kValueString;
+    value.Text = BracketContent(value.Text);
+    value.Int = TextToInt(value.Text);
+    return;
+  }
+  int32_t literal;
+  if (IsIntegerLiteral(value.Text, literal)) {
+    value.Kind = kValueInt;
+    value.Int = literal;  // the text stays the literal as written
+    return;
+  }
+  const TValueAdr adr = ParseVarRef(value.Text, true, key);
+  const Location loc = LocateName(adr.Name, key);
+  if (loc.Scope == kScopeNone) {
+    ReportError(std::string(kUndefined) + value.Text);
+    value.Kind = kValueNone;
+    return;
+  }
+  // The element is read into a fresh (0, 0, empty) value that replaces the operand.
+  value.Kind = kValueInt;
+  value.Int = 0;
+  value.Text.clear();
+  Table(loc.Scope).GetValue(loc.Index, adr.Index0, adr.Index1, adr.Index2, adr.Index3, value, false);
+  if (value.Kind == kValueInt && (adr.Prefix == '-' || adr.Prefix == '^')) {
+    const uint32_t bits = static_cast<uint32_t>(value.Int);
+    value.Int = static_cast<int32_t>(adr.Prefix == '-' ? 0u - bits : ~bits);
+    value.Text = IntToText(value.Int);
+  }
+}
+
+TReturnValue TKelCalculation::EvaluateToValue(std::string_view text, int key) {
+  // An empty operand is no value; it must not leave the evaluator unresolved.
+  if (text.empty()) return TReturnValue::None();
+  TReturnValue value = TReturnValue::Operand(std::string(text));
+  Resolve(value, key);
+  return value;
+}
+
+std::vector<TKelCalculation::Item> TKelCalculation::Tokenize(std::string_view text, int key, Arena& arena) {
+  std::vector<Item> items;
+  std::string operand;
+  bool expectOperand = true;
+  bool quoted = false;
+  int depth = 0;
+  auto endOperand = [&]() {
+    if (!operand.empty()) items.push_back(arena.Add(0, std::move(operand)));
+    operand.clear();
+  };
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (IsSJISLeadByte(c) && i + 1 < n) {
+      operand += c;
+      operand += text[++i];
+      expectOperand = false;
+      continue;
+    }
+    if (!quoted) {
+      if (c == ')' || c == ']') --depth;
+      else if (c == '(' || c == '[') ++depth;
+    }
+    if (c == '"') {
+      depth += quoted ? -1 : 1;
+      quoted = !quoted;
+    }
+    const bool control = static_cast<uint8_t>(c) <= 0x20;
+    if (depth > 0) {
+      // Inside brackets, parentheses and quotes everything stays in the operand.
+      if (control && !quoted) continue;
+      operand += c;
+      expectOperand = false;
+      continue;
+    }
+    if (!IsOperatorChar(c)) {
+      if (control) continue;  // "a b" reads as the one operand "ab"
+      operand += c;
+      expectOperand = false;
+      continue;
+    }
+    if (expectOperand && (c == '+' || c == '-' || c == '^')) {
+      endOperand();
+      operand = c;  // a sign starts the operand
+      expectOperand = false;
+      continue;
+    }
+    if (i + 1 < n && IsOperatorChar(text[i + 1])) {
+      const char next = text[i + 1];
+      if (char code = PairCode(c, next)) {
+        endOperand();
+        items.push_back(arena.Add(code, std::string()));
+        expectOperand = true;
+        ++i;
+        continue;
+      }
+      if ((c == '+' || c == '-') && next == c) {
+        const std::string target = operand;
+        endOperand();
+        IncDec(target, key, c == '+' ? 1 : -1);
+        expectOperand = false;
+        ++i;
+        continue;
+      }
+    }
+    if (char code = SingleCode(c)) {
+      endOperand();
+      items.push_back(arena.Add(code, std::string()));
+      expectOperand = true;
+    }
+  }
+  endOperand();
+  if (depth != 0) ReportError(kUnclosed);
+  return items;
+}
+
+TKelCalculation::Item TKelCalculation::ExpandOperand(const Item& item, int key, Arena& arena) {
+  if (!item.Raw) return item;
+  const Node& node = arena.At(item.Head);
+  if (node.Code != 0 || node.Text.empty() || node.Text[0] != '(') return item;
+  NestingLevel level(nesting_);
+  if (!EnterNesting()) return {};
+  const std::string content = BracketContent(node.Text);
+  Item expanded = ToPostfix(Tokenize(content, key, arena), key, arena);
+  expanded.Raw = false;
+  return expanded;
+}
+
+TKelCalculation::Item TKelCalculation::ToPostfix(std::vector<Item> items, int key, Arena& arena) {
+  if (items.empty()) return {};
+  if (items.size() == 1) return ExpandOperand(items[0], key, arena);
+  std::vector<Item> reduced;
+  reduced.reserve(items.size());
+  for (int level = 1; level <= 7 && items.size() > 1; ++level) {
+    reduced.clear();
+    reduced.push_back(items[0]);
+    for (size_t j = 1; j < items.size();) {
+      const Item& at = items[j];
+      const bool isCode = at.Raw && arena.At(at.Head).Code != 0 && LevelOf(arena.At(at.Head).Code) == level;
+      if (isCode && j + 1 < items.size()) {
+        // Left operand, right operand, operator: the three become one postfix run.
+        Item left = ExpandOperand(reduced.back(), key, arena);
+        Item right = ExpandOperand(items[j + 1], key, arena);
+        Item op = at;
+        reduced.back() = arena.Concat(arena.Concat(left, right), op);
+        j += 2;
+      } else {
+        reduced.push_back(at);
+        ++j;
+      }
+    }
+    items.swap(reduced);
+  }
+  return items[0];
+}
+
+bool TKelCalculation::AssignToOperand(const TReturnValue& l, const TReturnValue& r, int key) {
+  int32_t literal;
+  if (l.Kind != kValueOperand || l.Text.empty() || l.Text[0] == '"' || IsIntegerLiteral(l.Text, literal)) {
+    return false;
+  }
+  if (!AssignValue(l.Text, key, r)) return false;
+  AssignedFlag = 1;
+  return true;
+}
+
+bool TKelCalculation::Apply(char code, TReturnValue& l, const TReturnValue& r, int key) {
+  if (l.Kind == kValueNone || r.Kind == kValueNone) {
+    l = TReturnValue::None();
+    return false;
+  }
+  if (code == 'h') return AssignToOperand(l, r, key);
+  // Script integers wrap: compute in unsigned 32 bits.
+  const uint32_t a = static_cast<uint32_t>(l.Int), b = static_cast<uint32_t>(r.Int);
+  auto setInt = [&l](uint32_t v) {
+    l.Int = static_cast<int32_t>(v);
+    l.Kind = kValueInt;
+    return true;
+  };
+  auto setBool = [&l](bool v) {
+    l.Int = v ? 1 : 0;
+    l.Kind = kValueInt;
+    return true;
+  };
+  switch (code) {
+    case 'a': return setInt(a * b);
+    case 'b':
+      if (r.Int == 0) return setInt(0);
+      if (r.Int == -1) return setInt(0u - a);  // the smallest integer stays itself
+      return setInt(static_cast<uint32_t>(l.Int / r.Int));
+    case 'c':
+      if (r.Int == 0 || r.Int == -1) return setInt(0);
+      return setInt(static_cast<uint32_t>(l.Int % r.Int));
+    case '9': return setInt(a - b);
+    case '2': return setInt(a << (b & 31));
+    case '3': return setInt(a >> (b & 31));
+    case 'd': return setInt(a | b);
+    case 'f': return setInt(a ^ b);
+    case '8':
+    case 'e':
+      if (l.Kind != r.Kind) {
+        l.Int = static_cast<int32_t>(code == '8' ? a + b : a & b);
+        l.Text += r.Text;
+      } else if (l.Kind == kValueInt) {
+        l.Int = static_cast<int32_t>(code == '8' ? a + b : a & b);
+      } else {
+        l.Text += r.Text;
+      }
+      return true;
+    case '0': case '1': case '4': case '5': case 'i': case 'j': {
+      // The left operand alone chooses between text and number comparison.
+      int order;
+      if (l.Kind != kValueInt) {
+        if (code == '0' || code == '1') {
+          const bool equal = CaseFold(l.Text) == CaseFold(r.Text);
+          return setBool(code == '0' ? equal : !equal);
+        }
+        order = CompareNames(l.Text, r.Text);
+      } else {
+        order = l.Int < r.Int ? -1 : l.Int > r.Int ? 1 : 0;
+      }
+      switch (code) {
+        case '0': return setBool(order == 0);
+        case '1': return setBool(order != 0);
+        case '4': return setBool(order <= 0);
+        case '5': return setBool(order >= 0);
+        case 'i': return setBool(order > 0);
+        default: return setBool(order < 0);
+      }
+    }
+    case '6':
+    case '7':
+      if (l.Kind != kValueInt || r.Kind != kValueInt) return false;
+      // Only exactly 1 counts as true.
+      return setBool(code == '6' ? (l.Int == 1 && r.Int == 1) : (l.Int == 1 || r.Int == 1));
+    default:
+      return false;
+  }
+}
+
+TReturnValue TKelCalculation::Evaluate(std::string_view text, int key) {
+  const bool outermost = nesting_ == 0;
+  if (outermost) tooDeep_ = false;
+  TReturnValue result;
+  {
+    NestingLevel level(nesting_);
+    AssignedFlag = 0;
+    if (!EnterNesting()) return TReturnValue::None();
+    if (!HasOperator(text)) {
+      const std::string_view operand = TrimBlanks(text);
+      // Blanks alone are as empty as no text.
+      if (operand.empty()) return TReturnValue::Integer(0);
+      result = TReturnValue::Operand(std::string(operand));
+      Resolve(result, key);
+      if (result.Kind == kValueNone) ReportError(std::string(kUndefined) + std::string(text));
+    } else {
+      Scratch& scratch = ScratchForLevel();
+      Arena& arena = scratch.arena;
+      const Item postfix = ToPostfix(Tokenize(text, key, arena), key, arena);
+      std::vector<TReturnValue>& stack = scratch.stack;
+      auto pop = [&stack]() {
+        if (stack.empty()) return TReturnValue::None();
+        TReturnValue v = std::move(stack.back());
+        stack.pop_back();
+        return v;
+      };
+      bool failed = false;
+      for (int n = postfix.Head; n >= 0 && !tooDeep_; n = arena.At(n).Next) {
+        const char code = arena.At(n).Code;
+        if (code == 0) {
+          // Each node is visited once: its text can move onto the stack.
+          std::string& operand = arena.Nodes[static_cast<size_t>(n)].Text;
+          if (!operand.empty()) stack.push_back(TReturnValue::Operand(std::move(operand)));
+          continue;
+        }
+        TReturnValue r = pop();
+        TReturnValue l = pop();
+        Resolve(r, key);
+        if (code != 'h') Resolve(l, key);
+        if (!Apply(code, l, r, key)) {
+          failed = true;
+          break;
+        }
+        stack.push_back(code == 'h' ? TReturnValue::Integer(1) : std::move(l));
+      }
+      if (failed || stack.size() != 1) {
+        ReportError(kWrongExpression);
+        result = TReturnValue::None();
+      } else {
+        result = std::move(stack.back());
+        Resolve(result, key);
+        if (result.Kind == kValueNone) ReportError(kCalculationError);
+      }
+    }
+  }
+  if (outermost && tooDeep_) {
+    tooDeep_ = false;
+    ReportError(kTooDeep);
+    return TReturnValue::None();
+  }
+  return result;
+}
+
+}  // namespace kel

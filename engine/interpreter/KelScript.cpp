@@ -1,0 +1,101 @@
+#include "engine/interpreter/KelScript.h"
+
+#include "animation/MoviePlayers.h"
+#include "engine/interpreter/CommandCode.h"
+#include "engine/interpreter/KelCalculation.h"
+#include "engine/interpreter/KelReader.h"
+#include "engine/interpreter/LabelLog.h"
+#include "engine/interpreter/ParamSplit.h"
+#include "engine/interpreter/ScriptMessages.h"
+#include "engine/interpreter/ScriptSettings.h"
+#include "engine/interpreter/ScriptThread.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/KelPath.h"
+#include "foundation/MTRandom.h"
+#include "graphics/KelGraphic.h"
+#include "scene/Camera.h"
+#include "scene/ImageLib.h"
+#include "scene/KelObjectManager.h"
+#include "scene/SystemKey.h"
+#include "screens/ScreenData.h"
+
+namespace kel {
+
+namespace msg = script_messages;
+
+int32_t& AutoPlayCountdown() {
+  static int32_t countdown = 0;
+  return countdown;
+}
+
+TKelScript::TKelScript(std::string name) : name_(std::move(name)) {}
+
+TKelScript::~TKelScript() {
+  if (setUp_ && !parent_) WriteSystemData("SystemData.dat");
+  // The variables go first: freeing an owning object variable frees its objects through
+  // the manager, which must still be there.
+  calculation_.reset();
+  objectManager_.reset();
+}
+
+int32_t TKelScript::RoutineDepth() const { return static_cast<int32_t>(thread_->GetCount()) - 1; }
+
+
+bool TKelScript::ExecCommand(std::string_view line) {
+  TKelScript& owner = Owner();
+  size_t b = 0, e = line.size();
+  while (b < e && static_cast<uint8_t>(line[b]) <= 32) ++b;
+  while (e > b && static_cast<uint8_t>(line[e - 1]) <= 32) --e;
+  const std::string_view trimmed = line.substr(b, e - b);
+  if (trimmed.empty() || (trimmed[0] != '\\' && trimmed[0] != '@')) return false;
+
+  ScriptParams params = SplitParams(trimmed, ',', 9, OldStringWordEnable());
+  const uint32_t code = PackCommandCode(params[0]);
+  if (!ControlFlowCommand(code, params) && !JumpCommand(code, params) && !LabelLine(params[0]) &&
+      !GeneralCommand(code, params))
+    ObjectCommands(owner, code, params, line);
+  if (ErrorFlag()) ReportScriptError();
+  return false;
+}
+
+void TKelScript::ObjectCommands(TKelScript& owner, uint32_t code, ScriptParams& params, std::string_view line) {
+  TScriptRoutine& routine = CurrentRoutine();
+  for (size_t i = 0; i < 16; ++i) {
+    // Copied: the handler may change the scope list.
+    const std::string name = routine.ScopeList[i];
+    if (name.empty()) {
+      if (i == 0) LogError(msg::kNoScope);
+      return;
+    }
+    TKelObjectDataCustom* object = owner.ObjectManager().FindObject(name);
+    if (!object) {
+      LogError(std::string(msg::kUndefinedObject) + name);
+      continue;
+    }
+    const ObjectCommandHandler handler = objectCommands_.Find(object->TypeCode());
+    if (!handler || !handler(*this, code, params, *object)) ErrorUndefinedCommand(line, name, *object);
+  }
+}
+
+void TKelScript::ErrorUndefinedCommand(std::string_view line, std::string_view objectName,
+                                       TKelObjectDataCustom& object) {
+  std::string keyword = object.ClassKeyword();
+  if (keyword.empty()) keyword = ObjectTypeKeyword(object.TypeCode());
+  std::string text = msg::kUndefinedCommand;
+  text.append(objectName).append("(").append(keyword).append(").").append(line);
+  LogError(text);
+}
+
+void TKelScript::ReportScriptError() {
+  auto position = [](const std::vector<std::string>& p) {
+    return p[0] + " (" + p[1] + msg::kLineSuffix + ") : " + p[2];
+  };
+  const std::vector<std::string> caller = GetScriptPosition(true, true);
+  const std::vector<std::string> current = GetScriptPosition(false, true);
+  AppendErrorLogLine("");
+  AppendErrorLogLine(std::string(msg::kThreadNameHeading) + name_);
+  AppendErrorLogLine(std::string(msg::kCallerHeading) + position(caller));
+  AppendErrorLogLine(std::string(msg::kCurrentHeading) + position(current));
+}
+
+}  // namespace kel

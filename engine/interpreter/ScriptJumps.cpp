@@ -1,0 +1,234 @@
+// Jumps, subroutine calls and returns, loop exits, label lines, and the result backup
+// that keeps a "\subr" caller's results safe.
+
+#include "engine/interpreter/CommandCode.h"
+#include "engine/interpreter/KelCalculation.h"
+#include "engine/interpreter/KelReader.h"
+#include "engine/interpreter/KelScript.h"
+#include "engine/interpreter/ParamSplit.h"
+#include "engine/interpreter/ScriptMessages.h"
+#include "engine/interpreter/ScriptThread.h"
+#include "foundation/CaseFold.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/KelPath.h"
+
+namespace kel {
+
+namespace msg = script_messages;
+
+namespace {
+
+constexpr uint8_t kCallFrameKind = 11;
+constexpr uint8_t kForRunningKind = 5;
+
+}  // namespace
+
+std::string TKelScript::FileArgument(std::string_view text) {
+  if (text.empty() || CaseFold(text) == "self") return "self";
+  TReturnValue value;
+  EvalParam(text, value);
+  return searchPath_->FindFile(value.Text, true, true);
+}
+
+void TKelScript::DropLocalsAbove(int32_t depth) { calculation_->GetVarTable3().DeleteAboveKey(depth); }
+
+bool TKelScript::CallSubroutine(std::string_view label, std::string_view file, bool keepResults,
+                                const SubroutineArguments& makeArguments) {
+  // The caller's position: where "\ret" comes back to.
+  std::string callerFile = reader_->GetFileName();
+  std::string callerLabel = reader_->GetCurrentLabel();
+  const int32_t callerLine = reader_->GetLineInLabel();
+  const int32_t callerOffset = reader_->GetOffset();
+
+  if (!reader_->Jump(file, label)) return false;
+
+  const int32_t depth = static_cast<int32_t>(thread_->GetCount());
+  TValue& locals = calculation_->GetVarTable3();
+  // Declared as "\var" would, without parsing the references: a name visible already is
+  // left alone.
+  auto declare = [&](std::string_view name, std::string_view type, uint32_t size, uint8_t kind) {
+    if (calculation_->FindVariableScope(name, depth) == TKelCalculation::kScopeNone)
+      locals.AddVariable(name, type, size, 1, 1, 1, depth, kind, 255, 1);
+  };
+  declare("ParamCount", "int", 1, kValueInt);
+  declare("ParamInt", "int", 16, kValueInt);
+  declare("ParamStr", "str", 16, kValueString);
+  std::array<TReturnValue, 16> values;
+  std::array<bool, 16> present{};
+  const int count = makeArguments ? makeArguments(values, present) : 0;
+  const int countIndex = locals.Find("ParamCount", depth);
+  const int intIndex = locals.Find("ParamInt", depth);
+  const int strIndex = locals.Find("ParamStr", depth);
+  for (int i = 0; i < 16 && intIndex >= 0 && strIndex >= 0; ++i) {
+    if (!present[static_cast<size_t>(i)]) continue;
+    locals.SetValue(intIndex, i, 0, 0, 0, TReturnValue::Integer(values[static_cast<size_t>(i)].Int), true);
+    locals.SetValue(strIndex, i, 0, 0, 0, TReturnValue::String(values[static_cast<size_t>(i)].Text), true);
+  }
+  if (countIndex >= 0) locals.SetValue(countIndex, 0, 0, 0, 0, TReturnValue::Integer(count), true);
+
+  TScriptRoutine& routine = thread_->Push();
+  TScriptBlock& frame = routine.Push();
+  frame.Kind = kCallFrameKind;
+  frame.FileName = std::move(callerFile);
+  frame.LabelName = std::move(callerLabel);
+  frame.LineInLabel = static_cast<uint32_t>(callerLine);
+  frame.LinePos = static_cast<uint32_t>(callerOffset);
+  if (keepResults) {
+    routine.CreateResultBackup();
+    BackupResults(routine);
+  }
+  return true;
+}
+
+void TKelScript::ReturnToRoutine(int index) {
+  TScriptRoutine* routine = thread_->GetItem(index);
+  if (!routine || index < 1) return;
+  // A routine without its call frame (only a damaged save makes one) has no place to
+  // go back to: it is only dropped.
+  if (const TScriptBlock* frame = routine->GetItem(0)) {
+    if (reader_->LoadFile(frame->FileName, false))
+      reader_->GotoLabel(frame->LabelName, static_cast<int32_t>(frame->LineInLabel),
+                         static_cast<int32_t>(frame->LinePos));
+  }
+  if (routine->HasResultBackup()) RestoreResults(*routine);
+  thread_->Truncate(index - 1);
+}
+
+bool TKelScript::JumpTo(std::string_view label, std::string_view file, bool dropRoutines) {
+  if (!reader_->Jump(file, label)) return false;
+  if (dropRoutines) thread_->Truncate(0);
+  CurrentRoutine().Truncate(0);
+  return true;
+}
+
+bool TKelScript::StartAt(std::string_view file, std::string_view label) {
+  const bool ok = JumpTo(label, file, true);
+  UpdateSelfFile();
+  return ok;
+}
+
+bool TKelScript::JumpCommand(uint32_t code, ScriptParams& params) {
+  const int before = thread_->GetCount();
+  switch (code) {
+    case Cmd("jmp"):
+    case Cmd("go"): {
+      const std::string label = ResolveLabelParam(params[1]);
+      const std::string file = FileArgument(params[2]);
+      if (!JumpTo(label, file, code == Cmd("go"))) {
+        LogError(std::string(code == Cmd("go") ? msg::kGoNotFound : msg::kJmpNotFound) + params[1] + ":" +
+                 params[2]);
+      }
+      UpdateSelfFile();
+      break;
+    }
+    case Cmd("sub"):
+    case Cmd("subr"): {
+      PadParamList(params, 19);
+      const std::string label = ResolveLabelParam(params[1]);
+      const std::string file = FileArgument(params[2]);
+      // The arguments are evaluated in the caller's scope, once the target is known.
+      auto arguments = [&](std::array<TReturnValue, 16>& values, std::array<bool, 16>& present) {
+        int count = 0;
+        for (size_t i = 0; i < 16; ++i) {
+          const std::string text(TrimBlanks(params[i + 3]));
+          if (text.empty()) continue;
+          count = static_cast<int>(i) + 1;
+          present[i] = true;
+          calculation_->SetErrorReport(false);
+          TReturnValue value;
+          EvalParam(text, value);
+          calculation_->SetErrorReport(true);
+          if (value.Kind == kValueNone) value = TReturnValue{kValueString, TextToInt(text), text};
+          values[i] = std::move(value);
+        }
+        return count;
+      };
+      if (!CallSubroutine(label, file, code == Cmd("subr"), arguments))
+        LogError(std::string(msg::kSubNotFound) + params[1] + ":" + params[2]);
+      UpdateSelfFile();
+      break;
+    }
+    case Cmd("ret"): {
+      std::string label;
+      int n = thread_->GetCount() - 1;
+      if (!params[1].empty()) {
+        label = ResolveLabelParam(params[1]);
+        n = thread_->FindRoutineByLabel(label);
+      }
+      if (n < 1)
+        LogError(std::string(msg::kRetNoSub) + label);
+      else
+        ReturnToRoutine(n);
+      UpdateSelfFile();
+      break;
+    }
+    case Cmd("brk"):
+    case Cmd("cnt"): {
+      TScriptRoutine& routine = CurrentRoutine();
+      const int i = routine.FindBlockByKind(kForRunningKind);
+      if (i < 0)
+        LogError(code == Cmd("brk") ? msg::kBrkOutsideFor : msg::kCntOutsideFor);
+      else
+        routine.GetItem(i)->Kind = code == Cmd("brk") ? 6 : 7;
+      break;
+    }
+    default:
+      return false;
+  }
+  if (thread_->GetCount() != before) DropLocalsAbove(thread_->GetCount() - 1);
+  return true;
+}
+
+bool TKelScript::LabelLine(std::string_view name) {
+  if (name.size() < 3 || name[0] != '@' || name[1] != '@') return false;
+  if (CurrentRoutine().GetCount() > 1) LogError(msg::kLabelInBlock);
+  UpdateSelfFile();
+  return true;
+}
+
+void TKelScript::BackupResults(TScriptRoutine& routine) {
+  TResultBackup& backup = *routine.ResultBackup;
+  TValue& table = calculation_->GetVarTable2();
+  TReturnValue value;
+  auto read = [&](const char* name, int index) {
+    const int v = table.Find(name, 0);
+    value = TReturnValue{};
+    return v >= 0 && table.GetValue(v, index, 0, 0, 0, value, true);
+  };
+  for (int i = 0; i < 16; ++i) {
+    if (read("ResultStr", i)) backup.ResultStr[i] = value.Text;
+    if (read("ResultInt", i)) backup.ResultInt[i] = value.Int;
+    if (read("ResultObj", i)) backup.ResultObj[i] = value.Text;
+  }
+  if (read("ResultBtn", 0)) backup.ResultBtn = value.Text;
+  for (int i = 0; i < 4; ++i) {
+    if (read("ResultBtnInt", i)) backup.ResultBtnInt[i] = value.Int;
+    if (read("ResultBtnStr", i)) backup.ResultBtnStr[i] = value.Text;
+  }
+  if (read("ResultClkInt", 0)) backup.ResultClkInt = value.Int;
+  if (read("ResultStopInt", 0)) backup.ResultStopInt = value.Int;
+}
+
+void TKelScript::RestoreResults(TScriptRoutine& routine) {
+  if (!routine.ResultBackup) return;
+  const TResultBackup& backup = *routine.ResultBackup;
+  TValue& table = calculation_->GetVarTable2();
+  auto write = [&](const char* name, int index, TReturnValue value) {
+    const int v = table.Find(name, 0);
+    if (v >= 0) table.SetValue(v, index, 0, 0, 0, value, true);
+  };
+  for (int i = 0; i < 16; ++i) {
+    write("ResultStr", i, TReturnValue::String(backup.ResultStr[i]));
+    write("ResultInt", i, TReturnValue::Integer(backup.ResultInt[i]));
+    write("ResultObj", i, TReturnValue::Object(backup.ResultObj[i]));
+  }
+  write("ResultBtn", 0, TReturnValue::Object(backup.ResultBtn));
+  for (int i = 0; i < 4; ++i) {
+    write("ResultBtnInt", i, TReturnValue::Integer(backup.ResultBtnInt[i]));
+    write("ResultBtnStr", i, TReturnValue::String(backup.ResultBtnStr[i]));
+  }
+  write("ResultClkInt", 0, TReturnValue::Integer(backup.ResultClkInt));
+  write("ResultStopInt", 0, TReturnValue::Integer(backup.ResultStopInt));
+}
+
+}  // namespace kel

@@ -1,0 +1,248 @@
+// Small operations the command handlers share: the predeclared variables, evaluation in
+// the current routine's scope, result writes, the file-use counter, read-text marks and
+// the play-mode permissions built on them.
+
+#include <algorithm>
+#include <cmath>
+#include "engine/interpreter/CommandCode.h"
+
+#include "engine/interpreter/KelCalculation.h"
+#include "engine/interpreter/KelReader.h"
+#include "engine/interpreter/KelScript.h"
+#include "engine/interpreter/LabelLog.h"
+#include "engine/interpreter/ScriptThread.h"
+#include "foundation/CaseFold.h"
+#include "scene/ImageLib.h"
+#include "scene/KelObjectManager.h"
+#include "sound/Sound.h"
+
+namespace kel {
+
+namespace {
+
+bool IsLabelName(std::string_view label) {
+  return label.size() > 2 && label[0] == '@' && label[1] == '@' && label[2] != '!';
+}
+
+std::string FolderOf(std::string_view file) {
+  const size_t slash = file.find_last_of("\\:");
+  return slash == std::string_view::npos ? std::string() : std::string(file.substr(0, slash + 1));
+}
+
+}  // namespace
+
+void TKelScript::RegisterSystemVariables() {
+  TValue& table = calculation_->GetVarTable2();
+  table.Clear();
+  calculation_->GetVarTable3().Clear();
+  selfFileWritten_.clear();
+  objectManager_->Clear();
+
+  // Flags: 1 readable only, 3 readable and writable. Object variables of a type keyword own
+  // their objects, so "\scp,sys" finds one; the result and NULL variables only refer.
+  auto declare = [&](std::string_view name, std::string_view type, uint8_t kind, int size, uint16_t flags,
+                     bool owning) {
+    table.AddVariable(name, type, static_cast<uint32_t>(std::max(size, 1)), 1, 1, 1, 0, kind, flags,
+                      owning ? 0 : 1);
+  };
+  const char* const kOwnedObjects[] = {"sys", "dat",  "sdat", "eff", "csr", "scsr", "log", "cam",  "rep",
+                                       "path", "show", "flash", "mdat", "tcp", "dlg", "flog", "math", "cfg",
+                                       "misc", "inp",  "skey", "clip", "dlgs", "reg", "ext"};
+  for (const char* name : kOwnedObjects) declare(name, name, kValueObject, 1, 1, true);
+  declare("snd", "snd", kValueObject, sound_ ? sound_->Streams().GetCount() : 0, 1, true);
+  declare("dsnd", "dsnd", kValueObject, sound_ ? sound_->Effects().GetCount() : 0, 1, true);
+  declare("llog", "slog", kValueObject, 1, 1, true);
+  declare("ResultInt", "int", kValueInt, 16, 3, false);
+  declare("ResultStr", "str", kValueString, 16, 3, false);
+  declare("ResultObj", "obj", kValueObject, 16, 3, false);
+  declare("ResultStopInt", "Int", kValueInt, 1, 3, false);
+  declare("ResultClkInt", "Int", kValueInt, 1, 3, false);
+  declare("ResultBtn", "obj", kValueObject, 1, 3, false);
+  declare("ResultBtnInt", "int", kValueInt, 4, 3, false);
+  declare("ResultBtnStr", "str", kValueString, 4, 3, false);
+  declare("NULL", "obj", kValueObject, 1, 1, false);
+  declare("NIL", "obj", kValueObject, 1, 1, false);
+  declare("#quot", "str", kValueString, 1, 1, false);
+  declare("_SelectSaveFilename", "str", kValueString, 1, 1, false);
+  declare("_BackUpSaveFilename", "str", kValueString, 1, 1, false);
+  declare("_QuickSaveFilename", "str", kValueString, 1, 1, false);
+  declare("SelfFilePath", "str", kValueString, 1, 1, false);
+  declare("SelfFileName", "str", kValueString, 1, 1, false);
+  SetVarStr("#quot", 0, "\"");
+  SetVarStr("_SelectSaveFilename", 0, "SelectSaveData.svd");
+  SetVarStr("_BackUpSaveFilename", 0, "BackUpSaveData.svd");
+  SetVarStr("_QuickSaveFilename", 0, "QuickSaveData.svd");
+
+  const std::pair<const char*, int32_t> kConstants[] = {
+      {"_lkScreen", 1},   {"_lkSave", 2},    {"_lkLoad", 4},    {"_lkConfig", 8},     {"_lkLog", 16},
+      {"_lkView", 32},    {"_lkAuto", 64},   {"_lkSkip", 128},  {"_lkJump", 256},     {"_lkMenu", 512},
+      {"_lkReset", 1024}, {"_lkMinimize", 2048}, {"_stBGM", 0}, {"_stVOICE", 1},      {"_stSE", 2},
+  };
+  for (const auto& [name, value] : kConstants) {
+    declare(name, "", kValueInt, 1, 1, false);
+    SetVarInt(name, 0, value);
+  }
+}
+
+void TKelScript::EvalParam(std::string_view text, TReturnValue& value) {
+  value = calculation_->Evaluate(text, RoutineDepth());
+}
+
+TReturnValue TKelScript::EvalParam(std::string_view text) {
+  TReturnValue value;
+  EvalParam(text, value);
+  return value;
+}
+
+void TKelScript::SetVarInt(std::string_view name, int index, int32_t value) {
+  TValue& table = calculation_->GetVarTable2();
+  const int v = table.Find(name, 0);
+  if (v >= 0) table.SetValue(v, index, 0, 0, 0, TReturnValue::Integer(value), true);
+}
+
+void TKelScript::SetVarStr(std::string_view name, int index, std::string_view text) {
+  TValue& table = calculation_->GetVarTable2();
+  const int v = table.Find(name, 0);
+  if (v >= 0) table.SetValue(v, index, 0, 0, 0, TReturnValue::String(std::string(text)), true);
+}
+
+void TKelScript::SetVarObj(std::string_view name, int index, std::string_view objectName) {
+  TValue& table = calculation_->GetVarTable2();
+  const int v = table.Find(name, 0);
+  if (v >= 0) table.SetValue(v, index, 0, 0, 0, TReturnValue::Object(std::string(objectName)), true);
+}
+
+void TKelScript::ClearVariable(std::string_view name) { calculation_->GetVarTable2().ClearVariable(name, 0, true); }
+
+void TKelScript::ClearResults() {
+  ClearVariable("ResultStr");
+  ClearVariable("ResultInt");
+  ClearVariable("ResultObj");
+}
+
+void TKelScript::PadParamList(ScriptParams& params, size_t n) {
+  if (params.size() < n) params.resize(n);
+}
+
+void TKelScript::SetFrameCountdown(int n) {
+  if (!SceneSkipActive) frameCountdown_ = std::max(n, 1);
+}
+
+bool TKelScript::IsSoundWaitDone() {
+  if (!sound_) return true;
+  const TScriptRoutine& routine = CurrentRoutine();
+  const int channel = static_cast<int>(routine.WaitChannel);
+  const TSSound& streams = sound_->Streams();
+  if (streams.GetStatus(channel) < 2) return true;
+  return static_cast<int64_t>(std::llround(streams.GetPosition(channel))) >= routine.WaitTime;
+}
+
+void TKelScript::CountFileUse(std::string_view name) {
+  if (name.empty() || !fileUseLog_ || FileCountingOff) return;
+  const std::string lower = CaseFold(name);
+  if (lower.starts_with("system\\") || lower.starts_with("$$$")) return;
+  const std::string key = "\\" + lower;
+  for (const std::string& watch : WatchTexts) {
+    if (watch.empty() || key.find(watch) == std::string::npos) continue;
+    const int64_t raised = static_cast<int64_t>(fileUseLog_->GetValue(name)) + 1;
+    fileUseLog_->SetValue(name, static_cast<int32_t>(std::clamp<int64_t>(raised, 1, 0xFFFFFF)), false);
+    return;
+  }
+}
+
+void TKelScript::MarkTextRead(std::string_view labelKey, int32_t line) {
+  if (!readTextLog_ || ReadMarkingOff) return;
+  if (knownMarksLog_ != readTextLog_ || knownMarksGeneration_ != readTextLog_->Generation()) {
+    knownMarks_.clear();
+    knownMarksLog_ = readTextLog_;
+    knownMarksGeneration_ = readTextLog_->Generation();
+  }
+  auto known = knownMarks_.find(labelKey);
+  if (known != knownMarks_.end() && line <= known->second) return;  // the log holds as much already
+  const bool raised = readTextLog_->SetValue(labelKey, line, false);
+  // Stored or not, the log now holds at least this line for the key.
+  if (known != knownMarks_.end())
+    known->second = line;
+  else
+    knownMarks_.emplace(std::string(labelKey), line);
+  if (raised && stateBlock_.PlayMode() == kPlayReadSkip) CancelPlayMode(true);
+}
+
+void TKelScript::UpdateSelfFile() {
+  const std::string label = reader_->GetCurrentLabel();
+  std::string file = label.empty() ? std::string() : reader_->GetLabelFileName(label);
+  if (file.empty()) file = reader_->GetFileName();
+  if (file == selfFileWritten_ && !file.empty()) return;
+  selfFileWritten_ = file;
+  SetVarStr("SelfFileName", 0, file);
+  SetVarStr("SelfFilePath", 0, FolderOf(file));
+}
+
+bool TKelScript::IsTextRead() {
+  if (!readTextLog_) return false;
+  std::string key;
+  int32_t line = 0;
+  const std::string label = reader_->GetCurrentLabel();
+  if (IsLabelName(label)) {
+    // Marks are stored under the file that holds the label, an included one too.
+    key = reader_->GetLabelFileName(label) + label;
+    line = reader_->GetLineInLabel();
+  } else {
+    for (int i = thread_->GetCount() - 1; i >= 0 && key.empty(); --i) {
+      TScriptRoutine& routine = *thread_->GetItem(i);
+      if (routine.GetCount() == 0) continue;
+      const TScriptBlock& frame = *routine.GetItem(0);
+      if (frame.LabelName.empty()) continue;
+      std::string file = frame.FileName;
+      if (CompareNames(file, reader_->GetFileName()) == 0) {
+        const std::string labelFile = reader_->GetLabelFileName(frame.LabelName);
+        if (!labelFile.empty()) file = labelFile;
+      }
+      key = CaseFold(file) + frame.LabelName;
+      line = static_cast<int32_t>(frame.LineInLabel);
+    }
+  }
+  return !key.empty() && readTextLog_->GetValue(key) > line;
+}
+
+bool TKelScript::CanSkip() {
+  return CurrentRoutine().WaitKind != kWaitButton && !(stateBlock_.LockFlags() & kLockSkip);
+}
+
+bool TKelScript::CanSceneSkip() const {
+  return !(stateBlock_.LockFlags() & kLockJump) && stateBlock_.SceneSkipEnabled();
+}
+
+bool TKelScript::CanSceneReturn() {
+  const std::string label = stateBlock_.SceneReturnLabel();
+  // Without a remembered label there is nothing to return to (the bottom routine's frame
+  // carries no label and would otherwise match).
+  if (label.empty() || (stateBlock_.LockFlags() & kLockJump)) return false;
+  return CompareNames(reader_->GetCurrentLabel(), label) != 0 && thread_->FindRoutineByLabel(label) >= 0;
+}
+
+bool TKelScript::SceneReturn() {
+  if (!CanSceneReturn()) return false;
+  ScriptParams params = {"\\ret", stateBlock_.SceneReturnLabel()};
+  PadParamList(params, 9);
+  JumpCommand(PackCommandCode(params[0]), params);
+  TScriptRoutine& routine = CurrentRoutine();
+  routine.WaitKind = kWaitNone;
+  routine.WaitTime = 0;
+  routine.WaitTime2 = 0;
+  return true;
+}
+
+std::string TKelScript::ResolveLabelParam(std::string_view text) {
+  if (text.size() > 2 && text[0] == '@' && text[1] == '@') return std::string(text);
+  if (text.empty()) return {};
+  return EvalParam(text).Text;
+}
+
+void TKelScript::ApplyPendingIndicatorState() {
+  if (!systemCursorImage_ || PendingIndicatorState.empty()) return;
+  systemCursorImage_->SetState(PendingIndicatorState, true);
+  PendingIndicatorState.clear();
+}
+
+}  // namespace kel

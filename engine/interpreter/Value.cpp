@@ -1,0 +1,331 @@
+#include "engine/interpreter/Value.h"
+
+#include "foundation/CaseFold.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/StreamString.h"
+#include "foundation/TextRoutines.h"
+
+namespace kel {
+
+namespace {
+
+const char kReadLocked[] =
+    "\x95\xCF\x90\x94\x82\xC9\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x83\x8D\x83" "b\x83N\x82\xAA\x82\xA9\x82\xA9\x82\xC1"
+    "\x82\xC4\x82\xA2\x82\xDC\x82\xB7:";  // 変数に読み込みロックがかかっています:
+const char kReadOutOfRange[] =
+    "\x94\xCD\x88\xCD\x8AO\x82\xCC\x94z\x97\xF1\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xE0\x82\xA4\x82\xC6\x82\xB5"
+    "\x82\xDC\x82\xB5\x82\xBD:";  // 範囲外の配列を読み込もうとしました:
+const char kUndeclared[] =
+    "\x95\xCF\x90\x94\x82\xAA\x90\xE9\x8C\xBE\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1:";  // 変数が宣言されていません:
+const char kWriteLocked[] =
+    "\x95\xCF\x90\x94\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x83\x8D\x83" "b\x83N\x82\xAA\x82\xA9\x82\xA9\x82\xC1"
+    "\x82\xC4\x82\xA2\x82\xDC\x82\xB7:";  // 変数に書き込みロックがかかっています:
+const char kWriteOutOfRange[] =
+    "\x94\xCD\x88\xCD\x8AO\x82\xCC\x94z\x97\xF1\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xE0\x82\xA4\x82\xC6\x82\xB5"
+    "\x82\xDC\x82\xB5\x82\xBD:";  // 範囲外の配列に書き込もうとしました:
+const char kArrayTooLarge[] =
+    "\x94z\x97\xF1\x82\xCC\x83T\x83" "C\x83Y\x82\xAA\x91\xE5\x82\xAB\x82\xB7\x82\xAC\x82\xDC\x82\xB7\x81" "F";  // 配列のサイズが大きすぎます：
+const char kTextTooLong[] =
+    "\x95\xB6\x8E\x9A\x97\xF1\x82\xAA\x92\xB7\x82\xB7\x82\xAC\x82\xE9\x82\xBD\x82\xDF\x95\xCF\x90\x94\x82\xF0"
+    "\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81" "F";  // 文字列が長すぎるため変数を保存できません：
+
+// Kind byte of a record without an array.
+constexpr uint8_t kNoArray = 3;
+
+int32_t SignedKey(uint16_t key) { return static_cast<int16_t>(key); }
+
+}  // namespace
+
+size_t TValue::IndexHash::operator()(const IndexKey& k) const {
+  return k.hash ^ (static_cast<size_t>(static_cast<uint32_t>(k.key)) * 0x9E3779B97F4A7C15ull);
+}
+
+bool TValue::VariableList::Append(std::unique_ptr<TValueData> data) {
+  IndexKey key{data->FoldedName, SignedKey(data->Key), NameIndexHash(data->FoldedName)};
+  if (!index.emplace(key, data.get()).second) return false;
+  data->Position = items.size();
+  items.push_back(std::move(data));
+  return true;
+}
+
+void TValue::VariableList::FreeAll() {
+  index.clear();
+  // Free in declaration order, so owned objects go in a fixed order.
+  for (auto& item : items) item.reset();
+  items.clear();
+}
+
+TValue::TValue(ObjectVarCallbacksPtr callbacks) : callbacks_(std::move(callbacks)) {}
+
+TValue::~TValue() { list_.FreeAll(); }
+
+void TValue::ReportError(std::string_view message) const {
+  if (ErrorReport) LogError(message);
+}
+
+void TValue::Clear() { list_.FreeAll(); }
+
+int TValue::Find(std::string_view name, int key) const {
+  std::string folded = CaseFold(name);
+  return FindFolded(folded, NameIndexHash(folded), key);
+}
+
+int TValue::FindFolded(std::string_view folded, size_t hash, int key) const {
+  if (key < INT16_MIN || key > INT16_MAX) return -1;
+  auto it = list_.index.find(IndexKey{folded, key, hash});
+  return it == list_.index.end() ? -1 : static_cast<int>(it->second->Position);
+}
+
+bool TValue::AddVariable(std::string_view name, std::string_view typeName, uint32_t dim0, uint32_t dim1,
+                         uint32_t dim2, uint32_t dim3, int key, uint8_t kind, uint16_t flags, uint8_t noCreate) {
+  if (name.empty() || kind > kValueObject) return false;
+  // The key is stored in 16 bits; look it up as it will be stored.
+  const uint16_t storedKey = static_cast<uint16_t>(key);
+  auto data = std::make_unique<TValueData>();
+  data->FoldedName = CaseFold(name);
+  if (FindFolded(data->FoldedName, NameIndexHash(data->FoldedName), SignedKey(storedKey)) >= 0) return false;
+  if (DimensionProduct(dim0, dim1, dim2, dim3) > kMaxArrayElements) {
+    LogError(std::string(kArrayTooLarge) + std::string(name));
+    return false;
+  }
+  auto array = MakeValueArray(kind, callbacks_);
+  array->Name = name;
+  if (kind == kValueObject) {
+    array->TypeName = typeName;
+    array->NoCreate = noCreate;
+    array->Key = static_cast<uint32_t>(key);
+  }
+  data->Key = storedKey;
+  data->Flags = flags;
+  data->NameHash = StringHash(data->FoldedName);
+  data->Array = std::move(array);
+  // Append first, so objects created while sizing belong to a listed variable.
+  TValueData* added = data.get();
+  list_.Append(std::move(data));
+  added->Array->SetDims(dim0, dim1, dim2, dim3);
+  return true;
+}
+
+void TValue::RemoveAt(size_t position) {
+  std::unique_ptr<TValueData> data = std::move(list_.items[position]);
+  list_.index.erase(IndexKey{data->FoldedName, SignedKey(data->Key), NameIndexHash(data->FoldedName)});
+  list_.items.erase(list_.items.begin() + static_cast<ptrdiff_t>(position));
+  for (size_t i = position; i < list_.items.size(); ++i) list_.items[i]->Position = i;
+  data.reset();  // frees owned objects once the variable is out of the table
+}
+
+bool TValue::Delete(std::string_view name, int key, bool force) {
+  int index = Find(name, key);
+  if (index < 0) return false;
+  if (!force && !(list_.items[static_cast<size_t>(index)]->Flags & kVarDeletable)) return false;
+  RemoveAt(static_cast<size_t>(index));
+  return true;
+}
+
+bool TValue::GetValue(int index, int32_t i0, int32_t i1, int32_t i2, int32_t i3, TReturnValue& value,
+                      bool force) const {
+  if (index < 0 || index >= Count()) {
+    value = TReturnValue::None();
+    return false;
+  }
+  const TValueData& data = *list_.items[static_cast<size_t>(index)];
+  if (!force && !(data.Flags & kVarReadable)) {
+    ReportError(std::string(kReadLocked) + data.Name());
+    value = TReturnValue::None();
+    return false;
+  }
+  if (!data.Array->GetElement(data.Array->Position(i0, i1, i2, i3), value)) {
+    ReportError(std::string(kReadOutOfRange) + data.Name());
+    return false;
+  }
+  if (value.Kind == kValueInt) {
+    value.Text = IntToText(value.Int);
+  } else {
+    value.Int = TextToInt(value.Text);
+  }
+  return true;
+}
+
+bool TValue::SetValue(int index, int32_t i0, int32_t i1, int32_t i2, int32_t i3, TReturnValue value, bool force,
+                      std::string_view nameAsked) {
+  if (index < 0 || index >= Count()) {
+    ReportError(std::string(kUndeclared) + std::string(nameAsked));
+    return false;
+  }
+  TValueData& data = *list_.items[static_cast<size_t>(index)];
+  if (!force && !(data.Flags & kVarWritable)) {
+    ReportError(std::string(kWriteLocked) + data.Name());
+    return false;
+  }
+  value.Kind = data.Kind();
+  if (!data.Array->SetElement(data.Array->Position(i0, i1, i2, i3), value)) {
+    ReportError(std::string(kWriteOutOfRange) + data.Name());
+    return false;
+  }
+  return true;
+}
+
+bool TValue::SetValueByName(std::string_view name, int key, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
+                            const TReturnValue& value, bool force) {
+  return SetValue(Find(name, key), i0, i1, i2, i3, value, force, name);
+}
+
+bool TValue::SetInteger(std::string_view name, int key, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
+                        int32_t value, bool force) {
+  return SetValueByName(name, key, i0, i1, i2, i3, TReturnValue::Integer(value), force);
+}
+
+bool TValue::SetString(std::string_view name, int key, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
+                       std::string_view text, bool force) {
+  return SetValueByName(name, key, i0, i1, i2, i3, TReturnValue::String(std::string(text)), force);
+}
+
+bool TValue::SetObject(std::string_view name, int key, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
+                       std::string_view objectName, bool force) {
+  return SetValueByName(name, key, i0, i1, i2, i3, TReturnValue::Object(std::string(objectName)), force);
+}
+
+bool TValue::ClearVariable(std::string_view name, int key, bool force) {
+  int index = Find(name, key);
+  if (index < 0) {
+    ReportError(std::string(kUndeclared) + std::string(name));
+    return false;
+  }
+  TValueData& data = *list_.items[static_cast<size_t>(index)];
+  if (!force && !(data.Flags & kVarWritable)) {
+    ReportError(std::string(kWriteLocked) + std::string(name));
+    return false;
+  }
+  data.Array->ClearElements();
+  return true;
+}
+
+void TValue::DeleteAboveKey(int key) {
+  // Locals of deeper levels sit at the end of the list as a rule; walk from the back.
+  for (size_t i = list_.items.size(); i-- > 0;) {
+    if (SignedKey(list_.items[i]->Key) > key) RemoveAt(i);
+  }
+}
+
+// --- stream form ---
+
+bool TValue::SaveToStream(Stream& stream) {
+  for (const auto& data : list_.items) {
+    const TValueArrayCustom& a = *data->Array;
+    if (a.Name.size() > kMaxStreamString || a.TypeName.size() > kMaxStreamString || !a.TextsFitStream()) {
+      LogError(std::string(kTextTooLong) + a.Name.substr(0, 256));
+      return false;
+    }
+  }
+  return SaveRecords(stream);
+}
+
+bool TValue::SaveRecords(Stream& stream) const {
+  try {
+    stream.WriteU32(static_cast<uint32_t>(list_.items.size()));
+    for (const auto& data : list_.items) {
+      TValueArrayCustom& a = *data->Array;
+      stream.WriteU16(data->Key);
+      stream.WriteU16(data->Flags);
+      stream.WriteU32(data->NameHash);
+      stream.WriteU8(a.Kind);
+      stream.WriteU8(a.NoCreate);
+      stream.WriteU32(a.Key);
+      WriteStreamString(&stream, a.Name);
+      WriteStreamString(&stream, a.TypeName);
+      if (!a.SaveToStream(stream)) return false;
+    }
+  } catch (const StreamStringTooLong&) {
+    return false;
+  }
+  return true;
+}
+
+bool TValue::ParseRecords(Stream& stream, const ObjectVarCallbacksPtr& callbacks, VariableList& out) {
+  uint32_t count;
+  if (!stream.ReadU32(count)) return false;
+  // The smallest record (no array) takes 16 bytes.
+  if (static_cast<uint64_t>(stream.Remaining()) / 16 < count) return false;
+  for (uint32_t n = 0; n < count; ++n) {
+    uint16_t key, flags;
+    uint32_t storedHash, arrayKey;
+    uint8_t kind, noCreate;
+    std::string name, typeName;
+    if (!stream.ReadU16(key) || !stream.ReadU16(flags) || !stream.ReadU32(storedHash) || !stream.ReadU8(kind) ||
+        !stream.ReadU8(noCreate) || !stream.ReadU32(arrayKey) || !ReadStreamString(stream, name) ||
+        !ReadStreamString(stream, typeName)) {
+      return false;
+    }
+    if (kind == kNoArray) continue;  // a variable without values: nothing to bring back
+    auto array = MakeValueArray(kind, callbacks);
+    if (!array || name.empty()) return false;
+    array->Name = std::move(name);
+    array->TypeName = std::move(typeName);
+    array->NoCreate = noCreate;
+    array->Key = arrayKey;
+    auto data = std::make_unique<TValueData>();
+    data->Key = key;
+    data->Flags = flags;
+    data->FoldedName = CaseFold(array->Name);
+    data->NameHash = StringHash(data->FoldedName);  // whatever was stored
+    TValueArrayCustom* loading = array.get();
+    data->Array = std::move(array);
+    // Listed before its elements load, so objects loaded so far are freed with the list.
+    if (!out.Append(std::move(data))) return false;
+    if (!loading->LoadFromStream(stream)) return false;
+  }
+  return true;
+}
+
+void TValue::Adopt(VariableList& fresh) {
+  list_.FreeAll();
+  std::swap(list_, fresh);
+  for (auto& data : list_.items) {
+    if (auto* objects = dynamic_cast<TValueArrayObject*>(data->Array.get())) objects->Callbacks = callbacks_;
+  }
+}
+
+bool TValue::LoadFromStream(Stream& stream) {
+  const int64_t start = stream.Position();
+  // First pass: read everything without touching objects. Most tables (all but those with
+  // owning object variables) are checked and loaded completely by it.
+  bool needsObjects = false;
+  auto probe = std::make_shared<TObjectVarCallbacks>();
+  probe->ObjectFreeCallback = [](const std::string&, const std::string&, const std::string&) { return true; };
+  probe->ObjectLoadCallback = [&needsObjects](Stream&, const std::string&, const std::string&,
+                                              const std::string&) {
+    needsObjects = true;
+    return false;
+  };
+  {
+    VariableList fresh;
+    if (ParseRecords(stream, probe, fresh)) {
+      Adopt(fresh);
+      return true;
+    }
+  }
+  stream.Seek(start, SeekOrigin::Begin);
+  if (!needsObjects) return false;
+
+  // Owned objects are recreated by the script context under the names the current ones
+  // hold, so the current variables go first. Keep their stream to roll back to.
+  MemoryStream backup;
+  const bool haveBackup = SaveRecords(backup);
+  list_.FreeAll();
+  {
+    VariableList fresh;
+    if (ParseRecords(stream, callbacks_, fresh)) {
+      Adopt(fresh);
+      return true;
+    }
+  }  // what loaded so far is freed here
+  stream.Seek(start, SeekOrigin::Begin);
+  if (haveBackup) {
+    backup.Seek(0, SeekOrigin::Begin);
+    VariableList restored;
+    if (ParseRecords(backup, callbacks_, restored)) Adopt(restored);
+  }
+  return false;
+}
+
+}  // namespace kel

@@ -1,0 +1,124 @@
+#pragma once
+// One variable table: the variables of one scope in declaration order, with read, write
+// and delete permissions, a hash index on (folded name, key), and its stream form.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/interpreter/ReturnValue.h"
+#include "engine/interpreter/ValueArray.h"
+#include "foundation/Stream.h"
+
+namespace kel {
+
+// Flags bits of a variable.
+enum : uint16_t { kVarReadable = 1, kVarWritable = 2, kVarDeletable = 4 };
+
+// One declared variable.
+struct TValueData {
+  uint16_t Key = 0;    // 0 in the system and game tables; the subroutine level among locals
+  uint16_t Flags = 7;  // kVarReadable | kVarWritable | kVarDeletable
+  uint32_t NameHash = 0;  // StringHash of the folded name
+  std::unique_ptr<TValueArrayCustom> Array;
+
+  std::string FoldedName;  // the index key
+  size_t Position = 0;     // place in declaration order
+
+  const std::string& Name() const { return Array->Name; }
+  uint8_t Kind() const { return Array->Kind; }
+};
+
+class TValue {
+ public:
+  explicit TValue(ObjectVarCallbacksPtr callbacks = nullptr);
+  ~TValue();
+  TValue(const TValue&) = delete;
+  TValue& operator=(const TValue&) = delete;
+
+  // Messages of this table are logged only while this is set.
+  uint8_t ErrorReport = 1;
+
+  // Frees every variable (owned objects with them).
+  void Clear();
+  // The first variable whose folded name and key (read as signed 16-bit) match; -1 if none.
+  int Find(std::string_view name, int key) const;
+  // Same, for a name already folded and hashed with NameIndexHash.
+  int FindFolded(std::string_view folded, size_t hash, int key) const;
+  // The index's hash of a folded name. NameHash (StringHash) is kept for the stream, but
+  // it gives few distinct values for names that differ only in their digits.
+  static size_t NameIndexHash(std::string_view folded) { return std::hash<std::string_view>()(folded); }
+
+  // False for an empty name, a name already there under the key, a kind other than 0-2, or
+  // dimensions whose product passes kMaxArrayElements (that one is logged).
+  bool AddVariable(std::string_view name, std::string_view typeName, uint32_t dim0, uint32_t dim1,
+                   uint32_t dim2, uint32_t dim3, int key, uint8_t kind, uint16_t flags, uint8_t noCreate);
+  // False when not found, or (without force) when not deletable.
+  bool Delete(std::string_view name, int key, bool force);
+
+  // Reads one element; both parts of the value are filled. The messages are those of the
+  // read lock and of a position out of range.
+  bool GetValue(int index, int32_t i0, int32_t i1, int32_t i2, int32_t i3, TReturnValue& value,
+                bool force) const;
+  // Writes one element as the variable's own kind (Int of an integer variable, Text
+  // otherwise). nameAsked names an undeclared variable (index -1) in its message.
+  bool SetValue(int index, int32_t i0, int32_t i1, int32_t i2, int32_t i3, TReturnValue value, bool force,
+                std::string_view nameAsked = {});
+  bool SetValueByName(std::string_view name, int key, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
+                      const TReturnValue& value, bool force);
+  bool SetInteger(std::string_view name, int key, int32_t i0, int32_t i1, int32_t i2, int32_t i3, int32_t value,
+                  bool force);
+  bool SetString(std::string_view name, int key, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
+                 std::string_view text, bool force);
+  bool SetObject(std::string_view name, int key, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
+                 std::string_view objectName, bool force);
+  // Sets every element to 0 or empty text; owned objects stay.
+  bool ClearVariable(std::string_view name, int key, bool force);
+  // Frees every variable whose key (signed 16-bit) is above key.
+  void DeleteAboveKey(int key);
+
+  // False, with a message and nothing written, when a text is over 65535 bytes; false when
+  // an object's state could not be written.
+  bool SaveToStream(Stream& stream);
+  // Replaces the whole table. A damaged stream fails the load and leaves the table as it
+  // was, with the stream back where it started.
+  bool LoadFromStream(Stream& stream);
+
+  int Count() const { return static_cast<int>(list_.items.size()); }
+  const TValueData& Variable(int index) const { return *list_.items[static_cast<size_t>(index)]; }
+  const ObjectVarCallbacksPtr& Callbacks() const { return callbacks_; }
+
+ private:
+  struct IndexKey {
+    std::string_view folded;  // views the variable's FoldedName
+    int32_t key;
+    size_t hash;
+    bool operator==(const IndexKey& o) const { return key == o.key && folded == o.folded; }
+  };
+  struct IndexHash {
+    size_t operator()(const IndexKey& k) const;
+  };
+  using Index = std::unordered_map<IndexKey, TValueData*, IndexHash>;
+  struct VariableList {
+    std::vector<std::unique_ptr<TValueData>> items;
+    Index index;
+    // False when (name, key) is there already.
+    bool Append(std::unique_ptr<TValueData> data);
+    void FreeAll();
+  };
+
+  void ReportError(std::string_view message) const;
+  void Adopt(VariableList& fresh);
+  bool SaveRecords(Stream& stream) const;
+  static bool ParseRecords(Stream& stream, const ObjectVarCallbacksPtr& callbacks, VariableList& out);
+  void RemoveAt(size_t position);
+
+  ObjectVarCallbacksPtr callbacks_;
+  VariableList list_;
+};
+
+}  // namespace kel
