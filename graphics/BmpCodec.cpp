@@ -110,6 +110,8 @@ bool ReadHeader(std::string_view bytes, BmpHeader& h, std::string& error) {
 bool ReadPalette(std::string_view bytes, const BmpHeader& h, std::vector<uint32_t>& palette, std::string& error) {
   size_t count = h.colorsUsed != 0 && h.colorsUsed < (1u << h.bpp) ? h.colorsUsed : (1u << h.bpp);
   size_t entry = h.core ? 3 : 4;
+  // Writers often store fewer entries than the depth allows; the pixel data starts after them.
+  if (h.dataStart > h.paletteStart) count = std::min(count, (h.dataStart - h.paletteStart) / entry);
   ByteReader r(bytes);
   r.Seek(h.paletteStart);
   if (!r.HasItems(count, entry)) {
