@@ -12,6 +12,7 @@ namespace {
 TEST(SdlInputDevice, EventsKeysAndTheVirtualPointer) {
   SdlWindow window;
   if (!window.Open(320, 240)) GTEST_SKIP() << "no SDL video";
+  ASSERT_TRUE(window.SetPictureSize(320, 240));
   SdlInputDevice device(window);
   int w = 0, h = 0;
   device.GetClientSize(w, h);
@@ -47,6 +48,37 @@ TEST(SdlInputDevice, EventsKeysAndTheVirtualPointer) {
   device.ShowPointer(false);
   EXPECT_FALSE(device.PointerShown());
   device.ShowPointer(true);
+}
+
+}  // namespace
+}  // namespace kel::platform
+
+namespace kel::platform {
+namespace {
+
+TEST(SdlInputDevice, WarpTargetsMapBackToTheSamePixel) {
+  struct Row {
+    int pictureW, pictureH, outputW, outputH, windowW, windowH;
+  };
+  const Row rows[] = {
+      {640, 480, 640, 480, 640, 480},     // 1:1
+      {640, 480, 1920, 1080, 1920, 1080}, // letterboxed
+      {800, 600, 2560, 1600, 1280, 800},  // HiDPI, two pixels a unit
+      {1280, 720, 1000, 1000, 1000, 1000},
+  };
+  for (const Row& r : rows) {
+    const Placement p = PlacePicture(r.pictureW, r.pictureH, r.outputW, r.outputH, r.windowW, r.windowH);
+    for (int px : {0, 1, r.pictureW / 3, r.pictureW - 1})
+      for (int py : {0, 7, r.pictureH / 2, r.pictureH - 1}) {
+        int wx = 0, wy = 0, bx = 0, by = 0;
+        SdlInputDevice::PictureToWindow(p, px, py, wx, wy);
+        MapWindowPoint(p, wx, wy, bx, by);
+        // A window unit may cover several picture pixels when the picture is shrunk.
+        const int tolerance = r.pictureW > p.width * r.windowW / r.outputW ? 1 : 0;
+        EXPECT_NEAR(bx, px, tolerance) << r.pictureW << " " << px;
+        EXPECT_NEAR(by, py, tolerance) << r.pictureH << " " << py;
+      }
+  }
 }
 
 }  // namespace
