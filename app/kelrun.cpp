@@ -139,9 +139,9 @@ int main(int argc, char** argv) {
   MessageDialogs dialogs(boxes);
   dialogs.SetMessageTable([](std::string_view key) { return MessageText(key); });
 
-  platform::VirtualClock clock;
   RunSummary run;
   HeadlessServices headless(files);
+  platform::VirtualClock& clock = headless.clock;
   std::unique_ptr<TKelDLLCustomObject> plugins;
   auto script = std::make_unique<TKelScript>("GameThread");
 
@@ -197,6 +197,7 @@ int main(int argc, char** argv) {
     run.halt = "ticks";
     for (int tick = 0; tick < options.ticks; ++tick) {
       clock.Advance(static_cast<uint32_t>(options.step));
+      headless.input.Poll();
       script->RunFrame(options.step, true, true);
       run.ticks = tick + 1;
       if (ErrorFlag()) {
