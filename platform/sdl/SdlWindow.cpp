@@ -146,7 +146,7 @@ bool SdlWindow::PollEvent(Event& event) {
         return true;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
-        uint16_t key = ScancodeToVirtualKey(e.key.keysym.scancode);
+        uint16_t key = ScancodeToVirtualKey(e.key.keysym.scancode, (e.key.keysym.mod & KMOD_NUM) != 0);
         if (key == 0) break;
         event = {e.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp, key};
         return true;
@@ -157,7 +157,17 @@ bool SdlWindow::PollEvent(Event& event) {
         return true;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        uint16_t button = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 4;
+        // The buttons' virtual keys: left 1, right 2, middle 4, the side buttons 5 and 6.
+        uint16_t button = 0;
+        switch (e.button.button) {
+          case SDL_BUTTON_LEFT: button = 1; break;
+          case SDL_BUTTON_RIGHT: button = 2; break;
+          case SDL_BUTTON_MIDDLE: button = 4; break;
+          case SDL_BUTTON_X1: button = 5; break;
+          case SDL_BUTTON_X2: button = 6; break;
+          default: break;
+        }
+        if (button == 0) break;
         event = {e.type == SDL_MOUSEBUTTONDOWN ? EventKind::MouseDown : EventKind::MouseUp, button};
         MapPointer(e.button.x, e.button.y, event.x, event.y);
         return true;
