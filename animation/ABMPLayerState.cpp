@@ -73,7 +73,12 @@ struct Keys {
   }
 };
 
-int64_t Round(float v) { return RoundHalfAway(v); }
+// RoundHalfAway without the extended-precision path: a float below 2^31 plus or minus one
+// half is exact in a double, and the conversion truncates toward zero as it does.
+int64_t Round(float v) {
+  if (v > -2147483648.0f && v < 2147483648.0f) return static_cast<int64_t>(v >= 0 ? double{v} + 0.5 : double{v} - 0.5);
+  return RoundHalfAway(v);
+}
 
 int32_t RoundClamp(float v, int64_t low, int64_t high) { return static_cast<int32_t>(std::clamp(Round(v), low, high)); }
 
