@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   perl
+  xvfb x11-apps x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do
