@@ -27,7 +27,11 @@ int main(int argc, char** argv) {
   kel::platform::SystemClock clock;
   kel::platform::SdlWindow window;
   if (!window.Open(640, 480)) {
-    std::fprintf(stderr, "kelplayer: cannot open a window\n");
+    if (window.NoDisplay()) {
+      std::fprintf(stderr, "kelplayer: no display: set DISPLAY or WAYLAND_DISPLAY, or use kelrun for headless runs\n");
+    } else {
+      std::fprintf(stderr, "kelplayer: cannot open a window\n");
+    }
     return 1;
   }
   kel::TForm1 form(window, clock, std::make_unique<kel::NullEngine>(window, clock));
