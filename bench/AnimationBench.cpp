@@ -92,27 +92,31 @@ void BM_DecodeMotionBlockOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeMotionBlockOnly)->Unit(benchmark::kMicrosecond);
 
+// 200 objects x 16 layers. Objects showing the same file share its motion data, so a
+// frame usually touches far fewer distinct layers than it draws: the argument is how many
+// distinct layers there are (3200: every object its own file; 320: 20 files).
 struct Scene {
-  std::vector<std::unique_ptr<TABMPLayer10>> layers;  // 200 objects x 16 layers
+  std::vector<std::unique_ptr<TABMPLayer10>> distinct;
+  std::vector<const TABMPLayer10*> layers;
   std::vector<float> times;
 };
 
-const Scene& SampleScene() {
-  static const Scene scene = [] {
-    Scene s;
-    std::mt19937 rng(5);
-    for (size_t i = 0; i < 200 * 16; ++i) {
-      s.layers.push_back(std::make_unique<TABMPLayer10>());
-      FillLayer(*s.layers.back(), rng, 8);
-      s.times.push_back(static_cast<float>(rng() % 7000) + 0.5f);
-    }
-    return s;
-  }();
-  return scene;
+Scene MakeScene(size_t distinct) {
+  Scene s;
+  std::mt19937 rng(5);
+  for (size_t i = 0; i < distinct; ++i) {
+    s.distinct.push_back(std::make_unique<TABMPLayer10>());
+    FillLayer(*s.distinct.back(), rng, 8);
+  }
+  for (size_t i = 0; i < 200 * 16; ++i) {
+    s.layers.push_back(s.distinct[i % distinct].get());
+    s.times.push_back(static_cast<float>(rng() % 7000) + 0.5f);
+  }
+  return s;
 }
 
 void BM_InterpolateFrame(benchmark::State& state) {
-  const Scene& scene = SampleScene();
+  Scene scene = MakeScene(static_cast<size_t>(state.range(0)));
   std::vector<TABMPLayerState> states(scene.layers.size());
   for (auto _ : state) {
     for (size_t i = 0; i < scene.layers.size(); ++i) {
@@ -121,12 +125,11 @@ void BM_InterpolateFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(states.data());
   }
 }
-BENCHMARK(BM_InterpolateFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InterpolateFrame)->Arg(3200)->Arg(320)->Unit(benchmark::kMicrosecond);
 
 // The limit: copying as many layer states.
 void BM_CopyFrameStates(benchmark::State& state) {
-  const Scene& scene = SampleScene();
-  std::vector<TABMPLayerState> source(scene.layers.size()), states(scene.layers.size());
+  std::vector<TABMPLayerState> source(200 * 16), states(200 * 16);
   for (auto _ : state) {
     std::memcpy(states.data(), source.data(), states.size() * sizeof(TABMPLayerState));
     benchmark::DoNotOptimize(states.data());
