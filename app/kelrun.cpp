@@ -1,4 +1,5 @@
 // kelrun GAME_DIR --ticks N [--step MS] [--dump-state FILE] [--answers LIST] [--seed N]
+//        [--frames DIR [--frame-every K]]
 //
 // Runs a game headless on the virtual clock: mounts the archives of GAME_DIR, loads the
 // settings and the message table, sets up the game thread, jumps to "@@top" of
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/HeadlessDisplay.h"
 #include "app/HeadlessServices.h"
 #include "commands/ObjectCommandSets.h"
 #include "engine/bindings/BRegExp.h"
@@ -45,12 +47,15 @@ struct Options {
   std::string dumpState;
   std::string answers;
   std::optional<uint32_t> seed;
+  std::string frames;
+  int frameEvery = 1;
 };
 
 int Usage(const char* error) {
   if (error) std::fprintf(stderr, "kelrun: %s\n", error);
   std::fprintf(stderr,
-               "usage: kelrun GAME_DIR --ticks N [--step MS] [--dump-state FILE] [--answers LIST] [--seed N]\n");
+               "usage: kelrun GAME_DIR --ticks N [--step MS] [--dump-state FILE] [--answers LIST] [--seed N]\n"
+               "             [--frames DIR [--frame-every K]]\n");
   return 2;
 }
 
@@ -87,7 +92,15 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       const char* v = value();
       if (!v || !ParseInt(v, 0, 0xFFFFFFFFL, n)) return Usage("--seed needs a number"), std::nullopt;
       o.seed = static_cast<uint32_t>(n);
-    } else if (arg == "--frames" || arg == "--frame-every" || arg == "--input") {
+    } else if (arg == "--frames") {
+      const char* v = value();
+      if (!v || !*v) return Usage("--frames needs a folder"), std::nullopt;
+      o.frames = v;
+    } else if (arg == "--frame-every") {
+      const char* v = value();
+      if (!v || !ParseInt(v, 1, 100000000, n)) return Usage("--frame-every needs a count (1 or more)"), std::nullopt;
+      o.frameEvery = static_cast<int>(n);
+    } else if (arg == "--input") {
       std::fprintf(stderr, "kelrun: %s is not available yet\n", argv[i]);
       return std::nullopt;
     } else if (!arg.empty() && arg[0] == '-') {
@@ -100,6 +113,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   }
   if (o.game.empty()) return Usage("no game folder"), std::nullopt;
   if (o.ticks < 0) return Usage("--ticks is required"), std::nullopt;
+  if (o.frames.empty() && o.frameEvery != 1) return Usage("--frame-every needs --frames"), std::nullopt;
   return o;
 }
 
@@ -142,6 +156,11 @@ int main(int argc, char** argv) {
   RunSummary run;
   HeadlessServices headless(files);
   platform::VirtualClock& clock = headless.clock;
+  HeadlessDisplay display(clock);
+  if (!options.frames.empty() && !display.RecordFrames(options.frames, options.frameEvery)) {
+    std::fprintf(stderr, "kelrun: %s\n", display.Error().c_str());
+    return 1;
+  }
   std::unique_ptr<TKelDLLCustomObject> plugins;
   auto script = std::make_unique<TKelScript>("GameThread");
 
@@ -182,6 +201,10 @@ int main(int argc, char** argv) {
     services.showMessage = [&](const char* key) {
       dialogs.ShowKeyedMessage(dialogs.ApplicationTitle(), key, "OK");
     };
+    if (!display.Start(SystemConfig().ScreenWidth, SystemConfig().ScreenHeight)) {
+      dialogs.ShowKeyedMessage(dialogs.ApplicationTitle(), "DirectDrawERROR", "OK");
+      return false;
+    }
     InstallObjectCommands(script->ObjectCommands());
     if (!script->Setup(services, nullptr)) {
       dialogs.ShowKeyedMessage(dialogs.ApplicationTitle(), "EngineSetupERROR", "OK");
@@ -200,6 +223,8 @@ int main(int argc, char** argv) {
       headless.input.Poll();
       script->RunFrame(options.step, true, true);
       run.ticks = tick + 1;
+      display.SetTick(run.ticks);
+      display.Present();
       if (ErrorFlag()) {
         run.halt = "error";
         break;
@@ -212,6 +237,7 @@ int main(int argc, char** argv) {
     }
   }
   run.clockMs = clock.NowMs();
+  run.frames = display.Frames();
 
   std::string document;
   {
@@ -229,6 +255,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kelrun: cannot write %s\n", options.dumpState.c_str());
       return 1;
     }
+  }
+  if (!display.Error().empty()) {
+    std::fprintf(stderr, "kelrun: %s\n", display.Error().c_str());
+    return 1;
   }
   return run.halt == "error" ? 3 : run.halt == "setup" ? 4 : 0;
 }

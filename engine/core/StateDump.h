@@ -12,10 +12,18 @@ namespace kel {
 
 class TKelScript;
 
+// A shown picture written to a file (kelrun --frames).
+struct RecordedFrame {
+  int tick = 0;
+  std::string file;    // name within the frames folder
+  std::string sha256;  // lower-case hex of the picture's RGBA bytes
+};
+
 struct RunSummary {
   std::string halt;  // "ticks", "ended", "error" or "setup"
   int ticks = 0;     // frames run
   uint32_t clockMs = 0;
+  std::vector<RecordedFrame> frames;
 };
 
 // The whole document.
