@@ -100,7 +100,10 @@ bool FreetypeRasterizer::Prepare(const FontDescription& font, SizedFace& out) {
   if (!face.empty() && face[0] == '@') face.erase(0, 1);
   bool bold = font.weight >= 600;
   auto where = located_.find({face, bold});
-  if (where == located_.end()) where = located_.emplace(std::make_pair(face, bold), Locate(face, bold)).first;
+  if (where == located_.end()) {
+    if (located_.size() >= 256) located_.clear();  // names come from scripts: keep the memory bounded
+    where = located_.emplace(std::make_pair(face, bold), Locate(face, bold)).first;
+  }
   if (where->second.path.empty()) return false;
   FT_Face ft = OpenFace(where->second);
   if (!ft) return false;
