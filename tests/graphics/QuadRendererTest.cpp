@@ -156,6 +156,13 @@ TEST(QuadRendererTest, SourceAlphaAnswerChoosesTheOpaquePath) {
   o.sourceHasAlpha = 1;  // the image's own answer: blended
   DrawQuad(dst, Rect(0, 0, 4, 4), &src, o);
   EXPECT_EQ(dst.Rows[1][2], ReferenceBlend(kBlendPlain, src.Rows[1][2], old));
+  // Bit 7 of the mode byte alone forces the general path: blended too.
+  Paint(dst, 4, 4, 31, false);
+  o.sourceHasAlpha = -1;
+  o.mode = 0x80;
+  DrawQuad(dst, Rect(0, 0, 4, 4), &src, o);
+  EXPECT_EQ(dst.Rows[1][2], ReferenceBlend(kBlendPlain, src.Rows[1][2], old));
+  EXPECT_NE(src.Rows[1][2] >> 24, 255u);
 }
 
 TEST(QuadRendererTest, StretchByTwoRepeatsTexels) {
