@@ -2,19 +2,30 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
+#include "app/HeadlessServices.h"
 #include "engine/core/Form1.h"
-#include "engine/core/NullEngine.h"
+#include "engine/core/KelEngine.h"
 #include "engine/core/SingleInstance.h"
 #include "foundation/ErrorLog.h"
+#include "platform/FontEnumerator.h"
+#include "platform/GameFileSystem.h"
 #include "platform/InstanceLock.h"
 #include "platform/posix/SystemClock.h"
+#include "platform/sdl/SdlMessageBoxes.h"
+#include "platform/sdl/SdlSystemInfo.h"
 #include "platform/sdl/SdlWindow.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
-  auto lock = kel::platform::MakeFileInstanceLock();
-  if (!kel::AcquireSingleInstance(*lock, argc > 0 ? argv[0] : "kelplayer")) return 0;  // another copy runs
+  using namespace kel;
+  if (argc > 1 && std::string_view(argv[1]) == "--help") {
+    std::printf("usage: kelplayer [GAME_DIR]\n");
+    return 0;
+  }
+  auto lock = platform::MakeFileInstanceLock();
+  if (!AcquireSingleInstance(*lock, argc > 0 ? argv[0] : "kelplayer")) return 0;  // another copy runs
 
   std::error_code ec;
   fs::path root = argc > 1 ? fs::path(argv[1]) : fs::current_path(ec);
@@ -22,14 +33,38 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelplayer: %s is not a folder\n", root.c_str());
     return 2;
   }
-  kel::SetErrorLogFolder(root);
+  SetErrorLogFolder(root);
 
-  kel::platform::SystemClock clock;
-  kel::platform::SdlWindow window;
+  platform::SystemClock clock;
+  platform::SdlWindow window;
   if (!window.Open(640, 480)) {
     std::fprintf(stderr, "kelplayer: cannot open a window\n");
     return 1;
   }
-  kel::TForm1 form(window, clock, std::make_unique<kel::NullEngine>(window, clock));
-  return form.Run();
+  platform::GameFileSystem files(root);
+  platform::SdlMessageBoxes boxes;
+  boxes.SetOwner(window.NativeWindow());
+  platform::SdlSystemInfo systemInfo;
+  std::unique_ptr<platform::FontEnumerator> fonts = platform::MakeFontconfigEnumerator();
+  // Sound, input and the scene parts stay null until their layers exist.
+  HeadlessServices parts(files);
+
+  EngineDevices devices;
+  devices.window = &window;
+  devices.clock = &clock;
+  devices.files = &files;
+  devices.boxes = &boxes;
+  devices.systemInfo = &systemInfo;
+  devices.fonts = fonts.get();
+  devices.sound = &parts.sound;
+  devices.input = &parts.input;
+  devices.parts = &parts.parts;
+  devices.logData = &parts.logData;
+  devices.stackSave = &parts.stackSave;
+  int status = 0;
+  {
+    TForm1 form(window, clock, std::make_unique<KelEngine>(std::move(devices)));
+    status = form.Run();
+  }
+  return status;
 }

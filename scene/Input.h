@@ -19,6 +19,13 @@ class TInput {
   // 0 never hides; negative values are ignored.
   virtual void SetCursorHideTime(int ms) = 0;
   virtual void Reset() = 0;
+  // Game coordinates = round((client + offset) / scale); the mouse is bounded by the clip
+  // rectangle (client pixels).
+  virtual void SetTransform(int /*offsetX*/, int /*offsetY*/, float /*scale*/) {}
+  virtual void SetClipRect(int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) {}
+  // One poll of keys, wheel, modifiers and mouse per full frame.
+  virtual void Poll() {}
+  virtual void SetKeyCallbackTime(int /*ms*/) {}
 };
 
 }  // namespace kel

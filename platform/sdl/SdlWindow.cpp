@@ -26,6 +26,8 @@ bool SdlWindow::Open(int width, int height) {
   }
   // Alt and F10 must not reach a window menu; the engine reads keys itself.
   SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
+  // Closing the window is the window's own event; SDL_QUIT then means a signal.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   return true;
 }
 
@@ -65,7 +67,7 @@ bool SdlWindow::PollEvent(Event& event) {
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
-        event = {EventKind::CloseRequest};
+        event = {EventKind::Terminate};
         return true;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
