@@ -5,6 +5,7 @@ namespace kel {
 HeadlessServices::HeadlessServices(platform::GameFileSystem& files, int streamChannels, int effectChannels)
     : sound(streamChannels, effectChannels) {
   services.files = &files;
+  services.clock = &clock;
   services.sound = &sound;
   services.input = &input;
   services.logData = &logData;

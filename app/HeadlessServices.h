@@ -1,13 +1,16 @@
 #pragma once
-// The engine's shared objects for a run without devices: null sound, input, back log and
-// save snapshots, the two label logs and the null maker of per-context parts, wired into
-// one ScriptServices. kelrun, the tests, the fuzz targets and the benchmarks all run scripts
-// on it; the caller fills in the data-file lookup and whatever else the run needs.
+// The engine's shared objects for a run without devices: the virtual clock, null sound,
+// input fed by events the caller hands it, back log and save snapshots, the two label logs
+// and the null maker of per-context parts, wired into one ScriptServices. kelrun, the tests,
+// the fuzz targets and the benchmarks all run scripts on it; the caller fills in the
+// data-file lookup and whatever else the run needs.
 
 #include "engine/interpreter/LabelLog.h"
 #include "engine/interpreter/ScriptServices.h"
+#include "platform/EventInputDevice.h"
 #include "platform/GameFileSystem.h"
-#include "scene/NullScene.h"
+#include "platform/headless/VirtualClock.h"
+#include "scene/Input.h"
 #include "screens/NullScreenData.h"
 #include "sound/NullSound.h"
 
@@ -18,8 +21,10 @@ struct HeadlessServices {
   HeadlessServices(const HeadlessServices&) = delete;
   HeadlessServices& operator=(const HeadlessServices&) = delete;
 
+  platform::VirtualClock clock;
   NullSound sound;
-  NullInput input;
+  platform::EventInputDevice inputDevice;
+  TInput input{inputDevice, clock};
   NullLogData logData;
   NullStackSaveData stackSave;
   TLabelLog fileUseLog;

@@ -4,11 +4,16 @@
 #include <filesystem>
 #include <string_view>
 
+#include "app/DisplayPair.h"
 #include "app/HeadlessServices.h"
+#include "commands/ObjectCommandSets.h"
 #include "engine/core/Form1.h"
 #include "engine/core/KelEngine.h"
 #include "engine/core/SingleInstance.h"
+#include "engine/interpreter/KelScript.h"
+#include "graphics/DDDD7.h"
 #include "foundation/ErrorLog.h"
+#include "platform/EventInputDevice.h"
 #include "platform/FontEnumerator.h"
 #include "platform/GameFileSystem.h"
 #include "platform/InstanceLock.h"
@@ -16,6 +21,7 @@
 #include "platform/sdl/SdlMessageBoxes.h"
 #include "platform/sdl/SdlSystemInfo.h"
 #include "platform/sdl/SdlWindow.h"
+#include "scene/Input.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
@@ -38,7 +44,11 @@ int main(int argc, char** argv) {
   platform::SystemClock clock;
   platform::SdlWindow window;
   if (!window.Open(640, 480)) {
-    std::fprintf(stderr, "kelplayer: cannot open a window\n");
+    if (window.NoDisplay()) {
+      std::fprintf(stderr, "kelplayer: no display: set DISPLAY or WAYLAND_DISPLAY, or use kelrun for headless runs\n");
+    } else {
+      std::fprintf(stderr, "kelplayer: cannot open a window\n");
+    }
     return 1;
   }
   platform::GameFileSystem files(root);
@@ -46,18 +56,25 @@ int main(int argc, char** argv) {
   boxes.SetOwner(window.NativeWindow());
   platform::SdlSystemInfo systemInfo;
   std::unique_ptr<platform::FontEnumerator> fonts = platform::MakeFontconfigEnumerator();
-  // Sound, input and the scene parts stay null until their layers exist.
+  TDDDD7 ddraw(window, clock);
+  DisplayPair display(ddraw);
+  platform::EventInputDevice inputDevice;
+  TInput input(inputDevice, clock);
+  // Sound and the scene parts stay null until their layers exist.
   HeadlessServices parts(files);
 
   EngineDevices devices;
   devices.window = &window;
+  devices.display = &display;
   devices.clock = &clock;
   devices.files = &files;
   devices.boxes = &boxes;
   devices.systemInfo = &systemInfo;
   devices.fonts = fonts.get();
   devices.sound = &parts.sound;
-  devices.input = &parts.input;
+  devices.input = &input;
+  devices.inputEvent = [&input](const platform::Event& event) { input.HandleEvent(event); };
+  devices.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
   devices.parts = &parts.parts;
   devices.logData = &parts.logData;
   devices.stackSave = &parts.stackSave;

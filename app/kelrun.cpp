@@ -1,4 +1,5 @@
 // kelrun GAME_DIR --ticks N [--step MS] [--dump-state FILE] [--answers LIST] [--seed N]
+//        [--frames DIR [--frame-every K]]
 //
 // Runs a game headless: the same engine as kelplayer, on the virtual clock, with the null
 // window, sound and input. Each tick first spends --step milliseconds (the work a tick
@@ -16,7 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/DisplayPair.h"
+#include "app/HeadlessDisplay.h"
 #include "app/HeadlessServices.h"
+#include "commands/ObjectCommandSets.h"
 #include "engine/core/Form1.h"
 #include "engine/core/KelEngine.h"
 #include "engine/core/KelSystem.h"
@@ -43,12 +47,15 @@ struct Options {
   std::string dumpState;
   std::string answers;
   std::optional<uint32_t> seed;
+  std::string frames;
+  int frameEvery = 1;
 };
 
 int Usage(const char* error) {
   if (error) std::fprintf(stderr, "kelrun: %s\n", error);
   std::fprintf(stderr,
-               "usage: kelrun GAME_DIR --ticks N [--step MS] [--dump-state FILE] [--answers LIST] [--seed N]\n");
+               "usage: kelrun GAME_DIR --ticks N [--step MS] [--dump-state FILE] [--answers LIST] [--seed N]\n"
+               "             [--frames DIR [--frame-every K]]\n");
   return 2;
 }
 
@@ -65,10 +72,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     const std::string_view arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     long n = 0;
-    if (arg == "--help") {
-      Usage(nullptr);
-      std::exit(0);
-    } else if (arg == "--ticks") {
+    if (arg == "--ticks") {
       const char* v = value();
       if (!v || !ParseInt(v, 0, 100000000, n)) return Usage("--ticks needs a count"), std::nullopt;
       o.ticks = static_cast<int>(n);
@@ -88,7 +92,15 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       const char* v = value();
       if (!v || !ParseInt(v, 0, 0xFFFFFFFFL, n)) return Usage("--seed needs a number"), std::nullopt;
       o.seed = static_cast<uint32_t>(n);
-    } else if (arg == "--frames" || arg == "--frame-every" || arg == "--input") {
+    } else if (arg == "--frames") {
+      const char* v = value();
+      if (!v || !*v) return Usage("--frames needs a folder"), std::nullopt;
+      o.frames = v;
+    } else if (arg == "--frame-every") {
+      const char* v = value();
+      if (!v || !ParseInt(v, 1, 100000000, n)) return Usage("--frame-every needs a count (1 or more)"), std::nullopt;
+      o.frameEvery = static_cast<int>(n);
+    } else if (arg == "--input") {
       std::fprintf(stderr, "kelrun: %s is not available yet\n", argv[i]);
       return std::nullopt;
     } else if (!arg.empty() && arg[0] == '-') {
@@ -101,6 +113,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   }
   if (o.game.empty()) return Usage("no game folder"), std::nullopt;
   if (o.ticks < 0) return Usage("--ticks is required"), std::nullopt;
+  if (o.frames.empty() && o.frameEvery != 1) return Usage("--frame-every needs --frames"), std::nullopt;
   return o;
 }
 
@@ -137,15 +150,22 @@ int main(int argc, char** argv) {
   if (!answers) return Usage(("bad answer " + answerError).c_str());
   boxes.Queue(*answers);
 
-  platform::VirtualClock clock;
-  platform::NullWindow window;
+  HeadlessServices headless(files);
+  platform::VirtualClock& clock = headless.clock;
+  HeadlessDisplay display(clock);
+  if (!options.frames.empty() && !display.RecordFrames(options.frames, options.frameEvery)) {
+    std::fprintf(stderr, "kelrun: %s\n", display.Error().c_str());
+    return 1;
+  }
+  platform::NullWindow& window = display.Window();
   window.Open(640, 480);
+  DisplayPair pair(display.DDraw());
   platform::FixedSystemInfo systemInfo;
   platform::FixedFontEnumerator fonts;
-  HeadlessServices headless(files);
 
   EngineDevices devices;
   devices.window = &window;
+  devices.display = &pair;
   devices.clock = &clock;
   devices.files = &files;
   devices.boxes = &boxes;
@@ -153,9 +173,11 @@ int main(int argc, char** argv) {
   devices.fonts = &fonts;
   devices.sound = &headless.sound;
   devices.input = &headless.input;
+  devices.inputEvent = [&headless](const platform::Event& event) { headless.input.HandleEvent(event); };
   devices.parts = &headless.parts;
   devices.logData = &headless.logData;
   devices.stackSave = &headless.stackSave;
+  devices.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
   devices.randomSeed = options.seed;
   auto owned = std::make_unique<KelEngine>(std::move(devices));
   KelEngine& engine = *owned;
@@ -166,6 +188,7 @@ int main(int argc, char** argv) {
   platform::Event event;
   for (int tick = 0; tick < options.ticks; ++tick) {
     clock.Advance(static_cast<uint32_t>(options.step));
+    display.SetTick(tick + 1);
     while (window.IsShowing() && window.PollEvent(event)) form.Dispatch(event);
     form.EngineTick();
     run.ticks = tick + 1;
@@ -197,6 +220,7 @@ int main(int argc, char** argv) {
     }
   }
   run.clockMs = clock.NowMs();
+  run.frames = display.Frames();
 
   // The system data first, so that a failed write is in the document.
   const bool systemDataWritten = !engine.System() || engine.WriteSystemData();
@@ -218,6 +242,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kelrun: cannot write %s\n", options.dumpState.c_str());
       return 1;
     }
+  }
+  if (!display.Error().empty()) {
+    std::fprintf(stderr, "kelrun: %s\n", display.Error().c_str());
+    return 1;
   }
   if (!systemDataWritten) return 1;
   if (run.halt == "error") return 3;

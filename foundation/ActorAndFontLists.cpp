@@ -40,6 +40,18 @@ bool PassesBaseFilter(const platform::FontFamily& family) {
   return true;
 }
 
+// A face's full name as the platform reports it: at most 64 bytes, double-byte characters whole.
+std::string_view FullName(std::string_view name) {
+  constexpr size_t kFullNameLimit = 64;
+  size_t end = 0;
+  while (end < name.size()) {
+    size_t next = end + (IsSJISLeadByte(name[end]) ? 2 : 1);
+    if (next > kFullNameLimit) break;
+    end = std::min(next, name.size());
+  }
+  return name.substr(0, end);
+}
+
 }  // namespace
 
 void AddFontListEntry(TSystemData& record, int slot, std::string_view name, std::string_view kind) {
@@ -82,9 +94,11 @@ void LoadFontData(TSystemData& record, Stream* stream, const platform::FontEnume
       }
       if (!families) families = fonts.Families();
       for (const platform::FontFamily& family : *families) {
-        if (!PassesBaseFilter(family)) continue;
-        if (pitchBit != 0 && (family.pitchAndFamily & pitchBit) == 0) continue;
-        AddFontListEntry(record, s, family.name, kSystemFontKind);
+        platform::FontFamily shown = family;
+        shown.name = FullName(family.name);
+        if (!PassesBaseFilter(shown)) continue;
+        if (pitchBit != 0 && (shown.pitchAndFamily & pitchBit) == 0) continue;
+        AddFontListEntry(record, s, shown.name, kSystemFontKind);
       }
     }
   }

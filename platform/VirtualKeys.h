@@ -20,6 +20,10 @@ constexpr uint16_t Numpad0 = 0x60, Multiply = 0x6A, Add = 0x6B, Separator = 0x6C
 constexpr uint16_t F1 = 0x70, F10 = 0x79, F12 = 0x7B, F24 = 0x87;
 constexpr uint16_t NumLock = 0x90, Scroll = 0x91;
 constexpr uint16_t LShift = 0xA0, RShift = 0xA1, LControl = 0xA2, RControl = 0xA3, LMenu = 0xA4, RMenu = 0xA5;
+// Browser keys 0xA6..0xAC (back, forward, refresh, stop, search, favourites, home), volume
+// 0xAD..0xAF (mute, down, up), media 0xB0..0xB3 (next, previous, stop, play), launch keys
+// 0xB4..0xB7 (mail, media, application 1 and 2).
+constexpr uint16_t BrowserBack = 0xA6, VolumeMute = 0xAD, MediaNextTrack = 0xB0, LaunchMail = 0xB4;
 constexpr uint16_t Oem1 = 0xBA, OemPlus = 0xBB, OemComma = 0xBC, OemMinus = 0xBD, OemPeriod = 0xBE, Oem2 = 0xBF,
                    Oem3 = 0xC0, Oem4 = 0xDB, Oem5 = 0xDC, Oem6 = 0xDD, Oem7 = 0xDE, Oem102 = 0xE2;
 

@@ -1,9 +1,16 @@
 #pragma once
-// The main window: events in, ARGB frames out.
+// The main window: events in, ARGB frames out, window or full screen.
+//
+// The display shows one picture: a width x height frame of 0xAARRGGBB pixels (the top
+// byte is ignored), scaled to the window's pixels with its aspect kept and centred.
+// Rows are uploaded into the picture as they change; ShowPicture puts it on the screen.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/Placement.h"
 
 namespace kel::platform {
 
@@ -26,8 +33,14 @@ enum class EventKind {
 struct Event {
   EventKind kind = EventKind::Expose;
   uint16_t key = 0;  // Windows virtual-key number for key events; 1, 2, 4 for mouse buttons
-  int x = 0, y = 0;  // client coordinates for mouse events
+  int x = 0, y = 0;  // mouse events: picture pixels (mapped through the placement)
   int wheel = 0;     // wheel steps, positive away from the user
+};
+
+struct DisplayMode {
+  int width = 0, height = 0;
+  int bitsPerPixel = 0;
+  int refreshRate = 0;  // Hz; 0 when the device does not say
 };
 
 class Window {
@@ -46,8 +59,51 @@ class Window {
 
   // Takes the next pending event; false when none is waiting.
   virtual bool PollEvent(Event& event) = 0;
-  // Shows a frame of 0xAARRGGBB pixels, rows top-down, stride in pixels.
-  virtual void Present(const uint32_t* pixels, int width, int height, int stride) = 0;
+
+  // The modes the screen offers, in the device's order.
+  virtual std::vector<DisplayMode> DisplayModes() = 0;
+  // The desktop's size in pixels; false when unknown.
+  virtual bool DesktopSize(int& width, int& height) = 0;
+  // Full screen over the whole desktop, without changing the screen's mode.
+  virtual bool EnterFullScreen() = 0;
+  // Back to a window whose client area is width x height.
+  virtual bool EnterWindow(int width, int height) = 0;
+  virtual bool IsFullScreen() const = 0;
+  // Presenting waits for the vertical blank while on.
+  virtual void SetVsync(bool on) = 0;
+  // Refresh rate of the screen the window is on, Hz; 0 when unknown.
+  virtual int RefreshRate() = 0;
+  virtual bool IsScreenSaverEnabled() = 0;
+  virtual void SetScreenSaverEnabled(bool enabled) = 0;
+
+  // Makes the picture width x height (cleared to black when its size changes); false
+  // when it cannot be made.
+  virtual bool SetPictureSize(int width, int height) = 0;
+  // Copies rows top .. bottom - 1 into the picture; `rows` points at row top, `stride`
+  // in pixels. Rows outside the picture are ignored.
+  virtual void UploadRows(const uint32_t* rows, int stride, int top, int bottom) = 0;
+  // Shows the picture; false when the device cannot draw.
+  virtual bool ShowPicture() = 0;
+  // True once after the picture's contents were lost (the device or its target was
+  // reset): the whole picture must be uploaded again.
+  virtual bool TakePictureLost() = 0;
+  // The picture's place in the window now.
+  virtual Placement GetPlacement() = 0;
+
+  // Shows a whole frame, rows top-down, stride in pixels.
+  void Present(const uint32_t* pixels, int width, int height, int stride) {
+    if (!SetPictureSize(width, height)) return;
+    TakePictureLost();
+    UploadRows(pixels, stride, 0, height);
+    ShowPicture();
+  }
+  // A pointer position in window units to picture pixels.
+  void MapPointer(int windowX, int windowY, int& pictureX, int& pictureY) {
+    MapWindowPoint(GetPlacement(), windowX, windowY, pictureX, pictureY);
+  }
 };
+
+// Largest picture side the display accepts.
+constexpr int kMaxPictureSide = 16384;
 
 }  // namespace kel::platform

@@ -3,6 +3,8 @@
 #   scripts/test.sh            optimised build (GCC), all tests
 #   scripts/test.sh sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build (clang), all tests,
 #                              then each fuzz target for a short fixed time
+#   scripts/test.sh tsan       ThreadSanitizer build (clang) of the sound tests, which stress the
+#                              state shared with the audio notification thread
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -23,8 +25,15 @@ case "$mode" in
     (cd build-asan && ctest -j "$jobs" --output-on-failure --timeout 600)
     bash scripts/fuzz-smoke.sh build-asan
     ;;
+  tsan)
+    CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DKEL_WERROR=ON -DKEL_TSAN=ON -DKEL_BENCH=OFF
+    cmake --build build-tsan -j "$jobs" --target test_sound
+    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+    build-tsan/tests/sound/test_sound
+    ;;
   *)
-    echo "usage: $0 [release|sanitize]" >&2
+    echo "usage: $0 [release|sanitize|tsan]" >&2
     exit 2
     ;;
 esac

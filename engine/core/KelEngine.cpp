@@ -107,7 +107,7 @@ bool KelEngine::StartUp() {
   LoadBregExpDLL("DLL\\BREGEXP.dll");
   LoadScriptReplaceDLL("DLL\\SCRREP.dll", *d_.files);
   // 11. Display.
-  if (d_.openDisplay && !d_.openDisplay())
+  if (d_.display && !d_.display->Open(displayWidth_, displayHeight_))
     return Fail(dialogs_.MessageText("DirectDrawERROR"), dialogs_.TableText("OK"));
   displayReady_ = true;
   // 12. Sound: without a device the game still plays, silently.
@@ -128,6 +128,10 @@ bool KelEngine::StartUp() {
   services.logData = d_.logData;
   services.stackSave = d_.stackSave;
   services.randomSeed = d_.randomSeed;
+  services.prepareScript = d_.prepareScript;
+  services.applyScreenMode = [this] {
+    if (d_.display) d_.display->ApplyScreenMode();
+  };
   system_ = std::move(system);
   if (!system_->Setup(std::move(services))) {
     system_.reset();
@@ -233,15 +237,21 @@ void KelEngine::SetCaption(std::string_view caption, std::string_view) {
 // The window layer cannot minimise yet; the request is dropped.
 void KelEngine::MinimizeApplication() {}
 
-PresentResult KelEngine::Present(TKelGraphic&, int, int, int, int, bool, bool, bool) {
-  if (!d_.window) return PresentResult::Presented;
-  // Until the graphics layer composes frames, the window shows its colour (0x02BBGGRR).
-  const uint32_t c = windowColor_;
-  const uint32_t pixel = 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-  const size_t size = static_cast<size_t>(displayWidth_) * static_cast<size_t>(displayHeight_);
-  if (frame_.size() != size || (size && frame_[0] != pixel)) frame_.assign(size, pixel);
-  if (size) d_.window->Present(frame_.data(), displayWidth_, displayHeight_, displayWidth_);
-  return PresentResult::Presented;
+int KelEngine::DisplayWidth() const { return d_.display ? d_.display->Width() : displayWidth_; }
+int KelEngine::DisplayHeight() const { return d_.display ? d_.display->Height() : displayHeight_; }
+
+void KelEngine::ToggleFullScreen() {
+  if (d_.display) d_.display->ToggleFullScreen();
+}
+
+void KelEngine::SetVsync(bool on) {
+  if (d_.display) d_.display->SetVsync(on);
+}
+
+PresentResult KelEngine::Present(TKelGraphic& graphic, int x, int y, int width, int height, bool forceFull,
+                                 bool interlaced, bool engineScreen) {
+  if (!d_.display) return PresentResult::Presented;
+  return d_.display->Present(graphic, x, y, width, height, forceFull, interlaced, engineScreen, active_, windowColor_);
 }
 
 // The halt texts stay with the engine core (HaltText) until the form can draw text.

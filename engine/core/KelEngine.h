@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/EngineCore.h"
+#include "engine/core/EngineDisplay.h"
 #include "engine/core/EngineHost.h"
 #include "engine/core/MessageDialogs.h"
 #include "foundation/DataFileLookup.h"
@@ -28,6 +29,7 @@ struct Event;
 }  // namespace platform
 
 class TKelSystem;
+class TKelScript;
 class TDllSystemInfo;
 class TSound;
 class TInput;
@@ -37,6 +39,7 @@ class ScriptPartsFactory;
 
 struct EngineDevices {
   platform::Window* window = nullptr;
+  EngineDisplay* display = nullptr;  // opened by the start-up at the game's screen size
   platform::Clock* clock = nullptr;
   platform::GameFileSystem* files = nullptr;
   platform::MessageBoxes* boxes = nullptr;
@@ -47,10 +50,10 @@ struct EngineDevices {
   ScriptPartsFactory* parts = nullptr;
   TKelLogData* logData = nullptr;
   TKelStackSaveData* stackSave = nullptr;
-  // The display and the audio device; unset counts as opened. A display that cannot open
-  // ends the start-up; an audio device that cannot open leaves the sound silent.
-  std::function<bool()> openDisplay;
+  // The audio device; unset counts as opened. One that cannot open leaves the sound silent.
   std::function<bool()> openSound;
+  // Prepares each script context before its set-up (the object command sets).
+  std::function<void(TKelScript&)> prepareScript;
   // Key, mouse and wheel events of the form, for the input device.
   std::function<void(const platform::Event&)> inputEvent;
   std::optional<uint32_t> randomSeed;
@@ -81,11 +84,11 @@ class KelEngine : public EngineCore, public EngineHost {
   void MinimizeApplication() override;
   void SetWindowColor(uint32_t colour) override { windowColor_ = colour; }
   bool DisplayReady() const override { return displayReady_; }
-  int DisplayWidth() const override { return displayWidth_; }
-  int DisplayHeight() const override { return displayHeight_; }
-  bool IsFullScreen() const override { return false; }
-  void ToggleFullScreen() override {}
-  void SetVsync(bool) override {}
+  int DisplayWidth() const override;
+  int DisplayHeight() const override;
+  bool IsFullScreen() const override { return d_.display && d_.display->IsFullScreen(); }
+  void ToggleFullScreen() override;
+  void SetVsync(bool on) override;
   PresentResult Present(TKelGraphic& graphic, int x, int y, int width, int height, bool forceFull, bool interlaced,
                         bool engineScreen) override;
   void DrawHaltText(const std::vector<HaltTextLine>& lines, std::string_view fontName) override;
@@ -116,7 +119,6 @@ class KelEngine : public EngineCore, public EngineHost {
   std::unique_ptr<TDllSystemInfo> systemInfo_;
   std::unique_ptr<TKelSystem> system_;
   std::string startUpFailure_;
-  std::vector<uint32_t> frame_;
   uint32_t Started = 0;
   uint8_t Minimized = 0;
   bool active_ = true;

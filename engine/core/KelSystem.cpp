@@ -110,11 +110,13 @@ bool TKelSystem::Setup(EngineServices services) {
   systemServices_ = gameServices_;
 
   gameThread_ = std::make_unique<TKelScript>("GameThread");
+  if (s_.prepareScript) s_.prepareScript(*gameThread_);
   if (!gameThread_->Setup(gameServices_, nullptr)) return false;
   gameThread_->EngineReset = [this](const std::string& label, const std::string& file) { Reset(label, file); };
   gameThread_->ApplyConfigCallback = [this] { ApplyConfig(); };
   gameThread_->ApplyScreenModeCallback = [this] { ApplyScreenMode(); };
   systemThread_ = std::make_unique<TKelScript>("SystemThread");
+  if (s_.prepareScript) s_.prepareScript(*systemThread_);
   if (!systemThread_->Setup(systemServices_, gameThread_.get())) return false;
   systemThread_->ApplyConfigCallback = [this] { ApplyConfig(); };
   systemThread_->ApplyScreenModeCallback = [this] { ApplyScreenMode(); };

@@ -73,6 +73,10 @@ struct EngineServices {
   // The modal quick-load form: the chosen file, empty when cancelled. Unset: cancelled.
   std::function<std::string()> chooseQuickLoad;
   std::function<std::unique_ptr<TKelSaveData>(uint32_t key)> makeSaveData;
+  // Prepares each script context before its set-up (the object command sets).
+  std::function<void(TKelScript&)> prepareScript;
+  // The display's screen-mode apply, done through the settings dialog's.
+  std::function<void()> applyScreenMode;
   std::optional<uint32_t> randomSeed;  // fixed seeds for repeatable runs
 };
 

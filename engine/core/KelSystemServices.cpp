@@ -207,11 +207,14 @@ void TKelSystem::ApplyConfig() {
     if (cache->GetMaxSize() != bound) cache->SetMaxSize(bound);
   }
   SetChecksumCheck(config.CRCCheck == 1);
-  s_.input->SetKeyCallbackTime(std::max(config.KeyCallbackTime, 50));
+  s_.input->SetRepeatThreshold(std::max(config.KeyCallbackTime, 50));
   s_.input->SetCursorHideTime(config.MouseHideTime);
 }
 
-void TKelSystem::ApplyScreenMode() { s_.configDialog->ApplyScreenMode(); }
+void TKelSystem::ApplyScreenMode() {
+  s_.configDialog->ApplyScreenMode();
+  if (s_.applyScreenMode) s_.applyScreenMode();
+}
 
 // The movie players keep no device state across a display-mode change yet.
 void TKelSystem::SuspendMovies() {}

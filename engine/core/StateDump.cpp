@@ -145,7 +145,16 @@ std::string DumpState(const RunSummary& run, const std::vector<TKelScript*>& thr
     }
     out += "],\"answer\":" + JsonString(box.answer) + "}";
   }
-  out += boxes.empty() ? "]\n" : "\n  ]\n";
+  out += boxes.empty() ? "],\n" : "\n  ],\n";
+
+  out += "  \"frames\": [";
+  for (size_t i = 0; i < run.frames.size(); ++i) {
+    const RecordedFrame& frame = run.frames[i];
+    out += i ? ",\n    " : "\n    ";
+    out += "{\"tick\":" + std::to_string(frame.tick) + ",\"file\":" + JsonString(frame.file) +
+           ",\"sha256\":" + JsonString(frame.sha256) + "}";
+  }
+  out += run.frames.empty() ? "]\n" : "\n  ]\n";
   out += "}\n";
   return out;
 }

@@ -12,6 +12,13 @@ namespace kel {
 
 class TKelScript;
 
+// A shown picture written to a file (kelrun --frames).
+struct RecordedFrame {
+  int tick = 0;
+  std::string file;    // name within the frames folder
+  std::string sha256;  // lower-case hex of the picture's RGBA bytes
+};
+
 struct RunSummary {
   std::string halt;  // "ticks", "ended", "error", "stopped", "closed", "fatal" or "setup"
   int ticks = 0;     // ticks run
@@ -19,6 +26,7 @@ struct RunSummary {
   int state = -1;     // the engine state; -1 without an engine
   int haltMode = -1;  // the engine's halt mode; -1 without an engine
   std::vector<std::string> haltText;  // the halt screen's texts (CP932)
+  std::vector<RecordedFrame> frames;
 };
 
 // The whole document.

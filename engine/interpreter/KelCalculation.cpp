@@ -146,9 +146,40 @@ struct TKelCalculation::Arena {
   const Node& At(int n) const { return Nodes[static_cast<size_t>(n)]; }
 };
 
+// One step of a kept postfix program: an operator code, or an operand whose literal value
+// is worked out once and whose plain variable name is folded once.
+struct TKelCalculation::Step {
+  char Code = 0;
+  TReturnValue Value;  // a literal's value, else the operand text (kind 3)
+  bool PlainName = false;
+  std::string Folded;
+  size_t Hash = 0;
+};
+
+struct TKelCalculation::Compiled {
+  bool Simple = false;  // no operator: Program holds the one operand, or nothing for blanks
+  std::vector<std::pair<std::string, int32_t>> IncDecs;  // "x++" and "x--" in cutting order
+  std::vector<Step> Program;
+  int Depth = 0;  // nesting the cutting reaches below the evaluation's own level
+};
+
+struct TKelCalculation::CompileLog {
+  std::vector<std::pair<std::string, int32_t>> IncDecs;
+  bool Error = false;
+  int MaxNesting = 0;
+};
+
+// A value on the evaluation stack. An operand stays a reference to its step until it is
+// read, so that a variable is read when its operator runs, as the cut text would be.
+struct TKelCalculation::Slot {
+  TReturnValue Value;
+  const Step* Pending = nullptr;
+};
+
 struct TKelCalculation::Scratch {
   Arena arena;
   std::vector<TReturnValue> stack;
+  std::vector<Slot> slots;
 };
 
 namespace {
@@ -180,6 +211,7 @@ TKelCalculation::Scratch& TKelCalculation::ScratchForLevel() {
   Scratch& scratch = *scratch_[level];
   scratch.arena.Nodes.clear();
   scratch.stack.clear();
+  scratch.slots.clear();
   return scratch;
 }
 
@@ -200,6 +232,10 @@ void TKelCalculation::SetErrorReport(bool on) {
 }
 
 void TKelCalculation::ReportError(std::string_view message) const {
+  if (compiling_) {
+    compiling_->Error = true;
+    return;
+  }
   // Once the nesting limit is hit, the one message about it stands for the evaluation.
   if (ErrorReport && !tooDeep_) LogError(message);
 }
@@ -213,7 +249,10 @@ bool TKelCalculation::EnterNesting() {
 
 TKelCalculation::Location TKelCalculation::LocateName(std::string_view name, int key) {
   const std::string folded = CaseFold(name);
-  const size_t hash = TValue::NameIndexHash(folded);
+  return LocateFolded(folded, TValue::NameIndexHash(folded), key);
+}
+
+TKelCalculation::Location TKelCalculation::LocateFolded(std::string_view folded, size_t hash, int key) {
   int index = Table(kScopeLocal).FindFolded(folded, hash, key);
   if (index >= 0) return {kScopeLocal, index};
   index = Table(kScopeGame).FindFolded(folded, hash, 0);
@@ -406,9 +445,10 @@ std::vector<TKelCalculation::Item> TKelCalculation::Tokenize(std::string_view te
         continue;
       }
       if ((c == '+' || c == '-') && next == c) {
-        const std::string target = operand;
+        std::string target = operand;
         endOperand();
-        IncDec(target, key, c == '+' ? 1 : -1);
+        if (compiling_) compiling_->IncDecs.emplace_back(std::move(target), c == '+' ? 1 : -1);
+        else IncDec(target, key, c == '+' ? 1 : -1);
         expectOperand = false;
         ++i;
         continue;
@@ -430,6 +470,7 @@ TKelCalculation::Item TKelCalculation::ExpandOperand(const Item& item, int key, 
   const Node& node = arena.At(item.Head);
   if (node.Code != 0 || node.Text.empty() || node.Text[0] != '(') return item;
   NestingLevel level(nesting_);
+  if (compiling_) compiling_->MaxNesting = std::max(compiling_->MaxNesting, nesting_);
   if (!EnterNesting()) return {};
   const std::string content = BracketContent(node.Text);
   Item expanded = ToPostfix(Tokenize(content, key, arena), key, arena);
@@ -557,7 +598,10 @@ TReturnValue TKelCalculation::Evaluate(std::string_view text, int key) {
     NestingLevel level(nesting_);
     AssignedFlag = 0;
     if (!EnterNesting()) return TReturnValue::None();
-    if (!HasOperator(text)) {
+    const std::shared_ptr<const Compiled> compiled = CompiledFor(text, key);
+    if (compiled && nesting_ + compiled->Depth <= kMaxExpressionNesting) {
+      result = RunCompiled(*compiled, text, key);
+    } else if (!HasOperator(text)) {
       const std::string_view operand = TrimBlanks(text);
       // Blanks alone are as empty as no text.
       if (operand.empty()) return TReturnValue::Integer(0);
@@ -610,6 +654,160 @@ TReturnValue TKelCalculation::Evaluate(std::string_view text, int key) {
     return TReturnValue::None();
   }
   return result;
+}
+
+// --- kept programs ---
+
+std::shared_ptr<const TKelCalculation::Compiled> TKelCalculation::CompiledFor(std::string_view text, int key) {
+  auto found = compiled_.find(text);
+  if (found != compiled_.end()) return found->second;
+  std::shared_ptr<const Compiled> compiled = Compile(text, key);
+  if (!compiled) return nullptr;
+  // Bounded: a script that makes expression texts without end only loses the speed-up.
+  if (compiled_.size() >= kMaxCompiledExpressions) compiled_.clear();
+  compiled_.emplace(std::string(text), compiled);
+  return compiled;
+}
+
+TKelCalculation::Step TKelCalculation::OperandStep(std::string_view text, int key) {
+  Step step;
+  step.Value = TReturnValue::Operand(std::string(text));
+  int32_t literal;
+  if (text.empty()) return step;
+  if (text[0] == '"' || IsIntegerLiteral(text, literal)) {
+    Resolve(step.Value, key);  // literals read no variables
+  } else if (text[0] != '+' && text[0] != '-' && text[0] != '^' && text.back() != ']') {
+    step.PlainName = true;
+    step.Folded = CaseFold(text);
+    step.Hash = TValue::NameIndexHash(step.Folded);
+  }
+  return step;
+}
+
+std::unique_ptr<TKelCalculation::Compiled> TKelCalculation::Compile(std::string_view text, int key) {
+  auto compiled = std::make_unique<Compiled>();
+  CompileLog log;
+  log.MaxNesting = nesting_;
+  const bool tooDeepBefore = tooDeep_;
+  compiling_ = &log;
+  if (!HasOperator(text)) {
+    compiled->Simple = true;
+    const std::string_view operand = TrimBlanks(text);
+    if (!operand.empty()) compiled->Program.push_back(OperandStep(operand, key));
+  } else {
+    Arena arena;
+    const Item postfix = ToPostfix(Tokenize(text, key, arena), key, arena);
+    for (int n = postfix.Head; n >= 0; n = arena.At(n).Next) {
+      const Node& node = arena.At(n);
+      if (node.Code != 0) {
+        Step step;
+        step.Code = node.Code;
+        compiled->Program.push_back(std::move(step));
+      } else if (!node.Text.empty()) {
+        compiled->Program.push_back(OperandStep(node.Text, key));
+      }
+    }
+  }
+  compiling_ = nullptr;
+  const bool tooDeep = tooDeep_;
+  tooDeep_ = tooDeepBefore;
+  if (log.Error || tooDeep) return nullptr;
+  compiled->IncDecs = std::move(log.IncDecs);
+  compiled->Depth = log.MaxNesting - nesting_;
+  return compiled;
+}
+
+void TKelCalculation::ResolveSlot(Slot& slot, int key) {
+  if (!slot.Pending) {
+    Resolve(slot.Value, key);
+    return;
+  }
+  const Step& step = *slot.Pending;
+  slot.Pending = nullptr;
+  if (!step.PlainName) {
+    slot.Value = step.Value;
+    Resolve(slot.Value, key);
+    return;
+  }
+  // As Resolve does for a reference without prefix or indices.
+  const Location loc = LocateFolded(step.Folded, step.Hash, key);
+  if (loc.Scope == kScopeNone) {
+    ReportError(std::string(kUndefined) + step.Value.Text);
+    slot.Value = TReturnValue::None();
+    return;
+  }
+  slot.Value.Kind = kValueInt;
+  slot.Value.Int = 0;
+  slot.Value.Text.clear();
+  Table(loc.Scope).GetValue(loc.Index, 0, 0, 0, 0, slot.Value, false);
+}
+
+bool TKelCalculation::AssignPlainName(const Step& target, const TReturnValue& value, int key) {
+  // As AssignToOperand and AssignValue do for a reference without prefix or indices.
+  const Location loc = LocateFolded(target.Folded, target.Hash, key);
+  if (loc.Scope == kScopeNone) {
+    ReportError(std::string(kUndefined) + target.Value.Text);
+    return false;
+  }
+  if (!Table(loc.Scope).SetValue(loc.Index, 0, 0, 0, 0, value, false, target.Value.Text)) return false;
+  AssignedFlag = 1;
+  return true;
+}
+
+TReturnValue TKelCalculation::RunCompiled(const Compiled& compiled, std::string_view text, int key) {
+  for (const auto& [target, delta] : compiled.IncDecs) IncDec(target, key, delta);
+  if (compiled.Simple) {
+    if (compiled.Program.empty()) return TReturnValue::Integer(0);
+    Slot slot{TReturnValue(), &compiled.Program[0]};
+    ResolveSlot(slot, key);
+    if (slot.Value.Kind == kValueNone) ReportError(std::string(kUndefined) + std::string(text));
+    return std::move(slot.Value);
+  }
+  std::vector<Slot>& stack = ScratchForLevel().slots;
+  auto pop = [&stack]() {
+    if (stack.empty()) return Slot{TReturnValue::None(), nullptr};
+    Slot v = std::move(stack.back());
+    stack.pop_back();
+    return v;
+  };
+  bool failed = false;
+  for (const Step& step : compiled.Program) {
+    if (tooDeep_) break;
+    if (step.Code == 0) {
+      stack.push_back(Slot{TReturnValue(), &step});
+      continue;
+    }
+    Slot r = pop();
+    Slot l = pop();
+    ResolveSlot(r, key);
+    if (step.Code == 'h' && l.Pending && l.Pending->PlainName) {
+      if (r.Value.Kind == kValueNone || !AssignPlainName(*l.Pending, r.Value, key)) {
+        failed = true;
+        break;
+      }
+      stack.push_back(Slot{TReturnValue::Integer(1), nullptr});
+      continue;
+    }
+    if (step.Code != 'h') {
+      ResolveSlot(l, key);
+    } else if (l.Pending) {
+      l.Value = l.Pending->Value;  // the target stays operand text
+      l.Pending = nullptr;
+    }
+    if (!Apply(step.Code, l.Value, r.Value, key)) {
+      failed = true;
+      break;
+    }
+    stack.push_back(Slot{step.Code == 'h' ? TReturnValue::Integer(1) : std::move(l.Value), nullptr});
+  }
+  if (failed || stack.size() != 1) {
+    ReportError(kWrongExpression);
+    return TReturnValue::None();
+  }
+  Slot result = std::move(stack.back());
+  ResolveSlot(result, key);
+  if (result.Value.Kind == kValueNone) ReportError(kCalculationError);
+  return std::move(result.Value);
 }
 
 }  // namespace kel

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/interpreter/ReturnValue.h"
@@ -28,6 +29,8 @@ struct TValueAdr {
 // Nesting of parentheses and index brackets deeper than this is refused with a script
 // error; it guards the evaluator's recursion.
 constexpr int kMaxExpressionNesting = 64;
+// Expression texts whose cut and ordered form is kept, per calculator.
+constexpr size_t kMaxCompiledExpressions = 32768;
 
 class TKelCalculation {
  public:
@@ -92,8 +95,16 @@ class TKelCalculation {
   struct Item;
   struct Arena;
   struct Scratch;
+  struct Compiled;
+  struct Step;
+  struct Slot;
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
 
   Location LocateName(std::string_view name, int key);
+  Location LocateFolded(std::string_view folded, size_t hash, int key);
   std::vector<Item> Tokenize(std::string_view text, int key, Arena& arena);
   Item ToPostfix(std::vector<Item> items, int key, Arena& arena);
   Item ExpandOperand(const Item& item, int key, Arena& arena);
@@ -104,11 +115,25 @@ class TKelCalculation {
   // evaluations so that they need no fresh allocations.
   Scratch& ScratchForLevel();
 
+  // An expression's text is cut and ordered once; later evaluations of the same text run
+  // the kept postfix program. Nothing is kept for a text whose cutting reports an error.
+  std::shared_ptr<const Compiled> CompiledFor(std::string_view text, int key);
+  std::unique_ptr<Compiled> Compile(std::string_view text, int key);
+  Step OperandStep(std::string_view text, int key);
+  TReturnValue RunCompiled(const Compiled& compiled, std::string_view text, int key);
+  void ResolveSlot(Slot& slot, int key);
+  bool AssignPlainName(const Step& target, const TReturnValue& value, int key);
+  void ResolvePlainName(TReturnValue& value, const Step& step, int key);
+
   std::unique_ptr<TValue> own_[3];
   TValue* override_[3] = {nullptr, nullptr, nullptr};
   std::vector<std::unique_ptr<Scratch>> scratch_;
   int nesting_ = 0;
   bool tooDeep_ = false;
+  // While compiling: "x++" steps are recorded instead of run, errors only noted.
+  struct CompileLog;
+  CompileLog* compiling_ = nullptr;
+  std::unordered_map<std::string, std::shared_ptr<const Compiled>, TextHash, std::equal_to<>> compiled_;
 };
 
 }  // namespace kel

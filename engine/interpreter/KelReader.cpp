@@ -257,6 +257,7 @@ bool TKelReader::LoadOne(LoadContext& context, std::string_view fileName) {
         label.FileName = foldedFile;
         label.FileLine = fileLine;
         label.IsEvent = t.size() >= 3 && t[2] == '!' ? 1 : 0;
+        label.Key = label.FileName + label.Name;
         script.labelIndex.emplace(label.Name, static_cast<int32_t>(script.labels.size()));
         script.labels.push_back(std::move(label));
       }
@@ -424,20 +425,21 @@ bool TKelReader::GotoLine(int32_t index, int32_t offset) {
   const bool rewrite = !(hasLabel && labels[static_cast<size_t>(CurrentLabel)].IsEvent == 1);
   if (rewrite && OnLabelLine && hasLabel) {
     const TLabelData& label = labels[static_cast<size_t>(CurrentLabel)];
-    OnLabelLine(label.FileName + label.Name, static_cast<int32_t>(LineCount));
+    OnLabelLine(label.Key, static_cast<int32_t>(LineCount));
   }
   Line = index;
   Offset = offset;
-  std::string text(LineText(index));
+  // Assigned in place: the line buffer is reused from line to line.
+  CurrentText.assign(LineText(index));
   if (rewrite) {
-    text = ApplyReplaceRules(ApplyLineReplaceLibrary(std::move(text)));
-    if (text.empty()) text = EmptyLinePrefix;
-    if (!text.empty()) {
-      char first = text[0];
-      if (first != '\\' && first != ' ' && first != '\t' && first != '/' && first != '@') text = TextLinePrefix + text;
+    CurrentText = ApplyReplaceRules(ApplyLineReplaceLibrary(std::move(CurrentText)));
+    if (CurrentText.empty()) CurrentText = EmptyLinePrefix;
+    if (!CurrentText.empty()) {
+      char first = CurrentText[0];
+      if (first != '\\' && first != ' ' && first != '\t' && first != '/' && first != '@')
+        CurrentText.insert(0, TextLinePrefix);
     }
   }
-  CurrentText = std::move(text);
   return true;
 }
 

@@ -36,6 +36,7 @@ struct TLabelData {
   std::string FileName;   // folded name of the file holding it
   int32_t FileLine = 0;   // 0-based line within that file
   uint8_t IsEvent = 0;    // 1 for "@@!" labels
+  std::string Key;        // FileName + Name: the label's key in the read-text log
 };
 
 struct TReplaceData {

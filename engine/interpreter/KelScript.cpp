@@ -49,13 +49,31 @@ bool TKelScript::ExecCommand(std::string_view line) {
   const std::string_view trimmed = line.substr(b, e - b);
   if (trimmed.empty() || (trimmed[0] != '\\' && trimmed[0] != '@')) return false;
 
-  ScriptParams params = SplitParams(trimmed, ',', 9, OldStringWordEnable());
-  const uint32_t code = PackCommandCode(params[0]);
+  const SplitLine& split = SplitCommandLine(trimmed);
+  // The handlers may change their parameters: they get a copy of the kept split.
+  ScriptParams params = split.params;
+  const uint32_t code = split.code;
   if (!ControlFlowCommand(code, params) && !JumpCommand(code, params) && !LabelLine(params[0]) &&
       !GeneralCommand(code, params))
     ObjectCommands(owner, code, params, line);
   if (ErrorFlag()) ReportScriptError();
   return false;
+}
+
+const TKelScript::SplitLine& TKelScript::SplitCommandLine(std::string_view trimmed) {
+  const bool oldWords = OldStringWordEnable();
+  if (oldWords != splitLinesOldWords_) {
+    splitLines_.clear();
+    splitLinesOldWords_ = oldWords;
+  }
+  auto found = splitLines_.find(trimmed);
+  if (found != splitLines_.end()) return found->second;
+  // Bounded: a script that makes lines without end only loses the speed-up.
+  if (splitLines_.size() >= kMaxSplitLines) splitLines_.clear();
+  SplitLine split;
+  split.params = SplitParams(trimmed, ',', 9, oldWords);
+  split.code = PackCommandCode(split.params[0]);
+  return splitLines_.emplace(std::string(trimmed), std::move(split)).first->second;
 }
 
 void TKelScript::ObjectCommands(TKelScript& owner, uint32_t code, ScriptParams& params, std::string_view line) {

@@ -370,6 +370,17 @@ class TKelScript {
   std::unordered_map<std::string, int32_t, TransparentHash, std::equal_to<>> knownMarks_;
   const TLabelLog* knownMarksLog_ = nullptr;
   uint64_t knownMarksGeneration_ = 0;
+  // Command lines as split and packed, by their trimmed text.
+  struct SplitLine {
+    ScriptParams params;
+    uint32_t code = 0;
+  };
+  static constexpr size_t kMaxSplitLines = 32768;
+  const SplitLine& SplitCommandLine(std::string_view trimmed);
+  std::unordered_map<std::string, SplitLine, TransparentHash, std::equal_to<>> splitLines_;
+  bool splitLinesOldWords_ = false;
+  std::string lastMarkKey_;
+  int32_t lastMarkLine_ = -1;
   bool selectSaveExists_ = false;
 
   // Shared, owned elsewhere.

@@ -23,8 +23,11 @@
 #include "graphics/NullGraphic.h"
 #include "platform/Clock.h"
 #include "platform/GameFileSystem.h"
+#include "scene/Camera.h"
+#include "scene/Input.h"
 #include "scene/KelObjectManager.h"
 #include "scene/NullScene.h"
+#include "scene/SystemKey.h"
 #include "screens/NullScreenData.h"
 #include "sound/Sound.h"
 
@@ -53,9 +56,9 @@ constexpr ObjectClass kObjectClasses[] = {
 
 std::unique_ptr<TKelGraphic> NullPartsFactory::MakeGraphic(TSound*) { return std::make_unique<NullGraphic>(); }
 std::unique_ptr<TImageLib> NullPartsFactory::MakeImage(TSound*) { return std::make_unique<NullImageLib>(); }
-std::unique_ptr<TCamera> NullPartsFactory::MakeCamera() { return std::make_unique<NullCamera>(); }
+std::unique_ptr<TCamera> NullPartsFactory::MakeCamera() { return std::make_unique<TCamera>(); }
 std::unique_ptr<TKelSystemKey> NullPartsFactory::MakeSystemKey(TInput& input) {
-  return std::make_unique<NullSystemKey>(input);
+  return std::make_unique<TKelSystemKey>(input);
 }
 std::unique_ptr<TKelTextDialog> NullPartsFactory::MakeTextDialog() { return std::make_unique<NullTextDialog>(); }
 std::unique_ptr<TKelDirectShowPlayer> NullPartsFactory::MakeDirectShowPlayer() {

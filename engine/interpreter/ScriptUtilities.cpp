@@ -156,8 +156,16 @@ void TKelScript::MarkTextRead(std::string_view labelKey, int32_t line) {
     knownMarks_.clear();
     knownMarksLog_ = readTextLog_;
     knownMarksGeneration_ = readTextLog_->Generation();
+    lastMarkKey_.clear();
+    lastMarkLine_ = -1;
   }
+  // Lines of one label come in runs: the last key answers most calls without a look-up.
+  if (line <= lastMarkLine_ && !lastMarkKey_.empty() && labelKey == lastMarkKey_) return;
   auto known = knownMarks_.find(labelKey);
+  if (known != knownMarks_.end()) {
+    lastMarkKey_.assign(labelKey);
+    lastMarkLine_ = known->second;
+  }
   if (known != knownMarks_.end() && line <= known->second) return;  // the log holds as much already
   const bool raised = readTextLog_->SetValue(labelKey, line, false);
   // Stored or not, the log now holds at least this line for the key.
@@ -165,6 +173,8 @@ void TKelScript::MarkTextRead(std::string_view labelKey, int32_t line) {
     known->second = line;
   else
     knownMarks_.emplace(std::string(labelKey), line);
+  lastMarkKey_.assign(labelKey);
+  lastMarkLine_ = line;
   if (raised && stateBlock_.PlayMode() == kPlayReadSkip) CancelPlayMode(true);
 }
 

@@ -1,5 +1,10 @@
 #include "platform/headless/NullWindow.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
 namespace kel::platform {
 
 bool NullWindow::Open(int width, int height) {
@@ -24,16 +29,71 @@ bool NullWindow::PollEvent(Event& event) {
 
 void NullWindow::Push(const Event& event) { events_.push_back(event); }
 
-void NullWindow::Present(const uint32_t* pixels, int width, int height, int stride) {
-  frameWidth_ = width;
-  frameHeight_ = height;
-  frame_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      frame_[static_cast<size_t>(y) * width + x] = pixels[static_cast<size_t>(y) * stride + x];
-    }
+void NullWindow::SetDisplay(std::vector<DisplayMode> modes, int desktopWidth, int desktopHeight, int refreshRate) {
+  modes_ = std::move(modes);
+  desktopWidth_ = desktopWidth;
+  desktopHeight_ = desktopHeight;
+  refreshRate_ = refreshRate;
+}
+
+bool NullWindow::DesktopSize(int& width, int& height) {
+  width = desktopWidth_;
+  height = desktopHeight_;
+  return desktopWidth_ > 0 && desktopHeight_ > 0;
+}
+
+bool NullWindow::EnterFullScreen() {
+  if (failing_) return false;
+  fullScreen_ = true;
+  return true;
+}
+
+bool NullWindow::EnterWindow(int width, int height) {
+  if (failing_) return false;
+  fullScreen_ = false;
+  SetClientSize(width, height);
+  return true;
+}
+
+bool NullWindow::SetPictureSize(int width, int height) {
+  if (failing_ || width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) return false;
+  if (width != pictureWidth_ || height != pictureHeight_) {
+    pictureWidth_ = width;
+    pictureHeight_ = height;
+    picture_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
   }
+  return true;
+}
+
+void NullWindow::UploadRows(const uint32_t* rows, int stride, int top, int bottom) {
+  const int from = std::max(top, 0), to = std::min(bottom, pictureHeight_);
+  for (int y = from; y < to; ++y) {
+    std::memcpy(&picture_[static_cast<size_t>(y) * pictureWidth_], rows + static_cast<ptrdiff_t>(y - top) * stride,
+                static_cast<size_t>(pictureWidth_) * 4);
+    ++uploadedRows_;
+  }
+}
+
+bool NullWindow::ShowPicture() {
+  if (failing_ || picture_.empty()) return false;
+  frame_ = picture_;
+  frameWidth_ = pictureWidth_;
+  frameHeight_ = pictureHeight_;
   ++presents_;
+  if (sink_) sink_(frame_.data(), frameWidth_, frameHeight_);
+  return true;
+}
+
+void NullWindow::LosePicture() {
+  std::fill(picture_.begin(), picture_.end(), 0xFF000000u);
+  pictureLost_ = true;
+}
+
+bool NullWindow::TakePictureLost() { return std::exchange(pictureLost_, false); }
+
+Placement NullWindow::GetPlacement() {
+  const int w = fullScreen_ ? desktopWidth_ : width_, h = fullScreen_ ? desktopHeight_ : height_;
+  return PlacePicture(pictureWidth_, pictureHeight_, w, h, w, h);
 }
 
 }  // namespace kel::platform

@@ -7,7 +7,7 @@ struct SDL_Texture;
 
 namespace kel::platform {
 
-// The SDL main window: a renderer with one streaming ARGB8888 texture the size of the frame.
+// The SDL main window: a renderer with one streaming ARGB8888 texture holding the picture.
 class SdlWindow : public Window {
  public:
   SdlWindow();
@@ -23,17 +23,42 @@ class SdlWindow : public Window {
   bool IsMinimized() const override;
   void Restore() override;
   bool PollEvent(Event& event) override;
-  void Present(const uint32_t* pixels, int width, int height, int stride) override;
 
+  std::vector<DisplayMode> DisplayModes() override;
+  bool DesktopSize(int& width, int& height) override;
+  bool EnterFullScreen() override;
+  bool EnterWindow(int width, int height) override;
+  bool IsFullScreen() const override;
+  void SetVsync(bool on) override;
+  int RefreshRate() override;
+  bool IsScreenSaverEnabled() override;
+  void SetScreenSaverEnabled(bool enabled) override;
+  bool SetPictureSize(int width, int height) override;
+  void UploadRows(const uint32_t* rows, int stride, int top, int bottom) override;
+  bool ShowPicture() override;
+  bool TakePictureLost() override;
+  Placement GetPlacement() override;
+
+  // After a failed Open: true when there was no real screen to open a window on.
+  bool NoDisplay() const { return noDisplay_; }
   // For dialogs that are owned by the window.
   SDL_Window* NativeWindow() const { return window_; }
+  // What the renderer calls itself ("software", "opengl", ...).
+  std::string RendererName() const;
+
+  // True when SDL_VIDEODRIVER names the driver (a comma-separated list is allowed).
+  static bool DriverNamedExplicitly(const char* driver, const char* hint);
 
  private:
+  bool MakeRenderer();
+  bool MakeTexture();
+  void DropRenderer();
+
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  int textureWidth_ = 0, textureHeight_ = 0;
-  bool videoInit_ = false;
+  int pictureWidth_ = 0, pictureHeight_ = 0;
+  bool videoInit_ = false, noDisplay_ = false, vsync_ = false, pictureLost_ = false;
 };
 
 }  // namespace kel::platform

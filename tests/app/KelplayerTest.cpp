@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "tests/support/TempDir.h"
@@ -68,6 +70,19 @@ TEST(Kelplayer, SecondCopyEndsAtOnce) {
   EXPECT_EQ(WaitExit(first, 100), -1) << "the first copy must keep running";
   kill(first, SIGTERM);
   EXPECT_EQ(WaitExit(first, 10000), 0);
+}
+
+TEST(Kelplayer, WithoutADisplaySaysSoAndFails) {
+  test::TempDir game, runtime;
+  // No screen to reach and no driver named: SDL's drawing-nowhere drivers must not be used.
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR='" +
+                              runtime.path().string() + "' '" + KELPLAYER_PATH + "' '" + game.path().string() +
+                              "' 2>'" + (game / "stderr.txt").string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_EQ(game.Read("stderr.txt"),
+            "kelplayer: no display: set DISPLAY or WAYLAND_DISPLAY, or use kelrun for headless runs\n");
 }
 
 }  // namespace

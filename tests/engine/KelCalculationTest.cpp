@@ -163,7 +163,10 @@ TEST_F(KelCalculationTest, ExpressionTable) {
       {"1--2", 0, 1, nullptr, {kMsgUndefined + "1"}},  // "--" after a literal, and the 2 dropped
       {"++i", 4, 0, nullptr, {kMsgUndefined + "+", kMsgWrong}},
   };
+  // The second pass runs every text again through what the first pass kept of it.
+  for (int pass = 0; pass < 2; ++pass) {
   for (const ExprCase& c : cases) {
+    SCOPED_TRACE(pass);
     TReturnValue v = calc_.Evaluate(c.text, 0);
     EXPECT_EQ(v.Kind, c.kind) << c.text;
     if (c.kind != kValueNone) {
@@ -173,6 +176,7 @@ TEST_F(KelCalculationTest, ExpressionTable) {
       EXPECT_EQ(v.Text, c.textPart) << c.text;
     }
     EXPECT_EQ(TakeMessages(), c.messages) << c.text;
+  }
   }
 }
 
@@ -189,6 +193,46 @@ TEST_F(KelCalculationTest, PostfixIncrementChangesTheVariableWhileCutting) {
   calc_.Evaluate("ro++", 0);
   EXPECT_EQ(TakeMessages(), Messages{kMsgWriteLocked + "ro"});
   EXPECT_EQ(Get("ro").Int, 9);
+  EXPECT_TRUE(TakeMessages().empty());
+}
+
+TEST_F(KelCalculationTest, RepeatedTextsSeeEveryChangeOfTheTables) {
+  // Side effects of cutting happen at every evaluation, not only the first.
+  EXPECT_EQ(calc_.Evaluate("i++ + i", 0).Int, 12);
+  EXPECT_EQ(calc_.Evaluate("i++ + i", 0).Int, 14);
+  EXPECT_EQ(calc_.Evaluate("arr[0,i-5]++", 0).Int, 21);  // arr[0,2], i is 7
+  EXPECT_EQ(calc_.Evaluate("arr[0,i-5]++", 0).Int, 22);
+  // An assignment inside the expression is seen by the operands read after it.
+  EXPECT_EQ(calc_.Evaluate("x+(x=9)", 0).Int, 10);
+  EXPECT_EQ(calc_.Evaluate("x+(x=9)", 0).Int, 10);
+
+  // Declared, deleted, declared again with another kind.
+  EXPECT_EQ(calc_.Evaluate("late+1", 0).Kind, kValueNone);
+  EXPECT_EQ(TakeMessages(), (Messages{kMsgUndefined + "late", kMsgWrong}));
+  Declare("late", kValueInt);
+  Set("late", TReturnValue::Integer(4));
+  EXPECT_EQ(calc_.Evaluate("late+1", 0).Int, 5);
+  EXPECT_EQ(calc_.Evaluate("late=late*3", 0).Int, 1);
+  EXPECT_EQ(Get("late").Int, 12);
+  ASSERT_TRUE(calc_.DeleteVariable("late", 0));
+  EXPECT_EQ(calc_.Evaluate("late+1", 0).Kind, kValueNone);
+  EXPECT_EQ(calc_.Evaluate("late=2", 0).Kind, kValueNone);
+  EXPECT_EQ(TakeMessages(), (Messages{kMsgUndefined + "late", kMsgWrong, kMsgUndefined + "late", kMsgWrong}));
+  Declare("late", kValueString);
+  Set("late", TReturnValue::String("ab"));
+  EXPECT_EQ(calc_.Evaluate("late+1", 0).Text, "ab1");
+
+  // Locals shadow by level: the same text reads another variable at another level. A
+  // local declared first hides the game variable declared after it.
+  Declare("v", kValueInt, 7, 3, 1);
+  ASSERT_TRUE(calc_.AssignInteger("v", 1, 30));
+  Declare("v", kValueInt);
+  Set("v", TReturnValue::Integer(2));
+  EXPECT_EQ(calc_.Evaluate("v+0", 1).Int, 30);
+  EXPECT_EQ(calc_.Evaluate("v+0", 2).Int, 2);
+  EXPECT_EQ(calc_.Evaluate("v=v+1", 1).Int, 1);
+  EXPECT_EQ(calc_.Evaluate("v+0", 1).Int, 31);
+  EXPECT_EQ(calc_.Evaluate("v+0", 0).Int, 2);
   EXPECT_TRUE(TakeMessages().empty());
 }
 

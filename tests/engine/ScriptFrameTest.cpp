@@ -8,6 +8,9 @@
 #include "foundation/ErrorLog.h"
 #include "foundation/SystemData.h"
 #include "graphics/NullGraphic.h"
+#include "scene/Input.h"
+#include "scene/NullScene.h"
+#include "scene/SystemKey.h"
 #include "tests/engine/ScriptHarness.h"
 
 namespace kel {
@@ -140,9 +143,10 @@ TEST(ScriptFrame, KeyActionsPostRequestsUnlessLocked) {
   test::ScriptHarness h;
   h.AddScript("StartUp.s", "@@top\n\\wait,99999\n@@mine\n\\gvar,int,called\n\\cal,called=ParamCount\n\\ret\n");
   ASSERT_TRUE(h.Start());
-  auto& keys = dynamic_cast<NullSystemKey&>(h.Script().SystemKeys());
-  keys.bindings.push_back({0x1B, "Menu", "@@m", "", ""});
-  h.input.held.insert(0x1B);
+  TKelSystemKey& keys = h.Script().SystemKeys();
+  keys.Add(TInput::kDown | 0x1B, "Menu", "@@m", "", "");
+  h.Run(10);  // past the input's start-up mute
+  h.Key(0x1B, true);
   h.Script().State().SetLockFlags(kLockMenu);
   h.Run(1);
   EXPECT_EQ(h.Script().SystemRequest, 0);
@@ -152,13 +156,17 @@ TEST(ScriptFrame, KeyActionsPostRequestsUnlessLocked) {
   EXPECT_EQ(h.Script().SystemRequestArg, "@@m");
 
   // An unknown action in the first pressed binding hides a later known one.
-  keys.bindings.insert(keys.bindings.begin(), {0x1B, "nothing", "", "", ""});
+  keys.Clear();
+  keys.Add(TInput::kDown | 0x1B, "nothing", "", "", "");
+  keys.Add(TInput::kDown | 0x20, "Menu", "@@m", "", "");
+  h.Key(0x20, true);
   h.Run(1);
   EXPECT_EQ(h.Script().SystemRequest, 0);
 
   // A binding aimed at the script calls its label and posts nothing.
-  keys.bindings = {{0x20, "custom", "@@mine", "self", ""}};
-  h.input.held = {0x20};
+  keys.Clear();
+  keys.Add(TInput::kDown | 0x20, "custom", "@@mine", "self", "");
+  h.Key(0x1B, false);
   h.Script().State().SetCustomLockMask(0);
   h.Run(1);
   EXPECT_EQ(h.Script().SystemRequest, 0);

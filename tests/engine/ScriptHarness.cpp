@@ -3,6 +3,7 @@
 #include "engine/interpreter/KelReader.h"
 #include "foundation/CaseFold.h"
 #include "foundation/ErrorLog.h"
+#include "platform/Window.h"
 
 namespace kel::test {
 
@@ -59,8 +60,17 @@ bool ScriptHarness::StartAgain(std::string_view file, std::string_view label) {
 void ScriptHarness::Run(int frames, int elapsed) {
   for (int i = 0; i < frames && !ErrorFlag() && !Ended(); ++i) {
     clock.Advance(static_cast<uint32_t>(elapsed));
+    input.Poll();
     script_->RunFrame(elapsed, true, true);
   }
+}
+
+void ScriptHarness::Key(uint16_t key, bool down) {
+  platform::Event e;
+  e.kind = key <= 4 ? (down ? platform::EventKind::MouseDown : platform::EventKind::MouseUp)
+                    : (down ? platform::EventKind::KeyDown : platform::EventKind::KeyUp);
+  e.key = key;
+  input.HandleEvent(e);
 }
 
 bool ScriptHarness::RunScript(std::string_view text, int frames) {

@@ -36,6 +36,8 @@ class ScriptHarness {
   // Runs frames of `elapsed` ms each until the script ends, an error halts it or the
   // count is spent.
   void Run(int frames = 1, int elapsed = 16);
+  // A key or mouse button going down or up, as the window would report it.
+  void Key(uint16_t key, bool down);
   // Runs a script text as "StartUp.s" from "@@top" for up to `frames` frames.
   bool RunScript(std::string_view text, int frames = 1);
 
@@ -51,10 +53,11 @@ class ScriptHarness {
   TKelScript& Script() { return *script_; }
   TempDir dir;
   platform::GameFileSystem files;
-  platform::VirtualClock clock;
   HeadlessServices headless{files};
+  platform::VirtualClock& clock = headless.clock;
   NullSound& sound = headless.sound;
-  NullInput& input = headless.input;
+  TInput& input = headless.input;
+  platform::EventInputDevice& inputDevice = headless.inputDevice;
   TLabelLog& fileUseLog = headless.fileUseLog;
   TLabelLog& readTextLog = headless.readTextLog;
   ScriptServices& services = headless.services;

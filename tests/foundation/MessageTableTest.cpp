@@ -106,5 +106,19 @@ TEST(FontListsTest, SystemEntriesExpandToTheFilteredFamilies) {
   EXPECT_TRUE(r.FontList[7].empty());
 }
 
+TEST(FontListsTest, FullNamesAreCutTo64BytesWithoutSplittingACharacter) {
+  const std::string longAscii(70, 'a');
+  const std::string longKanji = std::string(63, 'b') + "\x95\\\x8E\xA6";  // 63 bytes, then 表示
+  platform::FixedFontEnumerator fonts({
+      {longAscii, platform::kShiftJisCharSet, platform::kFixedPitch},
+      {longKanji, platform::kShiftJisCharSet, platform::kFixedPitch},
+  });
+  TSystemData r = InitialSystemData();
+  DataFiles data;
+  data.files["system\\font\\fontdata.dat"] = "font[0].list[0]=system\r\n";
+  ASSERT_TRUE(LoadFontDataFile(r, data.Reader(), fonts));
+  EXPECT_EQ(r.FontList[0], (std::vector<std::string>{std::string(64, 'a'), std::string(63, 'b')}));
+}
+
 }  // namespace
 }  // namespace kel

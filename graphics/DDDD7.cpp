@@ -1,0 +1,176 @@
+#include "graphics/DDDD7.h"
+
+#include <algorithm>
+#include <string>
+
+#include "foundation/ErrorLog.h"
+
+namespace kel {
+
+namespace {
+// "画面モード%dx%dx%dの初期化に失敗しました"
+constexpr const char* kModeFailed =
+    "\x89\xE6\x96\xCA\x83\x82\x81[\x83h%dx%dx%d\x82\xCC\x8F\x89\x8A\xFA\x89\xBB\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC"
+    "\x82\xB5\x82\xBD";
+// "協調レベルの設定に失敗しました"
+constexpr const char* kCooperativeLevelFailed =
+    "\x8B\xA6\x92\xB2\x83\x8C\x83x\x83\x8B\x82\xCC\x90\xDD\x92\xE8\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
+// "バックバッファの作成に失敗しました"
+constexpr const char* kBackBufferFailed =
+    "\x83o\x83" "b\x83N\x83o\x83" "b\x83t\x83@\x82\xCC\x8D\xEC\x90\xAC\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5"
+    "\x82\xBD";
+// "ディスプレイの再構成に失敗しました。"
+constexpr const char* kResetFailed =
+    "\x83" "f\x83" "B\x83X\x83v\x83\x8C\x83" "C\x82\xCC\x8D\xC4\x8D\x5C\x90\xAC\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC"
+    "\x82\xB5\x82\xBD\x81" "B";
+
+std::string Format3(const char* pattern, int a, int b, int c) {
+  char text[256];
+  std::snprintf(text, sizeof text, pattern, a, b, c);
+  return text;
+}
+}  // namespace
+
+TDDDD7::TDDDD7(platform::Window& window, platform::Clock& clock) : window_(window), clock_(clock) {
+  savedScreenSaverActive_ = window_.IsScreenSaverEnabled();
+  SetDisableScreenSaver(true);
+}
+
+TDDDD7::~TDDDD7() {
+  SetDisableScreenSaver(!savedScreenSaverActive_);
+  ReleaseAll();
+}
+
+void TDDDD7::SetDisableScreenSaver(bool on) {
+  disableScreenSaver_ = on;
+  window_.SetScreenSaverEnabled(!on);
+}
+
+void TDDDD7::SetVsyncAtWindowed(bool on) {
+  if (on == vsyncAtWindowed_) return;
+  vsyncAtWindowed_ = on;
+  window_.SetVsync(on);
+}
+
+void TDDDD7::Check(bool ok, std::string_view text) {
+  if (ok) return;
+  // The device refused: say so in the error log (the caller shows the display message),
+  // leave the flag alone so that no script is stopped for it.
+  AppendErrorLogLine("[ERROR]DDDD7:" + std::string(text) + "(Error Code(1))");
+  throw TDDDDError(std::string(text));
+}
+
+bool TDDDD7::TryInitialize() {
+  try {
+    StartDisplay();
+    return true;
+  } catch (const TDDDDError&) {
+    return false;
+  }
+}
+
+void TDDDD7::StartDisplay() {
+  if (startedUp_) return;
+  Initialize(false, InitialScreenWidth, InitialScreenHeight, GetDesktopBitDepth(), 0);
+  modeCount_ = std::min(ListDisplayModes(512, modes_), kMaxModes);
+  initialized_ = true;
+  startedUp_ = true;
+}
+
+void TDDDD7::Initialize(bool fullScreen, int width, int height, int bitDepth, int refreshRate) {
+  surfacesUnavailable_ = true;
+  ReleaseAll();
+  if (fullScreen) {
+    Check(window_.EnterFullScreen(), Format3(kModeFailed, width, height, bitDepth));
+  } else {
+    Check(window_.EnterWindow(width, height), kCooperativeLevelFailed);
+  }
+  const bool sizeOk = width > 0 && height > 0 && width <= platform::kMaxPictureSide &&
+                      height <= platform::kMaxPictureSide;
+  Check(sizeOk && window_.SetPictureSize(width, height), kBackBufferFailed);
+  window_.TakePictureLost();  // a new picture starts whole
+
+  currentBitDepth_ = GetDesktopBitDepth();
+  currentFullScreen_ = fullScreen;
+  currentRefreshRate_ = refreshRate;
+  currentWidth_ = width;
+  currentHeight_ = height;
+  primary_ = std::make_unique<TDDDDGenSurface>(*this, width, height, true);
+  backBuffer_ = std::make_unique<TDDDDGenSurface>(*this, width, height, false);
+  surfacesUnavailable_ = false;
+  drawable_ = true;
+  backBuffer_->FillRect({0, 0, width, height}, 0);
+
+  // The screen's refresh, measured by the device rather than by waiting on it.
+  const int rate = window_.RefreshRate();
+  frameInterval_ = rate > 0 ? 1000 / rate : 0;
+}
+
+void TDDDD7::SetFullScreenMode(int width, int height, int bitDepth, int refreshRate) {
+  Initialize(true, width, height, bitDepth, refreshRate);
+}
+
+void TDDDD7::SetWindowMode(int width, int height) { Initialize(false, width, height, currentBitDepth_, 0); }
+
+bool TDDDD7::ResetDisplay() {
+  try {
+    if (currentFullScreen_) {
+      SetFullScreenMode(currentWidth_, currentHeight_, currentBitDepth_, 0);
+    } else {
+      SetWindowMode(currentWidth_, currentHeight_);
+    }
+    RestoreSurfaces();
+    return true;
+  } catch (const TDDDDError&) {
+    AppendErrorLogLine(kResetFailed);
+    return false;
+  }
+}
+
+bool TDDDD7::Present() {
+  if (surfacesUnavailable_ || !backBuffer_ || !drawable_) return false;
+  if (vsyncAtWindowed_) WaitFrame();
+  RestoreSurfaces();
+  return window_.ShowPicture();
+}
+
+void TDDDD7::WaitFrame() {
+  if (frameInterval_ == 0) return;
+  const uint32_t budget = static_cast<uint32_t>(std::max(frameInterval_ - 4, 0));
+  const uint32_t elapsed = std::min(clock_.NowMs() - lastFrameTime_, budget);
+  if (budget > elapsed) clock_.SleepMs(budget - elapsed);
+  // The vertical-blank wait itself is the presenting renderer's.
+  lastFrameTime_ = clock_.NowMs();
+}
+
+void TDDDD7::RestoreSurfaces() {
+  if (window_.TakePictureLost() && backBuffer_) backBuffer_->UploadAll();
+}
+
+void TDDDD7::ReleaseAll() {
+  surfacesUnavailable_ = true;
+  drawable_ = false;
+  primary_.reset();
+  backBuffer_.reset();
+}
+
+int TDDDD7::ListDisplayModes(int limit, std::vector<platform::DisplayMode>& dest) {
+  std::vector<platform::DisplayMode> modes = window_.DisplayModes();
+  const size_t count = std::min(modes.size(), static_cast<size_t>(std::max(limit, 0)) + 1);
+  modes.resize(count);
+  dest = std::move(modes);
+  return static_cast<int>(count);
+}
+
+bool TDDDD7::HasDisplayMode(int width, int height, int bitDepth, int refreshRate) const {
+  for (int i = 0; i < modeCount_ && i < static_cast<int>(modes_.size()); ++i) {
+    const platform::DisplayMode& m = modes_[static_cast<size_t>(i)];
+    if ((width == 0 || m.width == width) && (height == 0 || m.height == height) &&
+        (bitDepth == 0 || m.bitsPerPixel == bitDepth) && (refreshRate == 0 || m.refreshRate == refreshRate)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace kel

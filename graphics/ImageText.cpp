@@ -1,0 +1,43 @@
+#include "graphics/ImageText.h"
+
+#include "graphics/ARGB8888Font.h"
+
+namespace kel {
+
+namespace {
+
+bool IsLead(uint8_t b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
+
+}  // namespace
+
+FontSize MeasureChar(std::string_view character, int32_t cellWidth, int slot, bool vertical, int32_t cellHeight) {
+  FontSize size = FontSlot(slot).GetCharSize(character, cellWidth, vertical, cellHeight);
+  if (size == FontSize{}) size = FontSlot(0).GetCharSize(character, cellWidth, vertical, cellHeight);
+  return size;
+}
+
+FontSize DrawTextGlyphs(const GlyphTarget& target, int32_t x, int32_t y, std::string_view text, uint32_t colour,
+                        int32_t cellWidth, int32_t cellHeight, int slot, bool vertical) {
+  FontSize pen;
+  if (!target.Valid() || text.empty()) return pen;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = IsLead(static_cast<uint8_t>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    std::string_view ch = text.substr(i, n);
+    i += n;
+    const TARGB8888Font* font = &FontSlot(slot);
+    FontSize size = font->GetCharSize(ch, cellWidth, vertical, cellHeight);
+    if (size == FontSize{}) {
+      font = &FontSlot(0);
+      size = font->GetCharSize(ch, cellWidth, vertical, cellHeight);
+    }
+    font->DrawText(target, x + pen.cx, y + pen.cy, vertical, cellWidth, cellHeight, colour, ch);
+    if (vertical) {
+      pen.cy += size.cy;
+    } else {
+      pen.cx += size.cx;
+    }
+  }
+  return pen;
+}
+
+}  // namespace kel

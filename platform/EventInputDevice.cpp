@@ -1,0 +1,90 @@
+#include "platform/EventInputDevice.h"
+
+#include "platform/VirtualKeys.h"
+#include "platform/Window.h"
+
+namespace kel::platform {
+
+EventInputDevice::EventInputDevice(int clientWidth, int clientHeight) : width_(clientWidth), height_(clientHeight) {}
+
+void EventInputDevice::HandleEvent(const Event& event) {
+  switch (event.kind) {
+    case EventKind::KeyDown:
+    case EventKind::KeyUp:
+      SetKey(event.key, event.kind == EventKind::KeyDown);
+      break;
+    case EventKind::MouseDown:
+    case EventKind::MouseUp:
+      SetKey(event.key, event.kind == EventKind::MouseDown);
+      x_ = event.x;
+      y_ = event.y;
+      break;
+    case EventKind::MouseMove:
+      x_ = event.x;
+      y_ = event.y;
+      break;
+    case EventKind::Activated: active_ = true; break;
+    case EventKind::Deactivated:
+      // Releases happen elsewhere while another window has the focus.
+      active_ = false;
+      for (bool& d : down_) d = false;
+      break;
+    case EventKind::Minimized: minimized_ = true; break;
+    case EventKind::Restored: minimized_ = false; break;
+    default: break;
+  }
+}
+
+void EventInputDevice::SetKey(uint16_t key, bool down) {
+  if (key == 0 || key >= 256) return;
+  down_[key] = down;
+  // The sided Shift, Ctrl and Alt keys also drive their common key, as on Windows.
+  if (key >= vk::LShift && key <= vk::RMenu) {
+    const int left = vk::LShift + ((key - vk::LShift) & ~1);
+    down_[vk::Shift + (key - vk::LShift) / 2] = down_[left] || down_[left + 1];
+  }
+}
+
+void EventInputDevice::GetClientSize(int& width, int& height) const {
+  width = width_;
+  height = height_;
+}
+
+void EventInputDevice::SetClientSize(int width, int height) {
+  width_ = width;
+  height_ = height;
+}
+
+void EventInputDevice::ReadKeyboard(uint8_t (&keys)[256]) {
+  // A posted key that changes twice before a read would never be seen: its second
+  // change waits for the next read.
+  bool changed[256] = {};
+  while (!posted_.empty()) {
+    const Posted p = posted_.front();
+    if (changed[p.key]) break;
+    changed[p.key] = true;
+    SetKey(p.key, p.down);
+    posted_.pop_front();
+  }
+  for (int k = 0; k < 256; ++k) keys[k] = down_[k] ? 0x80 : 0;
+}
+
+void EventInputDevice::GetPointer(int& x, int& y) const {
+  x = x_;
+  y = y_;
+}
+
+void EventInputDevice::SetPointer(int x, int y) {
+  // The position holds even where the window system refuses to move the real pointer,
+  // until the pointer moves again.
+  x_ = x;
+  y_ = y;
+  WarpPointer(x, y);
+}
+
+void EventInputDevice::PostKey(uint16_t key, bool down) {
+  if (key == 0 || key >= 256 || posted_.size() >= kMaxPosted) return;
+  posted_.push_back({key, down});
+}
+
+}  // namespace kel::platform

@@ -1,0 +1,56 @@
+#pragma once
+// An input device fed by window events: the key array, the pointer, focus and
+// minimising as the events left them. Keys the engine injects queue up behind the
+// window's and reach the array at the next read. The SDL device and the scripted input
+// of the headless runner both build on it.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+#include "platform/InputDevice.h"
+
+namespace kel::platform {
+
+class EventInputDevice : public InputDevice {
+ public:
+  // Injected keys beyond this many wait for none: they are dropped.
+  static constexpr size_t kMaxPosted = 1024;
+
+  EventInputDevice(int clientWidth = 640, int clientHeight = 480);
+
+  void HandleEvent(const Event& event) override;
+  bool IsWindowActive() const override { return active_; }
+  bool IsMinimized() const override { return minimized_; }
+  void GetClientSize(int& width, int& height) const override;
+  void ReadKeyboard(uint8_t (&keys)[256]) override;
+  bool IsKeyDown(uint16_t key) const override { return key < 256 && down_[key]; }
+  void GetPointer(int& x, int& y) const override;
+  void SetPointer(int x, int y) override;
+  void ShowPointer(bool shown) override { pointerShown_ = shown; }
+  void PostKey(uint16_t key, bool down) override;
+
+  void SetClientSize(int width, int height);
+  bool PointerShown() const { return pointerShown_; }
+
+ protected:
+  // Moves the real pointer; the base has none.
+  virtual void WarpPointer(int x, int y) {}
+
+ private:
+  struct Posted {
+    uint16_t key;
+    bool down;
+  };
+  void SetKey(uint16_t key, bool down);
+
+  bool down_[256] = {};
+  std::deque<Posted> posted_;
+  int width_, height_;
+  int x_ = 0, y_ = 0;
+  bool active_ = true;
+  bool minimized_ = false;
+  bool pointerShown_ = true;
+};
+
+}  // namespace kel::platform

@@ -1,0 +1,54 @@
+#include <fontconfig/fontconfig.h>
+
+#include "platform/Cp932.h"
+#include "platform/FontEnumerator.h"
+#include "platform/freetype/FreetypeRasterizer.h"
+
+namespace kel::platform {
+
+namespace {
+
+class FontconfigRasterizer : public FreetypeRasterizer {
+ public:
+  FontconfigRasterizer() : faces_(MakeFontconfigEnumerator()) {}
+
+ protected:
+  // The face's own family when installed, else the family that stands for a Windows face;
+  // fontconfig's best match for Japanese text otherwise.
+  FontFile Locate(const std::string& face, bool bold) override {
+    std::string family = faces_->HostFamily(face);
+    if (family.empty()) family = Cp932ToUtf8(face);
+    FontFile result;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return result;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult res = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &res);
+    if (match) {
+      FcChar8* file = nullptr;
+      int index = 0, weight = FC_WEIGHT_REGULAR;
+      if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+        result = {reinterpret_cast<const char*>(file), index, weight >= FC_WEIGHT_DEMIBOLD};
+      }
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return result;
+  }
+
+ private:
+  std::unique_ptr<FontEnumerator> faces_;
+};
+
+}  // namespace
+
+std::unique_ptr<GlyphRasterizer> MakeFontconfigRasterizer() { return std::make_unique<FontconfigRasterizer>(); }
+
+}  // namespace kel::platform

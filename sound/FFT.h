@@ -1,0 +1,35 @@
+#pragma once
+// A radix-2 complex FFT of n points (a power of two) with its window, working in place on
+// the real and imaginary arrays, which callers fill and read directly.
+
+#include <vector>
+
+namespace kel {
+
+class TFFT {
+ public:
+  explicit TFFT(int n);
+
+  int N() const { return n_; }
+  void Forward();
+  // Also divides every element by n.
+  void Inverse();
+  void ApplyWindow();
+  void RemoveWindow();
+  // Limits every element of both arrays to -32767..32767.
+  void ClampArrays();
+
+  std::vector<float> real;
+  std::vector<float> imag;
+
+ private:
+  void Transform(bool inverse);
+
+  std::vector<float> sine_;
+  std::vector<int> bitReverse_;
+  std::vector<float> window_;
+  std::vector<float> inverseWindow_;
+  int n_;
+};
+
+}  // namespace kel

@@ -1,0 +1,167 @@
+// The display component over the headless window: start, bands, losses, pacing.
+
+#include "graphics/DDDD7.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/headless/NullWindow.h"
+#include "platform/headless/VirtualClock.h"
+
+namespace kel {
+namespace {
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.Open(640, 480);
+    ddraw.InitialScreenWidth = 320;
+    ddraw.InitialScreenHeight = 240;
+    ASSERT_TRUE(ddraw.TryInitialize());
+  }
+  // Writes a colour into rows top .. bottom - 1 under one lock, marking them.
+  void PaintRows(int top, int bottom, uint32_t colour, bool mark = true) {
+    TDDDDSurfaceDesc desc;
+    ASSERT_TRUE(ddraw.BackBuffer()->Lock(desc));
+    for (int y = top; y < bottom; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(desc.Pixels) + y * desc.Pitch);
+      std::fill(row, row + desc.Width, colour);
+    }
+    if (mark) ddraw.BackBuffer()->MarkRows(top, bottom);
+    ddraw.BackBuffer()->Unlock();
+  }
+  uint32_t Shown(int x, int y) const { return window.LastFrame()[static_cast<size_t>(y) * window.FrameWidth() + x]; }
+
+  platform::NullWindow window;
+  platform::VirtualClock clock{1000};
+  TDDDD7 ddraw{window, clock};
+};
+
+TEST_F(DisplayTest, StartsAsAWindowOfTheInitialSizeWithTheScreenSaverOff) {
+  EXPECT_TRUE(ddraw.Initialized());
+  EXPECT_FALSE(ddraw.CurrentFullScreen());
+  EXPECT_EQ(ddraw.CurrentWidth(), 320);
+  EXPECT_EQ(window.Width(), 320);
+  EXPECT_EQ(ddraw.BackBuffer()->Width(), 320);
+  EXPECT_EQ(ddraw.ModeCount(), 3);
+  EXPECT_FALSE(window.IsScreenSaverEnabled());
+  EXPECT_EQ(ddraw.FrameInterval(), 16);  // 60 Hz
+}
+
+TEST(DisplayLifetime, GivesTheScreenSaverBack) {
+  platform::NullWindow window;
+  platform::VirtualClock clock;
+  {
+    TDDDD7 ddraw(window, clock);
+    EXPECT_FALSE(window.IsScreenSaverEnabled());
+  }
+  EXPECT_TRUE(window.IsScreenSaverEnabled());
+}
+
+TEST_F(DisplayTest, PresentShowsTheBackBuffer) {
+  PaintRows(0, 240, 0xFF123456u);
+  ASSERT_TRUE(ddraw.Present());
+  EXPECT_EQ(window.FrameWidth(), 320);
+  EXPECT_EQ(Shown(0, 0), 0xFF123456u);
+  EXPECT_EQ(Shown(319, 239), 0xFF123456u);
+}
+
+TEST_F(DisplayTest, OnlyMarkedBandsAreUploaded) {
+  PaintRows(0, 240, 0xFF000001u);
+  ddraw.Present();
+  const int64_t before = window.UploadedRows();
+  // Two bands written; a third row changed in memory but not marked stays unsent.
+  TDDDDSurfaceDesc desc;
+  ASSERT_TRUE(ddraw.BackBuffer()->Lock(desc));
+  for (int y : {10, 150, 200}) desc.Pixels[y * (desc.Pitch / 4)] = 0xFFFF0000u;
+  ddraw.BackBuffer()->MarkRows(0, 100);
+  ddraw.BackBuffer()->MarkRows(100, 200);  // joins the first band
+  ddraw.BackBuffer()->Unlock();
+  ddraw.Present();
+  EXPECT_EQ(window.UploadedRows() - before, 200);
+  EXPECT_EQ(Shown(0, 10), 0xFFFF0000u);
+  EXPECT_EQ(Shown(0, 150), 0xFFFF0000u);
+  EXPECT_EQ(Shown(0, 200), 0xFF000001u);
+}
+
+TEST_F(DisplayTest, AnUnmarkedUnlockSendsEverything) {
+  const int64_t before = window.UploadedRows();
+  PaintRows(5, 6, 0xFF00FF00u, false);
+  EXPECT_EQ(window.UploadedRows() - before, 240);
+  ddraw.Present();
+  EXPECT_EQ(Shown(7, 5), 0xFF00FF00u);
+}
+
+TEST_F(DisplayTest, ALostPictureIsRedrawnWhole) {
+  PaintRows(0, 240, 0xFF0000FFu);
+  window.LosePicture();  // the device was reset: the picture is black
+  ASSERT_TRUE(ddraw.Present());
+  EXPECT_EQ(Shown(100, 100), 0xFF0000FFu);
+}
+
+TEST_F(DisplayTest, FillRectIsCutToTheSurface) {
+  ddraw.BackBuffer()->FillRect({-10, -10, 5, 5}, 0xFFAAAAAAu);
+  ddraw.BackBuffer()->FillRect({400, 0, 500, 10}, 0xFFBBBBBBu);  // wholly outside
+  ddraw.Present();
+  EXPECT_EQ(Shown(4, 4), 0xFFAAAAAAu);
+  EXPECT_EQ(Shown(5, 5), 0u);
+  EXPECT_EQ(Shown(319, 0), 0u);
+}
+
+TEST_F(DisplayTest, PrimaryLockFailsWhileTheDisplayIsDown) {
+  TDDDDSurfaceDesc desc;
+  EXPECT_TRUE(ddraw.Primary()->Lock(desc));
+  ddraw.Primary()->Unlock();
+  window.SetFailing(true);
+  EXPECT_FALSE(ddraw.ResetDisplay());
+  EXPECT_EQ(ddraw.Primary(), nullptr);
+  EXPECT_FALSE(ddraw.Present());
+  window.SetFailing(false);
+  EXPECT_TRUE(ddraw.ResetDisplay());
+  EXPECT_TRUE(ddraw.Primary()->Lock(desc));
+}
+
+TEST_F(DisplayTest, HostileSizesAreRefused) {
+  EXPECT_THROW(ddraw.SetWindowMode(0, 240), TDDDDError);
+  EXPECT_THROW(ddraw.SetWindowMode(100000, 100000), TDDDDError);
+  EXPECT_FALSE(ddraw.Present());
+  ddraw.SetWindowMode(320, 240);
+  EXPECT_TRUE(ddraw.Present());
+}
+
+TEST_F(DisplayTest, ModeListKeepsAtMost511) {
+  std::vector<platform::DisplayMode> many(600, {640, 480, 32, 60});
+  many[520] = {1600, 1200, 16, 75};
+  window.SetDisplay(many, 1024, 768, 60);
+  std::vector<platform::DisplayMode> listed;
+  EXPECT_EQ(ddraw.ListDisplayModes(512, listed), 513);
+  EXPECT_EQ(listed.size(), 513u);
+  platform::NullWindow fresh;
+  fresh.SetDisplay(many, 1024, 768, 60);
+  platform::VirtualClock clock2;
+  TDDDD7 other(fresh, clock2);
+  ASSERT_TRUE(other.TryInitialize());
+  EXPECT_EQ(other.ModeCount(), 511);
+  EXPECT_TRUE(other.HasDisplayMode(640, 480, 0, 0));
+  EXPECT_FALSE(other.HasDisplayMode(1600, 1200, 0, 0));
+  EXPECT_FALSE(other.HasDisplayMode(640, 480, 16, 0));
+  fresh.SetDisplay({}, 1024, 768, 0);
+  TDDDD7 none(fresh, clock2);
+  ASSERT_TRUE(none.TryInitialize());
+  EXPECT_FALSE(none.HasDisplayMode(0, 0, 0, 0));
+  EXPECT_EQ(none.FrameInterval(), 0);
+}
+
+TEST_F(DisplayTest, VsyncPacingSleepsAllButFourMillisecondsOfTheInterval) {
+  ddraw.SetVsyncAtWindowed(true);
+  EXPECT_TRUE(window.Vsync());
+  ddraw.WaitFrame();  // first wait: a large elapsed time, no sleep
+  EXPECT_EQ(clock.NowMs(), 1000u);
+  clock.Advance(5);
+  ddraw.WaitFrame();  // budget 12, elapsed 5
+  EXPECT_EQ(clock.NowMs(), 1012u);
+  ddraw.SetVsyncAtWindowed(false);
+  EXPECT_FALSE(window.Vsync());
+}
+
+}  // namespace
+}  // namespace kel
