@@ -27,11 +27,12 @@ TKelCalculation& Calculator() {
     auto* c = new TKelCalculation();
     for (int k = 0; k < kGameVariables; ++k) c->DeclareVariable(GameName(k), "int", 1, 7, 2, kValueInt, 0);
     for (int k = 0; k < kLocals; ++k) c->DeclareVariable(LocalName(k), "int", 1, 7, 3, kValueInt, kLevel);
-    for (const char* name : {"i", "x", "y", "z", "a", "b", "c", "d", "flag", "cnt"}) {
+    for (const char* name : {"i", "x", "y", "z", "a", "b", "d", "flag", "cnt"}) {
       c->DeclareVariable(name, "int", 1, 7, 2, kValueInt, 0);
     }
     c->DeclareVariable("ResultInt[16]", "int", 1, 7, 2, kValueInt, 0);
     c->DeclareVariable("arr[10]", "int", 1, 7, 2, kValueInt, 0);
+    c->DeclareVariable("c[4]", "int", 1, 7, 2, kValueInt, 0);  // read as c and as c[2]
     c->DeclareVariable("s", "str", 1, 7, 2, kValueString, 0);
     c->AssignValue("s", 0, TReturnValue::String("abc"));
     c->AssignInteger("i", 0, 7);
@@ -51,6 +52,7 @@ const char* const kExpressions[] = {
     "cnt>=10&&flag==0",
     "arr[i%10]=arr[i%10]+5",
     "\"name\"+i",
+    "a=b*3+c[2]-(d/7)",
 };
 
 void BM_Evaluate(benchmark::State& state) {
@@ -59,7 +61,7 @@ void BM_Evaluate(benchmark::State& state) {
   state.SetLabel(text);
   for (auto _ : state) benchmark::DoNotOptimize(calc.Evaluate(text, kLevel));
 }
-BENCHMARK(BM_Evaluate)->DenseRange(0, 9);
+BENCHMARK(BM_Evaluate)->DenseRange(0, 10);
 
 // Lookups: the table's Find, then a whole evaluation of a bare name (locals searched first).
 void BM_FindGameVariable(benchmark::State& state) {
@@ -95,6 +97,57 @@ void BM_Limit_UnorderedMapFind(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(map.find(names[n++ & 63]));
 }
 BENCHMARK(BM_Limit_UnorderedMapFind);
+
+// Scaling rows: the cost of one operation must not grow with the number of variables or
+// the length of a string. Each row reports nanoseconds per operation.
+
+// Deleting N game variables first to last.
+void BM_DeleteInDeclarationOrder(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<std::string> names;
+  for (int k = 0; k < n; ++k) names.push_back(GameName(k));
+  int64_t deletes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TKelCalculation calc;
+    for (const std::string& name : names) calc.DeclareVariable(name, "int", 1, 7, 2, kValueInt, 0);
+    state.ResumeTiming();
+    for (const std::string& name : names) calc.DeleteVariable(name, 0);
+    deletes += n;
+  }
+  state.counters["ns_per_delete"] =
+      benchmark::Counter(static_cast<double>(deletes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DeleteInDeclarationOrder)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// A call that declares one local and returns, with N locals of the caller alive.
+void BM_ReturnWithLiveLocals(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TValue locals;
+  for (int k = 0; k < n; ++k) locals.AddVariable(LocalName(k), "", 1, 1, 1, 1, 1, kValueInt, 7, 0);
+  for (auto _ : state) {
+    locals.AddVariable("x", "", 1, 1, 1, 1, 2, kValueInt, 7, 0);
+    locals.DeleteAboveKey(1);
+  }
+}
+BENCHMARK(BM_ReturnWithLiveLocals)->Arg(0)->Arg(1000)->Arg(10000);
+
+// N appends of 8 characters to one string variable.
+void BM_AppendToString(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  int64_t appends = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TKelCalculation calc;
+    calc.DeclareVariable("s", "str", 1, 7, 2, kValueString, 0);
+    state.ResumeTiming();
+    for (int k = 0; k < n; ++k) calc.Evaluate("s=s+\"abcdefgh\"", 0);
+    appends += n;
+  }
+  state.counters["ns_per_append"] =
+      benchmark::Counter(static_cast<double>(appends), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AppendToString)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kel

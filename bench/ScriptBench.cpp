@@ -86,6 +86,46 @@ void BM_ExecuteLines200k(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecuteLines200k)->Unit(benchmark::kMillisecond);
 
+// Runs a script from "@@top" to its closing wait again and again, counting lines.
+void RunLoopScript(benchmark::State& state, const std::string& text) {
+  Rig rig;
+  rig.script = text;
+  TKelScript script("GameThread");
+  script.Setup(rig.services, nullptr);
+  script.StartAt("bench.s", "@@top");
+  int64_t lines = 0;
+  for (auto _ : state) {
+    script.CurrentRoutine().WaitKind = 0;
+    script.ExecCommand("\\go,@@top");
+    SetErrorFlag(false);
+    while (script.CurrentRoutine().WaitKind == 0 && !script.Reader().IsAtEnd() && !ErrorFlag()) {
+      script.ExecCommand(script.Reader().ReadCommand());
+      ++lines;
+    }
+  }
+  state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+
+// A plain arithmetic loop: 100 000 rounds of four lines.
+void BM_CalLoop(benchmark::State& state) {
+  RunLoopScript(state,
+                "@@top\r\n\\gvar,int,i,s,t\r\n\\cal,i=0\r\n@@loop\r\n\\cal,s=s+i*3\r\n"
+                "\\cal,t=(s%7)+i/3\r\n\\cal,i=i+1\r\n\\if,i<100000\r\n\\jmp,@@loop\r\n\\fi\r\n"
+                "\\wait,999999\r\n");
+}
+BENCHMARK(BM_CalLoop)->Unit(benchmark::kMillisecond);
+
+// A string loop: length, copy, upper case, replace and appends.
+void BM_StringLoop(benchmark::State& state) {
+  RunLoopScript(state,
+                "@@top\r\n\\gvar,int,i,n\r\n\\gvar,str,s,t,u\r\n\\cal,i=0\r\n@@loop\r\n"
+                "\\cal,s=\"Hello, world \"+i\r\n\\len,s\r\n\\cal,n=ResultInt[0]\r\n"
+                "\\cpy,s,2,5\r\n\\cal,t=ResultStr[0]\r\n\\upc,t\r\n\\rep,s,\"o\",\"0\"\r\n"
+                "\\cal,u=u+\"x\"\r\n\\cal,i=i+1\r\n\\if,i<20000\r\n\\jmp,@@loop\r\n\\fi\r\n"
+                "\\cal,u=\"\"\r\n\\wait,999999\r\n");
+}
+BENCHMARK(BM_StringLoop)->Unit(benchmark::kMillisecond);
+
 // The limit: the reader handing out the same commands, nothing run. Loops and calls are
 // not followed, so it reads each line once.
 void BM_Limit_ReadLines200k(benchmark::State& state) {

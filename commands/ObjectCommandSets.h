@@ -5,8 +5,7 @@
 
 namespace kel {
 
-// No object type has its command set yet: every scoped command is reported as undefined
-// for its object until the sets are added here.
+// Types without a set report every scoped command as undefined for their objects.
 void InstallObjectCommands(ObjectCommandTable& table);
 
 }  // namespace kel

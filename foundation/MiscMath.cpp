@@ -84,6 +84,8 @@ void InitRandomTable() { Tables().FillRandom(); }
 
 void SeedGeneralRandom(uint32_t seed) { Tables().general.seed(seed); }
 
+uint32_t GeneralRandom(uint32_t n) { return n == 0 ? 0 : static_cast<uint32_t>(Tables().general() % n); }
+
 void LoadRandomTable(Stream* stream) {
   if (!stream) return;
   MathTables& t = Tables();

@@ -26,6 +26,9 @@ void InitMathTables();
 void InitRandomTable();
 // Seeds the general-purpose generator (the start-up seeds it from the clock).
 void SeedGeneralRandom(uint32_t seed);
+// The general-purpose generator's next value modulo n (0 for n = 0): the identities that
+// objects draw at creation.
+uint32_t GeneralRandom(uint32_t n);
 // Reads up to 4096 bytes (1024 little-endian i32) over the table: bytes the stream lacks
 // keep their values. The index goes back to 0. Nothing for a null stream.
 void LoadRandomTable(Stream* stream);

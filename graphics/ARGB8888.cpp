@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/DataFileLookup.h"
+#include "foundation/ErrorLog.h"
 #include "foundation/Sha256.h"
+#include "foundation/TextRoutines.h"
+#include "graphics/ArgbSaveData.h"
+#include "graphics/BmpCodec.h"
+#include "graphics/JpegCodec.h"
+#include "graphics/PngCodec.h"
 
 namespace kel {
 
@@ -21,6 +28,41 @@ std::vector<TARGB8888*>& Registry() {
   return images;
 }
 
+// "の読み込みに失敗しました"
+constexpr char kLoadFailed[] =
+    "\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
+// "規格外のJPEGを読み込みました。読み込みを中断します。"
+constexpr char kNonStandardJpeg[] =
+    "\x8B" "K\x8A" "i\x8A" "O\x82\xCC" "JPEG\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xDC\x82\xB5\x82\xBD\x81" "B"
+    "\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xF0\x92\x86\x92" "f\x82\xB5\x82\xDC\x82\xB7\x81" "B";
+
+ImageMessageHandler& MessageHandler() {
+  static ImageMessageHandler handler;
+  return handler;
+}
+
+// A failed load is logged for the game's authors but must not stop the game frame, so the
+// error flag stays as it is.
+void Warn(std::string_view name, std::string_view reason) {
+  std::string line = "[WARNING]";
+  line.append(name).append(":").append(reason);
+  AppendErrorLogLine(line);
+}
+
+// The bytes from the stream's position to its end, without a copy for memory streams; the
+// stream is left at its end.
+std::string_view RestOf(Stream& stream, std::string& holder) {
+  int64_t pos = stream.Position();
+  int64_t left = stream.Remaining();
+  if (left <= 0) return {};
+  if (auto* memory = dynamic_cast<MemoryStream*>(&stream)) {
+    stream.Seek(0, SeekOrigin::End);
+    return std::string_view(memory->Bytes()).substr(static_cast<size_t>(pos));
+  }
+  if (!stream.ReadBytes(holder, static_cast<size_t>(left))) holder.clear();
+  return holder;
+}
+
 // Round half away from zero; false when the value cannot be a pixel coordinate.
 bool RoundCoordinate(float v, int32_t& out) {
   if (!(std::fabs(v) < 1.0e9f)) return false;
@@ -29,6 +71,27 @@ bool RoundCoordinate(float v, int32_t& out) {
 }
 
 }  // namespace
+
+void SetImageMessageHandler(ImageMessageHandler handler) { MessageHandler() = std::move(handler); }
+
+std::string ImageExtension(std::string_view name) {
+  size_t dot = std::string_view::npos;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (IsSJISLeadByte(c)) {
+      ++i;  // a trail byte is never a separator
+    } else if (c == '.') {
+      dot = i;
+    } else if (c == '\\' || c == ':') {
+      dot = std::string_view::npos;
+    }
+  }
+  if (dot == std::string_view::npos) return {};
+  std::string ext(name.substr(dot));
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return ext;
+}
 
 uint32_t NextStamp() {
   uint32_t value = StampCounter();
@@ -122,6 +185,64 @@ void TARGB8888::RecomputeAlpha() {
 uint32_t TARGB8888::UpdateStamp() {
   stamp_ = NextStamp();
   return stamp_;
+}
+
+bool TARGB8888::LoadFromStream(Stream* stream, std::string_view name) {
+  if (stream == nullptr) return false;
+  Clear();
+  const std::string ext = ImageExtension(name);
+  std::unique_ptr<TALSGBitmap> bitmap;
+  std::string error, holder;
+  auto failure = [&] {
+    Warn(name, error);
+    return ImageLoadError(std::string(name) + kLoadFailed);
+  };
+  if (ext == ".bmp") {
+    bitmap = DecodeBmp(RestOf(*stream, holder), error);
+    if (bitmap == nullptr) throw failure();
+  } else if (ext == ".jpg") {
+    bitmap = DecodeJpeg(RestOf(*stream, holder), error);
+    if (bitmap == nullptr) {
+      Warn(name, error);
+      if (MessageHandler()) MessageHandler()(kNonStandardJpeg);
+    }
+  } else if (ext == ".png") {
+    // Four bytes that do not start the signature are a prefix to skip.
+    static constexpr uint8_t kSignature[4] = {0x89, 0x50, 0x4E, 0x47};
+    uint8_t head[4] = {};
+    if (stream->Read(head, 4) == 4 && std::equal(head, head + 4, kSignature)) stream->Seek(-4, SeekOrigin::Current);
+    bitmap = DecodePng(RestOf(*stream, holder), error);
+    if (bitmap == nullptr) throw failure();
+  } else if (ext == ".argb") {
+    stream->Seek(0, SeekOrigin::Begin);
+    ArgbSaveData data = ReadARGBSaveData(stream);
+    error = data.error;
+    if (data.partFailed) throw failure();
+    if (data.bitmap == nullptr) Warn(name, error);
+    bitmap = std::move(data.bitmap);
+  }
+  own_ = std::move(bitmap);
+  current_ = own_.get();
+  RecomputeAlpha();
+  return true;
+}
+
+bool TARGB8888::LoadFromDataFile(std::string_view name) {
+  std::unique_ptr<MemoryStream> stream = OpenDataFile(name);
+  return stream != nullptr && LoadFromStream(stream.get(), name);
+}
+
+bool TARGB8888::SaveToStream(Stream* stream) const {
+  if (stream == nullptr || current_ == nullptr) return false;
+  std::string bytes = EncodeBmp32(*current_);
+  return stream->WriteAll(bytes.data(), bytes.size());
+}
+
+bool TARGB8888::SaveToJpegStream(Stream* stream, int quality) const {
+  if (stream == nullptr || current_ == nullptr) return false;
+  std::string bytes, error;
+  if (!EncodeJpeg(*current_, quality, bytes, error)) return false;
+  return stream->WriteAll(bytes.data(), bytes.size());
 }
 
 uint32_t TARGB8888::GetPixel(float x, float y) const {

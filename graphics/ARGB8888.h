@@ -7,13 +7,23 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/ArgbColor.h"
+#include "foundation/Stream.h"
 #include "graphics/ALSGBitmap.h"
 
 namespace kel {
+
+// A picture file that could not be read; the text is the name followed by the system's
+// "could not be read" message (CP932).
+class ImageLoadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class TARGB8888 {
  public:
@@ -49,6 +59,26 @@ class TARGB8888 {
   // A new stamp, returned. Code that changes pixels behind the drawing operations calls it.
   uint32_t UpdateStamp();
   uint32_t Stamp() const { return stamp_; }
+
+  // Loads by the lower-cased extension of name (a file name or only the extension):
+  // ".bmp", ".jpg", ".png", ".argb"; another extension leaves the image empty. False only
+  // for a missing stream (image unchanged). A BMP or PNG that cannot be read, or a broken
+  // ".argb" part, throws ImageLoadError and leaves the image empty; a JPEG that cannot be
+  // decoded is reported through the image message handler and leaves the image empty, as
+  // does a stream that is no ".argb" container. Every failure also writes a warning line to
+  // the error log without raising the error flag.
+  bool LoadFromStream(Stream* stream, std::string_view name);
+  bool LoadBmpFromStream(Stream* stream) { return LoadFromStream(stream, ".bmp"); }
+  bool LoadJpgFromStream(Stream* stream) { return LoadFromStream(stream, ".jpg"); }
+  bool LoadPngFromStream(Stream* stream) { return LoadFromStream(stream, ".png"); }
+  bool LoadArgbFromStream(Stream* stream) { return LoadFromStream(stream, ".argb"); }
+  // Opens the data file of that name and loads it; false (image unchanged) when absent.
+  bool LoadFromDataFile(std::string_view name);
+  // The current buffer as a 32-bit BMP file; false without a buffer or stream, or when the
+  // stream takes less than all of it.
+  bool SaveToStream(Stream* stream) const;
+  // The current buffer as a JPEG of that quality (alpha dropped); false as above.
+  bool SaveToJpegStream(Stream* stream, int quality) const;
 
   // The pixel at (x, y) rounded half away from zero; 0 outside or without a buffer.
   uint32_t GetPixel(float x, float y) const;
@@ -91,6 +121,15 @@ class TARGB8888 {
   uint32_t stamp_ = 0;
   bool inRegistry_ = false;
 };
+
+// Where the image loader's message boxes go (the engine installs its message-box service);
+// without a handler they are only logged.
+using ImageMessageHandler = std::function<void(std::string_view text)>;
+void SetImageMessageHandler(ImageMessageHandler handler);
+
+// The lower-cased extension of a name, "." included: from the last "." after the last "\"
+// or ":"; empty when there is none.
+std::string ImageExtension(std::string_view name);
 
 // The process-wide change-stamp counter: returns its value, then advances it modulo 2^24.
 uint32_t NextStamp();

@@ -32,29 +32,25 @@ uint32_t ApplyColour(uint32_t p, uint32_t c, uint8_t mode) {
   return out;
 }
 
-// Blends a coloured glyph pixel over the destination pixel.
+// Blends a coloured glyph pixel over the destination pixel: d + ((c' - d) × w) >> 7 per
+// channel, computed as (d × (128 - w) + c' × w) >> 7, two channels per word.
 void BlendPixel(uint32_t& d, uint32_t c) {
   if ((d >> 24) == 0) {
     d = c;
     return;
   }
-  int w = static_cast<int>(c >> 25);  // alpha / 2
-  uint32_t full = c | 0xFF000000u;
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    int dv = static_cast<int>(Channel(d, shift)), cv = static_cast<int>(Channel(full, shift));
-    out |= static_cast<uint32_t>(dv + (((cv - dv) * w) >> 7)) << shift;
-  }
-  d = out;
+  const uint32_t w = c >> 25, k = 128 - w;  // w = alpha / 2
+  const uint32_t full = c | 0xFF000000u;
+  const uint32_t rb = (((d & 0x00FF00FFu) * k + (full & 0x00FF00FFu) * w) >> 7) & 0x00FF00FFu;
+  const uint32_t ag = ((((d >> 8) & 0x00FF00FFu) * k + ((full >> 8) & 0x00FF00FFu) * w) >> 7) & 0x00FF00FFu;
+  d = rb | ag << 8;
 }
 
-// Bilinear mix of two colours with 7-bit weights.
+// Bilinear mix of two colours with 7-bit weights (wa + wb <= 128), two channels per word.
 uint32_t Mix(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    out |= (((Channel(a, shift) * wa + Channel(b, shift) * wb) >> 7) & 0xFF) << shift;
-  }
-  return out;
+  const uint32_t rb = (((a & 0x00FF00FFu) * wa + (b & 0x00FF00FFu) * wb) >> 7) & 0x00FF00FFu;
+  const uint32_t ag = ((((a >> 8) & 0x00FF00FFu) * wa + ((b >> 8) & 0x00FF00FFu) * wb) >> 7) & 0x00FF00FFu;
+  return rb | ag << 8;
 }
 
 bool HasDrawableGlyph(const TBitmapFont::Header& h, uint32_t code, uint32_t colour, uint16_t& glyph) {

@@ -1,5 +1,7 @@
 #include "graphics/ImageText.h"
 
+#include "graphics/ALSGBitmap.h"
+#include "graphics/ARGB8888.h"
 #include "graphics/ARGB8888Font.h"
 
 namespace kel {
@@ -9,6 +11,10 @@ namespace {
 bool IsLead(uint8_t b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
 
 }  // namespace
+
+GlyphTarget GlyphTargetOf(const TALSGBitmap& bitmap) {
+  return {bitmap.Rows0(), bitmap.Stride / 4, bitmap.Width, bitmap.Height};
+}
 
 FontSize MeasureChar(std::string_view character, int32_t cellWidth, int slot, bool vertical, int32_t cellHeight) {
   FontSize size = FontSlot(slot).GetCharSize(character, cellWidth, vertical, cellHeight);
@@ -38,6 +44,12 @@ FontSize DrawTextGlyphs(const GlyphTarget& target, int32_t x, int32_t y, std::st
     }
   }
   return pen;
+}
+
+void DrawText(TARGB8888& image, int32_t x, int32_t y, std::string_view text, uint32_t fontParamA, int32_t fontParamB,
+              int32_t fontParamC, int slot, bool vertical) {
+  if (!image.Bitmap()) return;
+  DrawTextGlyphs(GlyphTargetOf(*image.Bitmap()), x, y, text, fontParamA, fontParamB, fontParamC, slot, vertical);
 }
 
 }  // namespace kel

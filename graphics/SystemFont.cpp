@@ -24,21 +24,6 @@ uint32_t LayerColour(uint32_t layer, uint32_t text, bool keepRgb) {
   return out;
 }
 
-void BlendCoverage(uint32_t& d, uint32_t c, uint32_t g) {
-  uint32_t g8 = g + (g >> 7);  // 0..256
-  if ((d >> 24) == 0) {
-    d = (c & 0x00FFFFFFu) | (((Channel(c, 24) * g8) >> 8) << 24);
-    return;
-  }
-  int w = static_cast<int>(g8 >> 1);  // 0..128
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    int dv = static_cast<int>(Channel(d, shift)), cv = static_cast<int>(Channel(c, shift));
-    out |= static_cast<uint32_t>(std::clamp(dv + (((cv - dv) * w) >> 7), 0, 255)) << shift;
-  }
-  d = out;
-}
-
 }  // namespace
 
 TFontLayers TFontLayers::Default() {
@@ -86,7 +71,7 @@ void TSystemFont::DrawChar(const GlyphTarget& target, int32_t x, int32_t y, uint
       const uint8_t* g = glyph.coverage.data() + static_cast<size_t>(src.Top + j) * glyph.width + src.Left;
       uint32_t* d = target.Row(dst.Top + j) + dst.Left;
       for (int32_t k = 0; k < w; ++k) {
-        if (g[k] != 0) BlendCoverage(d[k], c, g[k]);
+        if (g[k] != 0) d[k] = BlendGlyphPixel(d[k], c, g[k]);
       }
     }
   }

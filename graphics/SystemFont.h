@@ -26,6 +26,19 @@ struct TFontLayers {
   bool operator==(const TFontLayers&) const = default;
 };
 
+// A glyph pixel of coverage g (0..255) in colour c over the destination pixel d: onto alpha 0
+// the colour with its alpha scaled by the coverage, else every channel moved toward c.
+inline uint32_t BlendGlyphPixel(uint32_t d, uint32_t c, uint32_t g) {
+  const uint32_t g8 = g + (g >> 7);  // 0..256
+  if ((d >> 24) == 0) return (c & 0x00FFFFFFu) | (((c >> 24) * g8) >> 8) << 24;
+  // d + ((c - d) × w) >> 7 equals (d × (128 - w) + c × w) >> 7, which never leaves 0..255 and
+  // so fits two channels per 32-bit word.
+  const uint32_t w = g8 >> 1, k = 128 - w;
+  const uint32_t rb = (((d & 0x00FF00FFu) * k + (c & 0x00FF00FFu) * w) >> 7) & 0x00FF00FFu;
+  const uint32_t ag = ((((d >> 8) & 0x00FF00FFu) * k + ((c >> 8) & 0x00FF00FFu) * w) >> 7) & 0x00FF00FFu;
+  return rb | ag << 8;
+}
+
 class TSystemFont {
  public:
   TSystemFont(std::string_view faceName, uint8_t options, bool centre, const TFontLayers& layers,

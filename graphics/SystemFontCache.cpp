@@ -8,7 +8,10 @@
 
 namespace kel {
 
-TSystemFontCache::TSystemFontCache(uint32_t capacity) : entries_(std::max<uint32_t>(capacity, 1)) { recent_.fill(-1); }
+TSystemFontCache::TSystemFontCache(uint32_t capacity)
+    : entries_(std::max<uint32_t>(capacity, 1)), hashes_(entries_.size(), 0) {
+  recent_.fill(-1);
+}
 
 void TSystemFontCache::SetRasterizer(std::unique_ptr<platform::GlyphRasterizer> rasterizer) {
   rasterizer_ = std::move(rasterizer);
@@ -88,8 +91,8 @@ const CachedGlyph& TSystemFontCache::GetGlyph(std::string_view face, bool vertic
   for (int32_t slot : recent_) {
     if (Matches(slot, key, hash)) return entries_[static_cast<size_t>(slot)].glyph;
   }
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    if (Matches(static_cast<int32_t>(i), key, hash)) {
+  for (size_t i = 0; i < hashes_.size(); ++i) {
+    if (hashes_[i] == hash && Matches(static_cast<int32_t>(i), key, hash)) {
       Remember(static_cast<int32_t>(i));
       return entries_[i].glyph;
     }
@@ -100,6 +103,7 @@ const CachedGlyph& TSystemFontCache::GetGlyph(std::string_view face, bool vertic
   e.used = true;
   e.key = key;
   e.hash = hash;
+  hashes_[nextSlot_] = hash;
   Remember(static_cast<int32_t>(nextSlot_));
   if (e.glyph.width >= kLargeGlyph || e.glyph.height >= kLargeGlyph) hasLargeGlyph_ = true;
   const CachedGlyph& result = e.glyph;

@@ -72,6 +72,7 @@ class TSystemFontCache {
 
   std::unique_ptr<platform::GlyphRasterizer> rasterizer_;
   std::vector<Entry> entries_;
+  std::vector<uint32_t> hashes_;  // each slot's key hash, packed for the scan
   uint32_t nextSlot_ = 0;
   bool hasLargeGlyph_ = false;
   std::array<int32_t, kRecentCount> recent_{};

@@ -181,6 +181,7 @@ bool TInput::Test(int key, uint32_t kind, uint32_t code, bool clickDistance) con
 }
 
 bool TInput::GetKeyState(uint32_t code) const {
+  if (code & 0xFFF00000u) return false;
   return Test(static_cast<int>(code & 0xFFF), code & 0xF0000, code, true);
 }
 

@@ -7,7 +7,8 @@
 //
 // A key query code holds the key in bits 0..11, the modifiers that must be held in bits
 // 12..15 (Ctrl 0x1000, Alt 0x2000, Shift 0x4000; 0x8000 never matches) and the kind of
-// event in bits 16..19 (see the kind constants).
+// event in bits 16..19 (see the kind constants). A code with any higher bit set names no
+// kind and never holds.
 
 #include <cstdint>
 #include <string>

@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   perl
+  xvfb x11-apps x11-utils
+  netpbm imagemagick libjpeg-turbo-progs golang-1.19-src
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -15,7 +15,9 @@ std::vector<int16_t> SynthesiseTone(const ToneSpec& spec) {
   std::uniform_real_distribution<double> white(-1.0, 1.0);
   const double perTone = spec.tones.empty() ? 0 : spec.amplitude / static_cast<double>(spec.tones.size());
   std::vector<double> phase(spec.tones.size(), 0.0);
+  const auto silent = static_cast<int64_t>(spec.leadSilence * spec.rate);
   for (int64_t f = 0; f < spec.frames; ++f) {
+    if (f < silent) continue;
     double v = 0;
     for (size_t t = 0; t < spec.tones.size(); ++t) {
       double hz = spec.tones[t];

@@ -16,6 +16,7 @@ struct ToneSpec {
   double amplitude = 0.5;               // of the tones together, 1.0 = full scale
   double sweepTo = 0;                   // when non-zero, the first tone glides to this frequency
   double noise = 0;                     // amplitude of white noise added
+  double leadSilence = 0;               // seconds of digital silence before the sound
   uint32_t seed = 1;
   double quality = 0.4;                 // encoder quality, -0.1 .. 1.0
   std::vector<std::string> comments;    // "KEY=value" lines

@@ -1,6 +1,7 @@
 // kelogg: writes Ogg Vorbis test sounds synthesised from tones, a sweep and noise.
 //   kelogg OUT.ogg [--rate HZ] [--channels 1|2] [--seconds S | --frames N] [--tone HZ]...
-//          [--amplitude A] [--sweep-to HZ] [--noise A] [--seed N] [--quality Q] [--comment KEY=VALUE]...
+//          [--amplitude A] [--sweep-to HZ] [--noise A] [--lead-silence S] [--seed N] [--quality Q]
+//          [--comment KEY=VALUE]...
 // A comment value may hold "\n", which becomes CR LF (loop tags take one record per line).
 
 #include <cstdio>
@@ -16,7 +17,7 @@ namespace {
 int Usage() {
   std::fputs(
       "usage: kelogg OUT.ogg [--rate HZ] [--channels 1|2] [--seconds S | --frames N] [--tone HZ]...\n"
-      "              [--amplitude A] [--sweep-to HZ] [--noise A] [--seed N] [--quality Q]\n"
+      "              [--amplitude A] [--sweep-to HZ] [--noise A] [--lead-silence S] [--seed N] [--quality Q]\n"
       "              [--comment KEY=VALUE]...\n",
       stderr);
   return 2;
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
       spec.sweepTo = std::atof(argv[++i]);
     } else if (arg == "--noise") {
       spec.noise = std::atof(argv[++i]);
+    } else if (arg == "--lead-silence") {
+      spec.leadSilence = std::atof(argv[++i]);
     } else if (arg == "--seed") {
       spec.seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
     } else if (arg == "--quality") {

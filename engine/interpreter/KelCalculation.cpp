@@ -152,8 +152,23 @@ struct TKelCalculation::Step {
   char Code = 0;
   TReturnValue Value;  // a literal's value, else the operand text (kind 3)
   bool PlainName = false;
+  // "name[i,j]": the folded name and the index texts, cut once. Literal indices keep their
+  // value; the others are evaluated at every read, in the order written.
+  bool Indexed = false;
+  bool IndexedOldWords = false;  // the setting the reference was cut under
+  struct Index {
+    std::string Text;
+    bool Literal = false;
+    int32_t Value = 0;
+  };
+  std::vector<Index> Indices;
   std::string Folded;
   size_t Hash = 0;
+  // Where the plain name was last found, and under which tables and level.
+  mutable Location Found;
+  mutable int FoundKey = 0;
+  mutable uint64_t FoundEpoch = 0;
+  mutable uint64_t FoundGenerations[3] = {0, 0, 0};
 };
 
 struct TKelCalculation::Compiled {
@@ -161,6 +176,10 @@ struct TKelCalculation::Compiled {
   std::vector<std::pair<std::string, int32_t>> IncDecs;  // "x++" and "x--" in cutting order
   std::vector<Step> Program;
   int Depth = 0;  // nesting the cutting reaches below the evaluation's own level
+  // "name=name+X" where X reads no indexed variable and assigns nothing: X's steps run,
+  // then its text is appended to a string variable in place, as the general steps would
+  // leave it.
+  bool Append = false;
 };
 
 struct TKelCalculation::CompileLog {
@@ -219,6 +238,7 @@ void TKelCalculation::SetOverrideTables(TValue* t1, TValue* t2, TValue* t3) {
   override_[0] = t1;
   override_[1] = t2;
   override_[2] = t3;
+  ++tablesEpoch_;
 }
 
 TValue& TKelCalculation::Table(int scope) {
@@ -676,12 +696,48 @@ TKelCalculation::Step TKelCalculation::OperandStep(std::string_view text, int ke
   if (text.empty()) return step;
   if (text[0] == '"' || IsIntegerLiteral(text, literal)) {
     Resolve(step.Value, key);  // literals read no variables
-  } else if (text[0] != '+' && text[0] != '-' && text[0] != '^' && text.back() != ']') {
-    step.PlainName = true;
-    step.Folded = CaseFold(text);
+  } else if (text[0] != '+' && text[0] != '-' && text[0] != '^') {
+    if (text.back() != ']') {
+      step.PlainName = true;
+      step.Folded = CaseFold(text);
+    } else {
+      // As ParseVarRef cuts it.
+      step.Indexed = true;
+      step.IndexedOldWords = OldStringWordEnable;
+      step.Folded = CaseFold(NameBeforeBracket(text, OldStringWordEnable));
+      const std::vector<std::string> parts = SplitParams(BracketContent(text), ',', 0, OldStringWordEnable);
+      for (size_t j = 0; j < std::min<size_t>(parts.size(), 4); ++j) {
+        Step::Index index;
+        index.Text = parts[j];
+        index.Literal = !HasOperator(parts[j]) && IsIntegerLiteral(TrimBlanks(parts[j]), index.Value);
+        step.Indices.push_back(std::move(index));
+      }
+    }
     step.Hash = TValue::NameIndexHash(step.Folded);
   }
   return step;
+}
+
+bool TKelCalculation::IsAppend(const std::vector<Step>& program) {
+  const size_t n = program.size();
+  if (n < 5 || program[n - 1].Code != 'h' || program[n - 2].Code != '8') return false;
+  const Step& target = program[0];
+  const Step& read = program[1];
+  if (!target.PlainName || !read.PlainName || target.Folded != read.Folded) return false;
+  // The steps between must leave exactly one value and touch no variable but by reading
+  // plain names.
+  int depth = 0;
+  for (size_t i = 2; i + 2 < n; ++i) {
+    const Step& step = program[i];
+    if (step.Code == 0) {
+      if (step.Value.Kind == kValueOperand && !step.PlainName) return false;
+      ++depth;
+    } else {
+      if (step.Code == 'h' || depth < 2) return false;
+      --depth;
+    }
+  }
+  return depth == 1;
 }
 
 std::unique_ptr<TKelCalculation::Compiled> TKelCalculation::Compile(std::string_view text, int key) {
@@ -709,6 +765,7 @@ std::unique_ptr<TKelCalculation::Compiled> TKelCalculation::Compile(std::string_
     }
   }
   compiling_ = nullptr;
+  compiled->Append = IsAppend(compiled->Program);
   const bool tooDeep = tooDeep_;
   tooDeep_ = tooDeepBefore;
   if (log.Error || tooDeep) return nullptr;
@@ -724,13 +781,25 @@ void TKelCalculation::ResolveSlot(Slot& slot, int key) {
   }
   const Step& step = *slot.Pending;
   slot.Pending = nullptr;
-  if (!step.PlainName) {
+  const bool indexed = step.Indexed && step.IndexedOldWords == OldStringWordEnable;
+  if (!step.PlainName && !indexed) {
     slot.Value = step.Value;
     Resolve(slot.Value, key);
     return;
   }
-  // As Resolve does for a reference without prefix or indices.
-  const Location loc = LocateFolded(step.Folded, step.Hash, key);
+  // As Resolve does for a reference without prefix: indices first, then the name.
+  int32_t index[4] = {0, 0, 0, 0};
+  const size_t n = step.Indices.size();
+  for (size_t j = 0; j < n; ++j) {
+    const Step::Index& i = step.Indices[j];
+    if (i.Literal && nesting_ < kMaxExpressionNesting) {
+      AssignedFlag = 0;  // as the evaluation of the index would leave it
+      index[n - 1 - j] = i.Value;
+    } else {
+      index[n - 1 - j] = Evaluate(i.Text, key).Int;
+    }
+  }
+  const Location loc = LocateStep(step, key);
   if (loc.Scope == kScopeNone) {
     ReportError(std::string(kUndefined) + step.Value.Text);
     slot.Value = TReturnValue::None();
@@ -739,18 +808,67 @@ void TKelCalculation::ResolveSlot(Slot& slot, int key) {
   slot.Value.Kind = kValueInt;
   slot.Value.Int = 0;
   slot.Value.Text.clear();
-  Table(loc.Scope).GetValue(loc.Index, 0, 0, 0, 0, slot.Value, false);
+  Table(loc.Scope).GetValue(loc.Index, index[0], index[1], index[2], index[3], slot.Value, false);
 }
 
-bool TKelCalculation::AssignPlainName(const Step& target, const TReturnValue& value, int key) {
+TKelCalculation::Location TKelCalculation::LocateStep(const Step& step, int key) {
+  const uint64_t generations[3] = {Table(kScopeSystem).Generation(), Table(kScopeGame).Generation(),
+                                   Table(kScopeLocal).Generation()};
+  if (step.Found.Scope != kScopeNone && step.FoundKey == key && step.FoundEpoch == tablesEpoch_ &&
+      std::equal(generations, generations + 3, step.FoundGenerations)) {
+    return step.Found;
+  }
+  const Location loc = LocateFolded(step.Folded, step.Hash, key);
+  step.Found = loc;
+  step.FoundKey = key;
+  step.FoundEpoch = tablesEpoch_;
+  std::copy(generations, generations + 3, step.FoundGenerations);
+  return loc;
+}
+
+bool TKelCalculation::AssignPlainName(const Step& target, TReturnValue&& value, int key) {
   // As AssignToOperand and AssignValue do for a reference without prefix or indices.
-  const Location loc = LocateFolded(target.Folded, target.Hash, key);
+  const Location loc = LocateStep(target, key);
   if (loc.Scope == kScopeNone) {
     ReportError(std::string(kUndefined) + target.Value.Text);
     return false;
   }
-  if (!Table(loc.Scope).SetValue(loc.Index, 0, 0, 0, 0, value, false, target.Value.Text)) return false;
+  if (!Table(loc.Scope).SetValue(loc.Index, 0, 0, 0, 0, std::move(value), false, target.Value.Text)) return false;
   AssignedFlag = 1;
+  return true;
+}
+
+bool TKelCalculation::RunSteps(const Step* first, const Step* last, std::vector<Slot>& stack, int key) {
+  auto pop = [&stack]() {
+    if (stack.empty()) return Slot{TReturnValue::None(), nullptr};
+    Slot v = std::move(stack.back());
+    stack.pop_back();
+    return v;
+  };
+  for (const Step* at = first; at != last; ++at) {
+    const Step& step = *at;
+    if (tooDeep_) break;
+    if (step.Code == 0) {
+      stack.push_back(Slot{TReturnValue(), &step});
+      continue;
+    }
+    Slot r = pop();
+    Slot l = pop();
+    ResolveSlot(r, key);
+    if (step.Code == 'h' && l.Pending && l.Pending->PlainName) {
+      if (r.Value.Kind == kValueNone || !AssignPlainName(*l.Pending, std::move(r.Value), key)) return false;
+      stack.push_back(Slot{TReturnValue::Integer(1), nullptr});
+      continue;
+    }
+    if (step.Code != 'h') {
+      ResolveSlot(l, key);
+    } else if (l.Pending) {
+      l.Value = l.Pending->Value;  // the target stays operand text
+      l.Pending = nullptr;
+    }
+    if (!Apply(step.Code, l.Value, r.Value, key)) return false;
+    stack.push_back(Slot{step.Code == 'h' ? TReturnValue::Integer(1) : std::move(l.Value), nullptr});
+  }
   return true;
 }
 
@@ -764,42 +882,23 @@ TReturnValue TKelCalculation::RunCompiled(const Compiled& compiled, std::string_
     return std::move(slot.Value);
   }
   std::vector<Slot>& stack = ScratchForLevel().slots;
-  auto pop = [&stack]() {
-    if (stack.empty()) return Slot{TReturnValue::None(), nullptr};
-    Slot v = std::move(stack.back());
-    stack.pop_back();
-    return v;
-  };
-  bool failed = false;
-  for (const Step& step : compiled.Program) {
-    if (tooDeep_) break;
-    if (step.Code == 0) {
-      stack.push_back(Slot{TReturnValue(), &step});
-      continue;
-    }
-    Slot r = pop();
-    Slot l = pop();
-    ResolveSlot(r, key);
-    if (step.Code == 'h' && l.Pending && l.Pending->PlainName) {
-      if (r.Value.Kind == kValueNone || !AssignPlainName(*l.Pending, r.Value, key)) {
-        failed = true;
-        break;
+  if (compiled.Append) {
+    const Location loc = LocateStep(compiled.Program[0], key);
+    std::string* appendTo = loc.Scope == kScopeNone ? nullptr : Table(loc.Scope).AppendableText(loc.Index);
+    if (appendTo) {
+      const bool ran = RunSteps(compiled.Program.data() + 2, compiled.Program.data() + compiled.Program.size() - 2,
+                                stack, key);
+      if (ran && stack.size() == 1) ResolveSlot(stack.back(), key);
+      if (!ran || stack.size() != 1 || stack.back().Value.Kind == kValueNone) {
+        ReportError(kWrongExpression);
+        return TReturnValue::None();
       }
-      stack.push_back(Slot{TReturnValue::Integer(1), nullptr});
-      continue;
+      appendTo->append(stack.back().Value.Text);
+      AssignedFlag = 1;
+      return TReturnValue::Integer(1);
     }
-    if (step.Code != 'h') {
-      ResolveSlot(l, key);
-    } else if (l.Pending) {
-      l.Value = l.Pending->Value;  // the target stays operand text
-      l.Pending = nullptr;
-    }
-    if (!Apply(step.Code, l.Value, r.Value, key)) {
-      failed = true;
-      break;
-    }
-    stack.push_back(Slot{step.Code == 'h' ? TReturnValue::Integer(1) : std::move(l.Value), nullptr});
   }
+  const bool failed = !RunSteps(compiled.Program.data(), compiled.Program.data() + compiled.Program.size(), stack, key);
   if (failed || stack.size() != 1) {
     ReportError(kWrongExpression);
     return TReturnValue::None();

@@ -122,7 +122,10 @@ class TKelCalculation {
   Step OperandStep(std::string_view text, int key);
   TReturnValue RunCompiled(const Compiled& compiled, std::string_view text, int key);
   void ResolveSlot(Slot& slot, int key);
-  bool AssignPlainName(const Step& target, const TReturnValue& value, int key);
+  bool AssignPlainName(const Step& target, TReturnValue&& value, int key);
+  Location LocateStep(const Step& step, int key);
+  bool RunSteps(const Step* first, const Step* last, std::vector<Slot>& stack, int key);
+  static bool IsAppend(const std::vector<Step>& program);
   void ResolvePlainName(TReturnValue& value, const Step& step, int key);
 
   std::unique_ptr<TValue> own_[3];
@@ -133,6 +136,7 @@ class TKelCalculation {
   // While compiling: "x++" steps are recorded instead of run, errors only noted.
   struct CompileLog;
   CompileLog* compiling_ = nullptr;
+  uint64_t tablesEpoch_ = 1;  // changes when other tables stand in for the own ones
   std::unordered_map<std::string, std::shared_ptr<const Compiled>, TextHash, std::equal_to<>> compiled_;
 };
 

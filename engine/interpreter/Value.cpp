@@ -44,15 +44,38 @@ bool TValue::VariableList::Append(std::unique_ptr<TValueData> data) {
   IndexKey key{data->FoldedName, SignedKey(data->Key), NameIndexHash(data->FoldedName)};
   if (!index.emplace(key, data.get()).second) return false;
   data->Position = items.size();
+  ++generation;
+  ++keyCounts[SignedKey(data->Key)];
   items.push_back(std::move(data));
   return true;
 }
 
 void TValue::VariableList::FreeAll() {
+  ++generation;
   index.clear();
+  keyCounts.clear();
   // Free in declaration order, so owned objects go in a fixed order.
   for (auto& item : items) item.reset();
   items.clear();
+  holes = 0;
+}
+
+void TValue::VariableList::Compact() {
+  if (holes == 0) return;
+  ++generation;
+  size_t kept = 0;
+  for (auto& item : items) {
+    if (!item) continue;
+    item->Position = kept;
+    items[kept++] = std::move(item);
+  }
+  items.resize(kept);
+  holes = 0;
+}
+
+TValueData* TValue::At(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= list_.items.size()) return nullptr;
+  return list_.items[static_cast<size_t>(index)].get();
 }
 
 TValue::TValue(ObjectVarCallbacksPtr callbacks) : callbacks_(std::move(callbacks)) {}
@@ -66,6 +89,11 @@ void TValue::ReportError(std::string_view message) const {
 void TValue::Clear() { list_.FreeAll(); }
 
 int TValue::Find(std::string_view name, int key) const {
+  list_.Compact();
+  return FindSlot(name, key);
+}
+
+int TValue::FindSlot(std::string_view name, int key) const {
   std::string folded = CaseFold(name);
   return FindFolded(folded, NameIndexHash(folded), key);
 }
@@ -108,27 +136,44 @@ bool TValue::AddVariable(std::string_view name, std::string_view typeName, uint3
 
 void TValue::RemoveAt(size_t position) {
   std::unique_ptr<TValueData> data = std::move(list_.items[position]);
-  list_.index.erase(IndexKey{data->FoldedName, SignedKey(data->Key), NameIndexHash(data->FoldedName)});
-  list_.items.erase(list_.items.begin() + static_cast<ptrdiff_t>(position));
-  for (size_t i = position; i < list_.items.size(); ++i) list_.items[i]->Position = i;
+  ++list_.generation;
+  const int32_t key = SignedKey(data->Key);
+  list_.index.erase(IndexKey{data->FoldedName, key, NameIndexHash(data->FoldedName)});
+  auto count = list_.keyCounts.find(key);
+  if (count != list_.keyCounts.end() && --count->second == 0) list_.keyCounts.erase(count);
+  if (position + 1 == list_.items.size()) {
+    list_.items.pop_back();
+    while (!list_.items.empty() && !list_.items.back()) {
+      list_.items.pop_back();
+      --list_.holes;
+    }
+  } else {
+    ++list_.holes;
+  }
   data.reset();  // frees owned objects once the variable is out of the table
 }
 
+void TValue::CompactWhenSparse() {
+  if (list_.holes > 32 && list_.holes * 2 > list_.items.size()) list_.Compact();
+}
+
 bool TValue::Delete(std::string_view name, int key, bool force) {
-  int index = Find(name, key);
+  int index = FindSlot(name, key);
   if (index < 0) return false;
   if (!force && !(list_.items[static_cast<size_t>(index)]->Flags & kVarDeletable)) return false;
   RemoveAt(static_cast<size_t>(index));
+  CompactWhenSparse();
   return true;
 }
 
 bool TValue::GetValue(int index, int32_t i0, int32_t i1, int32_t i2, int32_t i3, TReturnValue& value,
                       bool force) const {
-  if (index < 0 || index >= Count()) {
+  const TValueData* found = At(index);
+  if (!found) {
     value = TReturnValue::None();
     return false;
   }
-  const TValueData& data = *list_.items[static_cast<size_t>(index)];
+  const TValueData& data = *found;
   if (!force && !(data.Flags & kVarReadable)) {
     ReportError(std::string(kReadLocked) + data.Name());
     value = TReturnValue::None();
@@ -148,11 +193,12 @@ bool TValue::GetValue(int index, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
 
 bool TValue::SetValue(int index, int32_t i0, int32_t i1, int32_t i2, int32_t i3, TReturnValue value, bool force,
                       std::string_view nameAsked) {
-  if (index < 0 || index >= Count()) {
+  TValueData* found = At(index);
+  if (!found) {
     ReportError(std::string(kUndeclared) + std::string(nameAsked));
     return false;
   }
-  TValueData& data = *list_.items[static_cast<size_t>(index)];
+  TValueData& data = *found;
   if (!force && !(data.Flags & kVarWritable)) {
     ReportError(std::string(kWriteLocked) + data.Name());
     return false;
@@ -165,9 +211,19 @@ bool TValue::SetValue(int index, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
   return true;
 }
 
+std::string* TValue::AppendableText(int index) {
+  TValueData* data = At(index);
+  if (!data || data->Kind() != kValueString || (data->Flags & (kVarReadable | kVarWritable)) !=
+                                                   (kVarReadable | kVarWritable)) {
+    return nullptr;
+  }
+  auto& elements = static_cast<TValueArrayString&>(*data->Array).Elements;
+  return elements.empty() ? nullptr : &elements[0];
+}
+
 bool TValue::SetValueByName(std::string_view name, int key, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
                             const TReturnValue& value, bool force) {
-  return SetValue(Find(name, key), i0, i1, i2, i3, value, force, name);
+  return SetValue(FindSlot(name, key), i0, i1, i2, i3, value, force, name);
 }
 
 bool TValue::SetInteger(std::string_view name, int key, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
@@ -186,7 +242,7 @@ bool TValue::SetObject(std::string_view name, int key, int32_t i0, int32_t i1, i
 }
 
 bool TValue::ClearVariable(std::string_view name, int key, bool force) {
-  int index = Find(name, key);
+  int index = FindSlot(name, key);
   if (index < 0) {
     ReportError(std::string(kUndeclared) + std::string(name));
     return false;
@@ -201,15 +257,22 @@ bool TValue::ClearVariable(std::string_view name, int key, bool force) {
 }
 
 void TValue::DeleteAboveKey(int key) {
-  // Locals of deeper levels sit at the end of the list as a rule; walk from the back.
-  for (size_t i = list_.items.size(); i-- > 0;) {
-    if (SignedKey(list_.items[i]->Key) > key) RemoveAt(i);
+  size_t remaining = 0;
+  for (auto it = list_.keyCounts.upper_bound(key); it != list_.keyCounts.end(); ++it) remaining += it->second;
+  // Locals of deeper levels sit at the end of the list as a rule: walking from the back
+  // meets them first, and the walk ends with the last of them.
+  for (size_t i = list_.items.size(); i-- > 0 && remaining > 0;) {
+    if (i >= list_.items.size() || !list_.items[i] || SignedKey(list_.items[i]->Key) <= key) continue;
+    RemoveAt(i);
+    --remaining;
   }
+  CompactWhenSparse();
 }
 
 // --- stream form ---
 
 bool TValue::SaveToStream(Stream& stream) {
+  list_.Compact();
   for (const auto& data : list_.items) {
     const TValueArrayCustom& a = *data->Array;
     if (a.Name.size() > kMaxStreamString || a.TypeName.size() > kMaxStreamString || !a.TextsFitStream()) {
@@ -222,8 +285,9 @@ bool TValue::SaveToStream(Stream& stream) {
 
 bool TValue::SaveRecords(Stream& stream) const {
   try {
-    stream.WriteU32(static_cast<uint32_t>(list_.items.size()));
+    stream.WriteU32(static_cast<uint32_t>(list_.items.size() - list_.holes));
     for (const auto& data : list_.items) {
+      if (!data) continue;
       TValueArrayCustom& a = *data->Array;
       stream.WriteU16(data->Key);
       stream.WriteU16(data->Flags);
@@ -279,7 +343,9 @@ bool TValue::ParseRecords(Stream& stream, const ObjectVarCallbacksPtr& callbacks
 
 void TValue::Adopt(VariableList& fresh) {
   list_.FreeAll();
+  const uint64_t generation = list_.generation;
   std::swap(list_, fresh);
+  list_.generation = generation + 1;
   for (auto& data : list_.items) {
     if (auto* objects = dynamic_cast<TValueArrayObject*>(data->Array.get())) objects->Callbacks = callbacks_;
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,9 +46,12 @@ class TValue {
 
   // Frees every variable (owned objects with them).
   void Clear();
-  // The first variable whose folded name and key (read as signed 16-bit) match; -1 if none.
+  // The variable whose folded name and key (read as signed 16-bit) match, as its place in
+  // declaration order; -1 if none.
   int Find(std::string_view name, int key) const;
-  // Same, for a name already folded and hashed with NameIndexHash.
+  // The same variable as a handle for the element operations: its place in declaration
+  // order but for the deleted variables not yet squeezed out. Handles stay valid until the
+  // next delete, Find or walk.
   int FindFolded(std::string_view folded, size_t hash, int key) const;
   // The index's hash of a folded name. NameHash (StringHash) is kept for the stream, but
   // it gives few distinct values for names that differ only in their digits.
@@ -76,6 +80,9 @@ class TValue {
                  std::string_view text, bool force);
   bool SetObject(std::string_view name, int key, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
                  std::string_view objectName, bool force);
+  // The first element of a readable and writable string variable, for appending to it in
+  // place; null for any other variable or index.
+  std::string* AppendableText(int index);
   // Sets every element to 0 or empty text; owned objects stay.
   bool ClearVariable(std::string_view name, int key, bool force);
   // Frees every variable whose key (signed 16-bit) is above key.
@@ -88,9 +95,20 @@ class TValue {
   // was, with the stream back where it started.
   bool LoadFromStream(Stream& stream);
 
-  int Count() const { return static_cast<int>(list_.items.size()); }
-  const TValueData& Variable(int index) const { return *list_.items[static_cast<size_t>(index)]; }
+  // For walking the table in declaration order; indices from Find stay valid only until
+  // the next delete.
+  int Count() const {
+    list_.Compact();
+    return static_cast<int>(list_.items.size());
+  }
+  const TValueData& Variable(int index) const {
+    list_.Compact();
+    return *list_.items[static_cast<size_t>(index)];
+  }
   const ObjectVarCallbacksPtr& Callbacks() const { return callbacks_; }
+  // Changes with every declaration, delete, clear, load and squeeze: a name's index found
+  // under one generation holds as long as it stays the same.
+  uint64_t Generation() const { return list_.generation; }
 
  private:
   struct IndexKey {
@@ -103,22 +121,32 @@ class TValue {
     size_t operator()(const IndexKey& k) const;
   };
   using Index = std::unordered_map<IndexKey, TValueData*, IndexHash>;
+  // Deleting leaves a hole, so that a delete costs the same however many variables follow
+  // it; the holes are squeezed out once they are half of the list, and before a walk.
   struct VariableList {
-    std::vector<std::unique_ptr<TValueData>> items;
+    std::vector<std::unique_ptr<TValueData>> items;  // declaration order; null: deleted
     Index index;
+    size_t holes = 0;
+    uint64_t generation = 0;  // changes whenever a variable's index may have changed
+    std::map<int32_t, size_t> keyCounts;  // live variables per key
     // False when (name, key) is there already.
     bool Append(std::unique_ptr<TValueData> data);
     void FreeAll();
+    void Compact();
   };
 
   void ReportError(std::string_view message) const;
   void Adopt(VariableList& fresh);
   bool SaveRecords(Stream& stream) const;
   static bool ParseRecords(Stream& stream, const ObjectVarCallbacksPtr& callbacks, VariableList& out);
+  int FindSlot(std::string_view name, int key) const;
   void RemoveAt(size_t position);
+  void CompactWhenSparse();
+  // The variable at an index from Find; null for a deleted or unknown index.
+  TValueData* At(int index) const;
 
   ObjectVarCallbacksPtr callbacks_;
-  VariableList list_;
+  mutable VariableList list_;
 };
 
 }  // namespace kel

@@ -206,6 +206,16 @@ TEST_F(KelCalculationTest, RepeatedTextsSeeEveryChangeOfTheTables) {
   EXPECT_EQ(calc_.Evaluate("x+(x=9)", 0).Int, 10);
   EXPECT_EQ(calc_.Evaluate("x+(x=9)", 0).Int, 10);
 
+  // Every evaluation, an index's included, starts with the assignment flag cleared.
+  for (int pass = 0; pass < 2; ++pass) {
+    calc_.Evaluate("(x=1)+arr[0,2]", 0);
+    EXPECT_EQ(calc_.AssignedFlag, 0);
+    calc_.Evaluate("arr[0,2]+(x=1)", 0);  // the element is read when "+" runs
+    EXPECT_EQ(calc_.AssignedFlag, 0);
+    calc_.Evaluate("x=arr[0,2]", 0);
+    EXPECT_EQ(calc_.AssignedFlag, 1);
+  }
+
   // Declared, deleted, declared again with another kind.
   EXPECT_EQ(calc_.Evaluate("late+1", 0).Kind, kValueNone);
   EXPECT_EQ(TakeMessages(), (Messages{kMsgUndefined + "late", kMsgWrong}));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/ARGB8888.h"
 #include "graphics/ARGB8888Font.h"
 #include "graphics/SystemFontCache.h"
 #include "tests/graphics/FakeRasterizer.h"
@@ -55,6 +56,21 @@ TEST_F(SlotFixture, PenAdvancesByTheFontActuallyUsed) {
   // Double-byte characters stay whole; a lone lead byte at the end is a character of its own.
   EXPECT_EQ(DrawTextGlyphs(img.Target(), 0, 0, "\x82\xA0" "A\x82", 0xFFFFFFFFu, 8, 8, 0, false), (FontSize{6, 0}));
   EXPECT_EQ(DrawTextGlyphs(img.Target(), 0, 0, "", 0xFFFFFFFFu, 8, 8, 0, false), (FontSize{0, 0}));
+}
+
+TEST_F(SlotFixture, ImagesTakeTextIntoTheirCurrentBuffer) {
+  TARGB8888 image;
+  image.SetSize(20, 10);
+  DrawText(image, 3, 2, "B", 0xFF102030u, 8, 8, 0, false);
+  TALSGBitmap& b = *image.Bitmap();
+  EXPECT_EQ(*b.Pixel(3, 2), 0xFF102030u);
+  EXPECT_EQ(*b.Pixel(10, 9), 0xFF102030u);
+  EXPECT_EQ(*b.Pixel(11, 9), 0u);
+  EXPECT_EQ(*b.Pixel(2, 2), 0u);
+  EXPECT_EQ(*b.Pixel(3, 1), 0u);
+  TARGB8888 empty;
+  empty.Clear();
+  DrawText(empty, 0, 0, "B", 0xFFFFFFFFu, 8, 8, 0, false);  // no buffer: nothing
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "graphics/ARGB8888Font.h"
@@ -14,6 +15,32 @@ namespace {
 
 using test::FakeRasterizer;
 using test::TestImage;
+
+// The pixel rule written out channel by channel, with its signed difference.
+uint32_t ReferenceBlend(uint32_t d, uint32_t c, uint32_t g) {
+  uint32_t g8 = g + (g >> 7);
+  if ((d >> 24) == 0) return (c & 0xFFFFFF) | ((c >> 24) * g8 >> 8) << 24;
+  int w = static_cast<int>(g8 >> 1);
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    int dv = (d >> shift) & 0xFF, cv = (c >> shift) & 0xFF;
+    out |= static_cast<uint32_t>(std::clamp(dv + (((cv - dv) * w) >> 7), 0, 255)) << shift;
+  }
+  return out;
+}
+
+TEST(GlyphPixelTest, MatchesTheChannelRuleForEveryCoverage) {
+  uint32_t seed = 1;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (uint32_t g = 0; g < 256; ++g) {
+    for (int i = 0; i < 2000; ++i) {
+      uint32_t d = next(), c = next();
+      if (i % 7 == 0) d &= 0x00FFFFFF;
+      if (i % 5 == 0) d = (d & 0xFF00FF00u) | 0x00FF00FFu;  // extremes in two channels
+      ASSERT_EQ(BlendGlyphPixel(d, c, g), ReferenceBlend(d, c, g)) << std::hex << d << " " << c << " " << g;
+    }
+  }
+}
 
 // Glyphs from the fake rasteriser through the process-wide cache.
 struct FakeGlyphs : ::testing::Test {

@@ -101,6 +101,7 @@ TEST(Input, ModifiersMatchExactly) {
       {0xA1, false},                   //
       {0x50000 | 'A', false},          // no such kind
       {0x4000 | 0x70000 | 'A', false}, //
+      {0x4000 | 0x100000 | 'A', false}, // no kind above bit 19
       {0x4000 | 300, false},           // beyond the table
       {0x4000 | 0xFFF, false},         //
   };

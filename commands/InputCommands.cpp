@@ -1,0 +1,119 @@
+#include "commands/InputCommands.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/interpreter/CommandCode.h"
+#include "engine/interpreter/KelScript.h"
+#include "engine/interpreter/StateBlock.h"
+#include "foundation/SystemData.h"
+#include "foundation/TextToInteger.h"
+#include "scene/Input.h"
+#include "scene/SystemKey.h"
+
+namespace kel {
+
+namespace {
+
+constexpr int kMaxResults = 16;
+// Key query codes above this have no kind that can hold.
+constexpr uint32_t kHighestQuery = 0x4FFFF;
+
+TReturnValue Param(TKelScript& script, const ScriptParams& params, size_t i) {
+  return script.EvalParam(i < params.size() ? std::string_view(params[i]) : std::string_view());
+}
+
+int32_t IntParam(TKelScript& script, const ScriptParams& params, size_t i) { return Param(script, params, i).Int; }
+
+}  // namespace
+
+bool InputObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params, TKelObjectDataCustom&) {
+  TInput* input = script.Input();
+  if (!input) return false;
+  switch (code) {
+    case Cmd("k"): {
+      script.ClearResults();
+      for (size_t i = 1; i < params.size() && !params[i].empty(); ++i)
+        if (input->GetKeyState(static_cast<uint32_t>(IntParam(script, params, i)))) {
+          script.SetVarInt("ResultInt", 0, 1);
+          break;
+        }
+      return true;
+    }
+    case Cmd("k2"): {
+      script.ClearResults();
+      int n = 0;
+      for (size_t i = 1; i < params.size() && n < kMaxResults; ++i) {
+        const int32_t key = IntParam(script, params, i);
+        if (input->GetKeyState(static_cast<uint32_t>(key))) script.SetVarInt("ResultInt", n++, key);
+      }
+      return true;
+    }
+    case Cmd("kl"): {
+      script.ClearResults();
+      int n = 0;
+      for (size_t i = 1; i < params.size() && n < kMaxResults; ++i)
+        for (const std::string& key : input->ListKeys(static_cast<uint32_t>(IntParam(script, params, i)))) {
+          if (n >= kMaxResults) break;
+          script.SetVarInt("ResultInt", n++, TextToInt(key));
+        }
+      return true;
+    }
+    case Cmd("kl2"): {
+      script.ClearResults();
+      const uint32_t first = static_cast<uint32_t>(IntParam(script, params, 1));
+      const uint32_t last = std::min(static_cast<uint32_t>(IntParam(script, params, 2)), kHighestQuery);
+      int n = 0;
+      for (uint32_t key = first; key <= last && n < kMaxResults; ++key)
+        if (input->GetKeyState(key)) script.SetVarInt("ResultInt", n++, static_cast<int32_t>(key));
+      return true;
+    }
+    case Cmd("sk"): input->SendKey(static_cast<uint32_t>(IntParam(script, params, 1))); return true;
+    case Cmd("mp"):
+      script.ClearResults();
+      script.SetVarInt("ResultInt", 0, input->MouseX());
+      script.SetVarInt("ResultInt", 1, input->MouseY());
+      return true;
+    case Cmd("smp"): input->SetMousePos(IntParam(script, params, 1), IntParam(script, params, 2)); return true;
+    case Cmd("mw"):
+      script.ClearResults();
+      script.SetVarInt("ResultInt", 0, input->WheelDelta());
+      return true;
+    case Cmd("ms"): script.State().SetCursorVisible(IntParam(script, params, 1) == 1 ? 1 : 0); return true;
+    case Cmd("mh"): SystemConfig().MouseHideTime = IntParam(script, params, 1); return true;
+    case Cmd("bsv"):
+      script.State().SetU32(StateBlock::kKeyWeightAlong, static_cast<uint32_t>(IntParam(script, params, 1)));
+      script.State().SetU32(StateBlock::kKeyWeightAcross, static_cast<uint32_t>(IntParam(script, params, 2)));
+      return true;
+    case Cmd("?bsv"):
+      script.ClearResults();
+      script.SetVarInt("ResultInt", 0, static_cast<int32_t>(script.State().U32(StateBlock::kKeyWeightAlong)));
+      script.SetVarInt("ResultInt", 1, static_cast<int32_t>(script.State().U32(StateBlock::kKeyWeightAcross)));
+      return true;
+    default: return false;
+  }
+}
+
+bool SystemKeyObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params, TKelObjectDataCustom&) {
+  TKelSystemKey& keys = script.SystemKeys();
+  switch (code) {
+    case Cmd("i"): keys.Clear(); return true;
+    case Cmd("a"): {
+      const uint32_t key = static_cast<uint32_t>(IntParam(script, params, 1));
+      std::string action = Param(script, params, 2).Text;
+      std::string parameter = Param(script, params, 3).Text;
+      std::string number = std::to_string(IntParam(script, params, 4));
+      keys.Add(key, std::move(action), std::move(parameter), std::move(number), Param(script, params, 5).Text);
+      return true;
+    }
+    case Cmd("d"): keys.Remove(static_cast<uint32_t>(IntParam(script, params, 1))); return true;
+    case Cmd("lk"): keys.Locked = IntParam(script, params, 1) == 1 ? 1 : 0; return true;
+    case Cmd("?lk"):
+      script.ClearResults();
+      if (keys.Locked) script.SetVarInt("ResultInt", 0, 1);
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace kel

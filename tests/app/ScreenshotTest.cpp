@@ -1,0 +1,215 @@
+// The player as a person sees it: kelplayer in a real X server (Xvfb), its window captured
+// with xwd and compared pixel for pixel with the frame kelrun --frames writes for the same
+// game. Skipped when Xvfb is not installed.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/FrameRecorder.h"
+#include "tests/app/PngRead.h"
+#include "tests/support/TempDir.h"
+#include "tools/ArchiveWriter.h"
+
+namespace kel {
+namespace {
+
+bool OnPath(const char* program) {
+  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// A child process ended (by signal, then reaped) when the object goes.
+struct Child {
+  pid_t pid = -1;
+  ~Child() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 300 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+// An XWD screen dump as 0x00RRGGBB pixels.
+struct Screen {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+bool ReadXwd(const std::string& bytes, Screen& screen) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  auto be32 = [&](size_t at) -> uint32_t {
+    return uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 | uint32_t{data[at + 2]} << 8 | data[at + 3];
+  };
+  if (bytes.size() < 100) return false;
+  const uint32_t headerSize = be32(0), format = be32(8), width = be32(16), height = be32(20);
+  const uint32_t byteOrder = be32(28), bitsPerPixel = be32(44), bytesPerLine = be32(48), visualClass = be32(52);
+  const uint32_t redMask = be32(56), greenMask = be32(60), blueMask = be32(64), colours = be32(76);
+  if (format != 2 || width == 0 || width > 8192 || height == 0 || height > 8192) return false;
+  if (redMask != 0xFF0000 || greenMask != 0xFF00 || blueMask != 0xFF) return false;
+  const uint32_t step = bitsPerPixel / 8;
+  if ((bitsPerPixel != 24 && bitsPerPixel != 32) || bytesPerLine < width * step) return false;
+  const uint64_t start = uint64_t{headerSize} + uint64_t{colours} * 12;
+  if (start + uint64_t{bytesPerLine} * height > bytes.size()) return false;
+  // A DirectColor screen looks each channel up in its colour map.
+  uint8_t ramp[3][256];
+  for (int i = 0; i < 256; ++i) ramp[0][i] = ramp[1][i] = ramp[2][i] = static_cast<uint8_t>(i);
+  if (visualClass == 5) {
+    for (uint32_t i = 0; i < colours; ++i) {
+      const size_t at = headerSize + size_t{i} * 12;
+      const uint32_t pixel = be32(at);
+      ramp[0][(pixel >> 16) & 0xFF] = data[at + 4];
+      ramp[1][(pixel >> 8) & 0xFF] = data[at + 6];
+      ramp[2][pixel & 0xFF] = data[at + 8];
+    }
+  }
+  screen.width = static_cast<int>(width);
+  screen.height = static_cast<int>(height);
+  screen.pixels.resize(size_t{width} * height);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* b = data + start + size_t{y} * bytesPerLine + x * step;
+      uint32_t v = 0;
+      for (uint32_t k = 0; k < step; ++k) v |= uint32_t{b[byteOrder == 0 ? k : step - 1 - k]} << (8 * k);
+      screen.pixels[size_t{y} * width + x] = uint32_t{ramp[0][(v >> 16) & 0xFF]} << 16 |
+                                             uint32_t{ramp[1][(v >> 8) & 0xFF]} << 8 | ramp[2][v & 0xFF];
+    }
+  }
+  return true;
+}
+
+TEST(Screenshot, ThePlayersWindowShowsTheFrameKelrunWrites) {
+  if (!OnPath("Xvfb") || !OnPath("xwd") || !OnPath("xwininfo")) {
+    GTEST_SKIP() << "Xvfb, xwd or xwininfo is missing (packages xvfb, x11-apps, x11-utils): "
+                    "the on-screen comparison is skipped";
+  }
+  constexpr int kWidth = 640, kHeight = 480;
+  test::TempDir game, out, runtime;
+  std::filesystem::create_directories(game / "GameData");
+  tools::WriteArchiveFiles(game / "GameData" / "data0.pack",
+                           {{"StartUp.s", "@@top\r\n\\wait,99999\r\n"},
+                            {"System\\etc\\Game.dat", "GameTitle=Screenshot\r\nScreenWidth=640\r\nScreenHeight=480\r\n"}},
+                           {});
+
+  // The X server picks a free display number and reports it on a pipe. Its root is white,
+  // so a window that shows nothing cannot pass for a black frame.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  Child xvfb;
+  xvfb.pid = fork();
+  if (xvfb.pid == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-wr", "-nolisten", "tcp",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  char c = 0;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+  const std::string display = ":" + number;
+
+  Child player;
+  player.pid = fork();
+  if (player.pid == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    execl(KELPLAYER_PATH, KELPLAYER_PATH, game.path().c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+
+  // Wait for the window, then for its picture to settle.
+  const std::regex geometry(std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+                            R"(\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))");
+  int left = -1, top = -1;
+  for (int i = 0; i < 200 && left < 0; ++i) {
+    std::smatch m;
+    const std::string tree = Capture("DISPLAY=" + display + " xwininfo -root -tree 2>/dev/null");
+    if (std::regex_search(tree, m, geometry)) {
+      left = std::stoi(m[1]);
+      top = std::stoi(m[2]);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ASSERT_GE(left, 0) << "no " << kWidth << "x" << kHeight << " window appeared";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(waitpid(player.pid, nullptr, WNOHANG), 0) << "the player ended";
+
+  Screen screen;
+  const std::string dump = Capture("xwd -root -silent -display " + display);
+  ASSERT_TRUE(ReadXwd(dump, screen)) << "xwd gave " << dump.size() << " bytes";
+  ASSERT_LE(left + kWidth, screen.width);
+  ASSERT_LE(top + kHeight, screen.height);
+
+  // The same game headless; its last frame is what the window must show.
+  const auto frames = out / "frames";
+  const std::string run = std::string(KELRUN_PATH) + " " + game.path().string() + " --ticks 30 --frames " +
+                          frames.string() + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  std::vector<std::filesystem::path> written;
+  for (const auto& entry : std::filesystem::directory_iterator(frames)) written.push_back(entry.path());
+  ASSERT_FALSE(written.empty());
+  std::sort(written.begin(), written.end());
+  test::RgbaImage frame;
+  ASSERT_TRUE(test::ReadPng(written.back(), frame));
+  ASSERT_EQ(frame.width, kWidth);
+  ASSERT_EQ(frame.height, kHeight);
+
+  // Keep what the window showed beside the test's output, for a person to look at.
+  std::vector<uint32_t> shown(size_t{kWidth} * kHeight);
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const uint32_t s = screen.pixels[static_cast<size_t>(top + y) * screen.width + left + x];
+      shown[static_cast<size_t>(y) * kWidth + x] = s;
+      const uint8_t* f = &frame.rgba[(static_cast<size_t>(y) * kWidth + x) * 4];
+      const uint32_t expected = uint32_t{f[0]} << 16 | uint32_t{f[1]} << 8 | f[2];
+      if (s != expected && differing++ < 5) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << "): screen " << std::hex << s << ", frame " << expected;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  const std::vector<uint8_t> rgba = FrameRecorder::ToRgba(shown.data(), kWidth, kHeight);
+  FrameRecorder::WritePng(out / "window.png", rgba.data(), kWidth, kHeight);
+  if (const char* keep = std::getenv("KEL_SCREENSHOT_DIR")) {
+    std::filesystem::copy_file(out / "window.png", std::filesystem::path(keep) / "window.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(written.back(), std::filesystem::path(keep) / "frame.png",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+}  // namespace
+}  // namespace kel

@@ -1,0 +1,116 @@
+// The "inp" and "skey" objects driven by scripts over the event-fed input.
+
+#include "commands/InputCommands.h"
+
+#include <gtest/gtest.h>
+
+#include "commands/ObjectCommandSets.h"
+#include "foundation/SystemData.h"
+#include "scene/Input.h"
+#include "scene/SystemKey.h"
+#include "tests/engine/ScriptHarness.h"
+
+namespace kel {
+namespace {
+
+struct Rig {
+  Rig() {
+    InstallObjectCommands(h.Script().ObjectCommands());
+    h.AddScript("StartUp.s", "@@top\n\\gvar,inp,in\n\\gvar,skey,keys\n\\wait,999999\n");
+    EXPECT_TRUE(h.Start());
+    h.Run(12);  // past the input's start-up mute
+  }
+  // Runs command lines on the input object (and the key bindings after "\scp,keys").
+  void Exec(std::string_view lines) {
+    h.Script().ExecCommandText(std::string("\\scp,in\\") + std::string(lines));
+    EXPECT_EQ(h.FirstError(), "");
+  }
+  test::ScriptHarness h;
+};
+
+TEST(InputCommands, KeyQueries) {
+  Rig r;
+  r.h.Key('A', true);
+  r.h.Key(13, true);
+  r.h.Run(1);
+  struct Row {
+    const char* line;
+    std::vector<int> results;
+  };
+  const Row rows[] = {
+      {"\\k,66,65", {1}},
+      {"\\k,66,,65", {}},  // stops at the first empty field
+      {"\\k,66", {}},
+      {"\\k2,13,66,65,262209", {13, 65, 262209}},
+      {"\\kl,0", {13, 65}},
+      {"\\kl,0,262144", {13, 65, 262157, 262209}},
+      {"\\kl2,60,70", {65}},
+      {"\\kl2,70,60", {}},
+      {"\\kl2,262144,2147483647", {262157, 262209}},
+  };
+  for (const Row& row : rows) {
+    r.Exec(row.line);
+    // Results are cleared to zeros; reads past the end wrap around.
+    const size_t n = row.results.size();
+    for (size_t i = 0; i < n; ++i)
+      EXPECT_EQ(r.h.Int("ResultInt[" + std::to_string(i) + "]"), row.results[i]) << row.line << " " << i;
+    const int32_t after = r.h.Int("ResultInt[" + std::to_string(n) + "]");
+    EXPECT_TRUE(after == 0 || (n > 0 && after == row.results[0])) << row.line;
+  }
+}
+
+TEST(InputCommands, PointerWheelCursorAndWeights) {
+  Rig r;
+  r.h.headless.inputDevice.SetClientSize(640, 480);
+  r.Exec("\\smp,100,200");
+  r.h.Run(1);
+  r.Exec("\\mp");
+  EXPECT_EQ(r.h.Int("ResultInt[0]"), 100);
+  EXPECT_EQ(r.h.Int("ResultInt[1]"), 200);
+  r.Exec("\\sk,240");
+  r.h.Run(1);
+  r.Exec("\\mw");
+  EXPECT_EQ(r.h.Int("ResultInt[0]"), 1);
+  r.Exec("\\ms,0\\mh,1234\\bsv,3,7\\?bsv");
+  EXPECT_EQ(r.h.Script().State().CursorVisible(), 0);
+  EXPECT_EQ(SystemConfig().MouseHideTime, 1234);
+  EXPECT_EQ(r.h.Int("ResultInt[0]"), 3);
+  EXPECT_EQ(r.h.Int("ResultInt[1]"), 7);
+  r.h.Run(1);
+  EXPECT_FALSE(r.h.input.CursorShown());
+  r.Exec("\\ms,1\\mh,0");
+  r.h.Run(1);
+  EXPECT_TRUE(r.h.input.CursorShown());
+}
+
+TEST(InputCommands, SentKeysFireBindings) {
+  Rig r;
+  r.h.Script().ExecCommandText("\\scp,keys\\a,27,\"menu\",\"@@m\",5,\"x\"\\a,27,\"save\"\\a,262176,\"custom\",\"\",0");
+  TKelSystemKey& keys = r.h.Script().SystemKeys();
+  ASSERT_EQ(keys.Count(), 2);
+  EXPECT_EQ(keys.At(0).action, "menu");
+  EXPECT_EQ(keys.At(0).parameter, "@@m");
+  EXPECT_EQ(keys.At(0).number, "5");
+  EXPECT_EQ(keys.At(0).extra, "x");
+  r.h.Script().ExecCommandText("\\scp,keys\\lk,1\\?lk");
+  EXPECT_EQ(r.h.Int("ResultInt[0]"), 1);
+  r.h.Script().ExecCommandText("\\scp,keys\\lk,2\\?lk\\d,262176");
+  EXPECT_EQ(r.h.Int("ResultInt[0]"), 0);
+  EXPECT_EQ(keys.Count(), 1);
+
+  // Escape sent by the script reaches the binding at the next frame.
+  r.h.Script().State().SetLockFlags(0);
+  r.Exec("\\sk,131099");  // pressed or repeating: down, then up
+  r.h.Run(1);
+  EXPECT_TRUE(r.h.input.GetKeyState(27));
+  EXPECT_EQ(r.h.Script().SystemRequest, 4);
+  EXPECT_EQ(r.h.Script().SystemRequestArg, "@@m");
+  r.h.Run(1);
+  EXPECT_EQ(r.h.Script().SystemRequest, 0);
+  r.h.Script().ExecCommandText("\\scp,keys\\lk,1\\i\\?lk");
+  EXPECT_EQ(keys.Count(), 0);
+  EXPECT_EQ(r.h.Int("ResultInt[0]"), 0);
+}
+
+}  // namespace
+}  // namespace kel

@@ -1,0 +1,319 @@
+#include "sound/OggData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "foundation/ErrorLog.h"
+#include "platform/headless/VirtualClock.h"
+#include "tests/sound/SoundFixtures.h"
+
+namespace kel {
+namespace {
+
+using test::FixtureStream;
+using test::ReferenceDecoder;
+
+constexpr uint32_t kHalf = 65536;  // the mixer's half of the default 131072-byte stream buffer
+
+struct OggData : ::testing::Test {
+  platform::VirtualClock clock{1000};
+  TOggData ogg{kHalf, clock};
+
+  // Every block rendered until the stream stops, or `limit` frames.
+  std::vector<int32_t> RenderAll(size_t limitFrames = 1u << 22) {
+    std::vector<int32_t> out;
+    while (out.size() / 2 < limitFrames) {
+      const uint32_t bytes = ogg.RenderBlock(0);
+      if (bytes == 0) break;
+      out.insert(out.end(), ogg.GetRenderBuffer(), ogg.GetRenderBuffer() + bytes / 4);
+      clock.Advance(10);
+    }
+    if (out.size() / 2 > limitFrames) out.resize(2 * limitFrames);
+    return out;
+  }
+};
+
+TEST_F(OggData, LoopTagsFromTheCommentComment) {
+  ASSERT_TRUE(ogg.Open(FixtureStream("loop2.ogg")));
+  auto loops = ogg.Loops();
+  EXPECT_FLOAT_EQ(loops[0].start, 0.25f);
+  EXPECT_FLOAT_EQ(loops[0].end, 0.75f);
+  EXPECT_EQ(loops[0].count, 2);
+  EXPECT_EQ(loops[1].count, 0);  // unused records never loop
+
+  ASSERT_TRUE(ogg.Open(FixtureStream("loopendless.ogg")));  // key "comment", count left out
+  EXPECT_EQ(ogg.Loops()[0].count, -1);
+  EXPECT_FLOAT_EQ(ogg.Loops()[0].end, 0.75f);
+
+  ASSERT_TRUE(ogg.Open(FixtureStream("loopsample22.ogg")));
+  EXPECT_EQ(ogg.Rate(), 22050);
+  EXPECT_FLOAT_EQ(ogg.Loops()[3].start, float(5512.0 / 22050));
+  EXPECT_FLOAT_EQ(ogg.Loops()[3].end, float(16537.0 / 22050));
+  EXPECT_EQ(ogg.Loops()[3].count, 1);
+
+  ASSERT_TRUE(ogg.Open(FixtureStream("loop16.ogg")));
+  loops = ogg.Loops();
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_FLOAT_EQ(loops[i].start, 0.1f * i + 0.02f) << i;  // indices 16, -1 and other tags ignored
+    EXPECT_EQ(loops[i].count, 1) << i;
+  }
+}
+
+// Plays a stream and compares it with libvorbisfile's decode cut at the loop points.
+struct LoopCase {
+  const char* file;
+  bool looped;
+  size_t frames;  // how much to compare (endless loops)
+  std::vector<std::pair<int, int>> segments;  // (loop record to seek to or -1 for 0, record that ends it or -1 for EOF)
+};
+
+TEST_F(OggData, LoopPlaybackMatchesReferenceDecodeCutAtTheLoopPoints) {
+  const std::vector<LoopCase> cases = {
+      {"loop0.ogg", false, 0, {{-1, -1}}},
+      // Count 2: the section plays three times in all.
+      {"loop2.ogg", false, 0, {{-1, 0}, {0, 0}, {0, -1}}},
+      // Looped as a whole: the passes count afresh after the end.
+      {"loop2.ogg", true, 250000, {{-1, 0}, {0, 0}, {0, -1}, {-1, 0}, {0, 0}, {0, -1}, {-1, 0}}},
+      {"loopendless.ogg", false, 200000, {{-1, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+      {"loopsample22.ogg", false, 0, {{-1, 3}, {3, -1}}},
+      {"loop16.ogg", false, 0, {{-1, 0},  {0, 1},   {1, 2},   {2, 3},   {3, 4},   {4, 5},
+                                {5, 6},   {6, 7},   {7, 8},   {8, 9},   {9, 10},  {10, 11},
+                                {11, 12}, {12, 13}, {13, 14}, {14, 15}, {15, -1}}},
+  };
+  for (const LoopCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(ogg.Open(FixtureStream(c.file)));
+    const auto loops = ogg.Loops();
+    ReferenceDecoder ref(c.file);
+    ASSERT_TRUE(ref.ok());
+    std::vector<int32_t> expected;
+    for (auto [from, to] : c.segments) {
+      ref.Seek(from < 0 ? 0.0f : loops[from].start);
+      ref.DecodeTo(to < 0 ? -1 : ref.EndFrame(loops[to].end), expected);
+    }
+    ogg.Play(c.looped);
+    std::vector<int32_t> got = RenderAll(c.frames ? c.frames : 1u << 22);
+    if (c.frames) expected.resize(std::min(expected.size(), 2 * c.frames));
+    ASSERT_EQ(got.size(), expected.size());
+    const auto mismatch = std::mismatch(got.begin(), got.end(), expected.begin());
+    EXPECT_EQ(mismatch.first, got.end()) << "first difference at frame " << (mismatch.first - got.begin()) / 2;
+    if (!c.looped && !c.frames) {
+      EXPECT_EQ(ogg.GetStatus(), 1);
+    }
+  }
+}
+
+TEST_F(OggData, SourcesAreWidenedByRepetition) {
+  for (const char* file : {"plain44s.ogg", "plain44m.ogg", "plain22s.ogg", "plain22m.ogg"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(ogg.Open(FixtureStream(file)));
+    ReferenceDecoder ref(file);
+    std::vector<int32_t> expected;
+    ref.DecodeTo(-1, expected);
+    ogg.Play(false);
+    const std::vector<int32_t> got = RenderAll();
+    EXPECT_EQ(got, expected);
+    EXPECT_NEAR(ogg.Length(), file[5] == '4' ? (file[7] == 's' ? 1.5 : 1.0) : 1.0, 1e-9);
+  }
+}
+
+TEST_F(OggData, VolumePanAndGroupGainOnTheIntegerPath) {
+  ReferenceDecoder ref("plain44s.ogg");
+  std::vector<int32_t> source;
+  ref.DecodeTo(-1, source);
+  struct Case {
+    double volume, pan, group;
+    int64_t left, right;  // factors: volume x group x weight / 65536, in 8.8
+  };
+  const Case cases[] = {
+      {1.0, 0.0, 1.0, 256, 256},   {0.5, 0.0, 1.0, 128, 128},   {1.0, 0.5, 1.0, 128, 256},
+      {1.0, -0.25, 1.0, 256, 192}, {2.0, 1.0, 1.0, 0, 512},     {0.3, 0.0, 0.7, 53, 53},
+      {64.0, 0.0, 1.0, 16384, 16384}, {1.0, 0.0, 0.0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.volume << " " << c.pan << " " << c.group);
+    ASSERT_TRUE(ogg.Open(FixtureStream("plain44s.ogg")));
+    ogg.SetVolume(c.volume, 0);
+    ogg.SetPan(c.pan, 0);
+    ogg.SetGroupGain(c.group);
+    ogg.Play(false);
+    const std::vector<int32_t> got = RenderAll(20000);
+    ASSERT_EQ(got.size(), 40000u);
+    for (size_t i = 0; i < got.size(); ++i) {
+      const int64_t factor = i % 2 == 0 ? c.left : c.right;
+      ASSERT_EQ(got[i], source[i] * factor / 256) << i;
+    }
+  }
+}
+
+TEST_F(OggData, FadesStepPerFrameAndAFinishedFadeOutPauses) {
+  ReferenceDecoder ref("plain44s.ogg");
+  std::vector<int32_t> source;
+  ref.DecodeTo(-1, source);
+  ASSERT_TRUE(ogg.Open(FixtureStream("plain44s.ogg")));
+  ogg.SetVolume(1.0, 0);
+  ogg.SetVolume(0.0, 0.1);  // 4410 frames
+  EXPECT_EQ(ogg.GetVolume(), 0.0);
+  EXPECT_EQ(ogg.GetCurrentVolume(), 1.0);
+  ogg.Play(false);
+  std::vector<int32_t> got(ogg.GetRenderBuffer(), ogg.GetRenderBuffer() + ogg.RenderBlock(0) / 4);
+  ASSERT_EQ(got.size(), 2u * kHalf / 4);
+  const int64_t one = int64_t{1} << 40;
+  const int64_t step = static_cast<int64_t>(-double(one) / (0.1 * 44100));
+  int64_t volume = one;
+  for (size_t f = 0; f < got.size() / 2; ++f) {
+    if (std::llabs(0 - volume) < std::llabs(step)) {
+      volume = 0;
+    } else if (volume != 0) {
+      volume += step;
+    }
+    const int64_t factor = (volume >> 32) * 256 * 256 / 65536;
+    ASSERT_EQ(got[2 * f], source[2 * f] * factor / 256) << f;
+  }
+  EXPECT_EQ(ogg.GetCurrentVolume(), 0.0);
+  EXPECT_EQ(ogg.GetStatus(), 2);
+  EXPECT_EQ(ogg.RenderBlock(0), 0u);  // the fade is over: paused
+  EXPECT_EQ(ogg.GetStatus(), 1);
+  const double kept = ogg.GetDecodePosition(true);
+  EXPECT_GT(kept, 0.3);
+  ogg.SetVolume(1.0, 0);
+  ogg.Play(false);
+  EXPECT_GT(ogg.RenderBlock(0), 0u);  // resumes where it paused
+  EXPECT_EQ(ogg.GetRenderBuffer()[0], source[size_t(std::llround(kept * 44100)) * 2]);
+}
+
+TEST_F(OggData, PanRampsToItsTarget) {
+  ASSERT_TRUE(ogg.Open(FixtureStream("plain44s.ogg")));
+  ogg.SetPan(-1.0, 0.05);
+  EXPECT_EQ(ogg.GetPan(), 0.0);
+  ogg.Play(true);
+  ogg.RenderBlock(0);
+  EXPECT_EQ(ogg.GetPan(), -1.0);
+  const int32_t* block = ogg.GetRenderBuffer();
+  const size_t last = kHalf / 4 - 1;
+  EXPECT_EQ(block[2 * last + 1], 0);  // right silent once fully left
+}
+
+TEST_F(OggData, FlatEqualiserIsBypassedExactly) {
+  ReferenceDecoder ref("noise44s.ogg");
+  std::vector<int32_t> source;
+  ref.DecodeTo(-1, source);
+  for (double gain : {1.0, 1.004}) {
+    ASSERT_TRUE(ogg.Open(FixtureStream("noise44s.ogg")));
+    for (int b = 0; b < 256; ++b) ogg.SetBandGain(b, gain, 0);
+    ogg.Play(false);
+    EXPECT_EQ(RenderAll(), source) << gain;
+  }
+}
+
+double BandPower(const std::vector<int32_t>& samples, double lowHz, double highHz) {
+  // Power of the left channel between two frequencies, by direct DFT over 1024-frame blocks.
+  const size_t n = 1024;
+  double power = 0;
+  for (size_t start = 4096; start + n <= samples.size() / 2; start += 4 * n) {
+    for (int k = int(lowHz * n / 44100); k <= int(highHz * n / 44100); ++k) {
+      double re = 0, im = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * M_PI * i / n);
+        re += w * samples[2 * (start + i)] * std::cos(2 * M_PI * k * i / n);
+        im -= w * samples[2 * (start + i)] * std::sin(2 * M_PI * k * i / n);
+      }
+      power += re * re + im * im;
+    }
+  }
+  return power;
+}
+
+TEST_F(OggData, EqualiserCutsTheUpperBands) {
+  ReferenceDecoder ref("noise44s.ogg");
+  std::vector<int32_t> source;
+  ref.DecodeTo(-1, source);
+  ASSERT_TRUE(ogg.Open(FixtureStream("noise44s.ogg")));
+  ogg.SetEqualizer4({1.0, 1.0, 0.0, 0.0}, 0);
+  EXPECT_EQ(ogg.GetBandGain(255), 0.0);
+  EXPECT_EQ(ogg.GetBandGain(0), 1.0);
+  ogg.Play(false);
+  const std::vector<int32_t> got = RenderAll();
+  ASSERT_EQ(got.size(), source.size());
+  const double lowRatio = BandPower(got, 500, 5000) / BandPower(source, 500, 5000);
+  const double highRatio = BandPower(got, 16000, 20000) / BandPower(source, 16000, 20000);
+  EXPECT_GT(lowRatio, 0.8);
+  EXPECT_LT(lowRatio, 1.25);
+  EXPECT_LT(highRatio, 0.05);  // at least 13 dB down
+}
+
+TEST_F(OggData, PositionAndLevelFollowTheClock) {
+  ASSERT_TRUE(ogg.Open(FixtureStream("plain44s.ogg")));
+  EXPECT_EQ(ogg.GetPosition(), 0.0);
+  EXPECT_EQ(ogg.GetLevel(2), 0.0);
+  ogg.Play(false);
+  ogg.RenderBlock(0);
+  const double block = 2.0 * kHalf / 352800;
+  // Just rendered: the block's middle is the decoder time less half a block, but never below tell - block.
+  const double tell = ogg.GetDecodePosition(true);
+  EXPECT_NEAR(ogg.GetPosition(), std::max(0.0 - block / 2, tell - block), 1e-9);
+  clock.Advance(100);
+  EXPECT_NEAR(ogg.GetPosition(), std::max(-block / 2 + 0.1, tell - block), 1e-9);
+  // The level at the play position: 256 frames from 0.1 s into the block.
+  const int32_t* b = ogg.GetRenderBuffer();
+  const size_t first = 4410;
+  double left = 0, right = 0;
+  for (size_t i = 0; i < 256; ++i) {
+    left += std::abs(b[2 * (first + i)]);
+    right += std::abs(b[2 * (first + i) + 1]);
+  }
+  EXPECT_NEAR(ogg.GetLevel(0), left / 256 / 32767, 1e-12);
+  EXPECT_NEAR(ogg.GetLevel(1), right / 256 / 32767, 1e-12);
+  EXPECT_NEAR(ogg.GetLevel(2), (left + right) / 256 / 32767, 1e-12);
+  clock.Advance(1000);
+  EXPECT_EQ(ogg.GetLevel(0), 0.0);  // past the block: no position
+}
+
+TEST_F(OggData, SkipSilenceStopsShortOfTheFirstLoudBlock) {
+  ASSERT_TRUE(ogg.Open(FixtureStream("silence44s.ogg")));
+  ogg.SetSkipSilence(100);
+  EXPECT_NEAR(ogg.GetDecodePosition(true), 0.8, 1e-9);
+  ogg.SetPosition(true, 0);
+  ogg.SetSkipSilence(40000);  // nothing is that loud: back to the start
+  EXPECT_EQ(ogg.GetDecodePosition(true), 0.0);
+}
+
+TEST_F(OggData, StatusesAndStop) {
+  EXPECT_EQ(ogg.GetStatus(), 0);
+  EXPECT_FALSE(ogg.Open(nullptr));
+  ASSERT_TRUE(ogg.Open(FixtureStream("loop2.ogg")));
+  EXPECT_EQ(ogg.GetStatus(), 1);
+  ogg.Play(true);
+  EXPECT_EQ(ogg.GetStatus(), 3);
+  ogg.Play(false);
+  EXPECT_EQ(ogg.GetStatus(), 2);
+  ogg.RenderBlock(0);
+  ogg.Pause();
+  EXPECT_EQ(ogg.GetStatus(), 1);
+  EXPECT_EQ(ogg.GetBufferedStatus(), 2);  // as the last render saw it
+  EXPECT_GT(ogg.GetDecodePosition(true), 0.0);
+  ogg.Stop();
+  EXPECT_EQ(ogg.GetDecodePosition(true), 0.0);
+  ogg.Close();
+  EXPECT_EQ(ogg.GetStatus(), 0);
+  EXPECT_TRUE(ogg.Comments().empty());
+}
+
+TEST_F(OggData, OpenFailureIsFalseAndLogged) {
+  ClearErrorLog();
+  for (std::string bytes : {std::string(), std::string("OggS\0\0\0", 7), test::ReadFixture("plain44s.ogg").substr(0, 200)}) {
+    EXPECT_FALSE(ogg.Open(std::make_unique<MemoryStream>(bytes)));
+    EXPECT_EQ(ogg.GetStatus(), 0);
+  }
+  ASSERT_EQ(ErrorLogLines().size(), 3u);
+  // [ERROR]TOggData:ファイルの読み込みに失敗
+  EXPECT_EQ(ErrorLogLines()[0],
+            "[ERROR]TOggData:\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s");
+  ClearErrorLog();
+}
+
+}  // namespace
+}  // namespace kel

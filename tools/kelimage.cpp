@@ -1,0 +1,120 @@
+// kelimage: draws the demo game's pictures (gradients and simple shapes) and writes them in
+// every picture format the player reads, so the demo ships no picture made elsewhere.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "graphics/ALSGBitmap.h"
+#include "graphics/BmpCodec.h"
+#include "graphics/JpegCodec.h"
+#include "tools/ImageWriters.h"
+
+namespace {
+
+using kel::TALSGBitmap;
+namespace fs = std::filesystem;
+
+const char kUsage[] =
+    "usage: kelimage demo OUT_DIR\n"
+    "  writes the demo game's pictures into OUT_DIR: bg.png, bg.jpg, panel.bmp, button.png,\n"
+    "  chara.argb (JPEG colour, JPEG mask), badge.argb (PNG colour, JPEG mask)\n";
+
+uint32_t Pack(int a, int r, int g, int b) {
+  auto c = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+  return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
+}
+
+std::unique_ptr<TALSGBitmap> Draw(int w, int h, const std::function<uint32_t(int, int)>& pixel) {
+  auto b = std::make_unique<TALSGBitmap>();
+  b->SetSize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b->Rows[y][x] = pixel(x, y);
+  b->ReplicateEdges();
+  return b;
+}
+
+// Coverage 0..255 of a disc, softened over one pixel at its rim.
+int Disc(int x, int y, double cx, double cy, double radius) {
+  double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+  return static_cast<int>(std::lround(std::clamp(radius - d + 0.5, 0.0, 1.0) * 255));
+}
+
+bool Write(const fs::path& path, const std::string& bytes) {
+  if (bytes.empty()) {
+    std::fprintf(stderr, "kelimage: cannot encode %s\n", path.string().c_str());
+    return false;
+  }
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) std::fprintf(stderr, "kelimage: cannot write %s\n", path.string().c_str());
+  return static_cast<bool>(out);
+}
+
+std::string Jpeg(const TALSGBitmap& b, int quality) {
+  std::string out, error;
+  return kel::EncodeJpeg(b, quality, out, error) ? out : std::string();
+}
+
+int WriteDemo(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  // The backdrop: a vertical dusk gradient with a horizon band.
+  auto bg = Draw(640, 480, [](int x, int y) {
+    int band = y > 330 && y < 336 ? 60 : 0;
+    return Pack(255, 40 + y * 150 / 480 + band, 60 + y * 80 / 480 + band, 160 - y * 100 / 480 + x * 20 / 640);
+  });
+  // A message panel: opaque, framed.
+  auto panel = Draw(600, 120, [](int x, int y) {
+    bool frame = x < 3 || y < 3 || x >= 597 || y >= 117;
+    return frame ? Pack(255, 230, 230, 240) : Pack(255, 20, 24, 48 + y / 4);
+  });
+  // A button with rounded, translucent edges.
+  auto button = Draw(160, 40, [](int x, int y) {
+    double dx = std::max({0.0, 12.0 - x, x - 147.0}), dy = std::max({0.0, 12.0 - y, y - 27.0});
+    int a = static_cast<int>(std::lround(std::clamp(12.5 - std::hypot(dx, dy), 0.0, 1.0) * 220));
+    return Pack(a, 70 + y * 3, 110 + y * 2, 200);
+  });
+  // A character stand-in: a shaded disc whose shape lives in the mask.
+  const int cw = 200, ch = 300;
+  auto chara = Draw(cw, ch, [](int x, int y) { return Pack(255, 200 - y / 3, 120 + x / 4, 90 + y / 4); });
+  auto charaMask = Draw(cw, ch, [](int x, int y) {
+    int a = std::max(Disc(x, y, 100, 90, 70), Disc(x, y, 100, 240, 95));
+    return Pack(255, a, a, a);
+  });
+  // A badge: a ring drawn in PNG colour with a soft JPEG mask.
+  auto badge = Draw(64, 64, [](int x, int y) { return Pack(255, 250, 200 - x * 2, 60 + y * 2); });
+  auto badgeMask = Draw(64, 64, [](int x, int y) {
+    int a = Disc(x, y, 32, 32, 30) - Disc(x, y, 32, 32, 16) / 2;
+    return Pack(255, a, a, a);
+  });
+
+  bool ok = Write(dir / "bg.png", kel::tools::EncodePng(*bg, kel::tools::PngKind::Rgb)) &&
+            Write(dir / "bg.jpg", Jpeg(*bg, 90)) && Write(dir / "panel.bmp", kel::EncodeBmp32(*panel)) &&
+            Write(dir / "button.png", kel::tools::EncodePng(*button, kel::tools::PngKind::Rgba)) &&
+            Write(dir / "chara.argb", kel::tools::EncodeArgbSaveData(2, Jpeg(*chara, 90), Jpeg(*charaMask, 95))) &&
+            Write(dir / "badge.argb",
+                  kel::tools::EncodeArgbSaveData(4, kel::tools::EncodePng(*badge, kel::tools::PngKind::Rgb),
+                                                 Jpeg(*badgeMask, 95)));
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc != 3 || std::strcmp(argv[1], "demo") != 0) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  return WriteDemo(argv[2]);
+}
