@@ -57,10 +57,9 @@ void TABMPLayer10::ResetKey(size_t index) {
 
 int TABMPLayer10::KeyIndexAt(float t) const {
   if (Keys.empty() || !(t == t)) return -1;
-  // trunc(t) within the range of key times.
-  double whole = std::trunc(std::clamp<double>(t, std::numeric_limits<int32_t>::min(),
-                                               std::numeric_limits<int32_t>::max()));
-  int32_t ti = static_cast<int32_t>(whole);
+  // trunc(t) within the range of key times (the conversion truncates toward zero).
+  auto ti = static_cast<int32_t>(
+      std::clamp<double>(t, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
   for (size_t i = Keys.size(); i-- > 0;) {
     if (Keys[i].Time <= ti) return static_cast<int>(i);
   }

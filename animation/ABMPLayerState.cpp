@@ -22,6 +22,8 @@ struct Curve {
 
   // The value between a (current key) and b (next key); p and n2 are the outer neighbours.
   float operator()(float p, float a, float b, float n2) const {
+    // Every curve gives the start when nothing changes (most values of most keys).
+    if (a == b && ((mode != 2 && mode != 5) || (p == a && n2 == a))) return a;
     switch (mode) {
       case 1:
         return TweenLinear(a, b, f, strength);
@@ -73,7 +75,12 @@ struct Keys {
   }
 };
 
-int64_t Round(float v) { return RoundHalfAway(v); }
+// RoundHalfAway without the extended-precision path: a float below 2^31 plus or minus one
+// half is exact in a double, and the conversion truncates toward zero as it does.
+int64_t Round(float v) {
+  if (v > -2147483648.0f && v < 2147483648.0f) return static_cast<int64_t>(v >= 0 ? double{v} + 0.5 : double{v} - 0.5);
+  return RoundHalfAway(v);
+}
 
 int32_t RoundClamp(float v, int64_t low, int64_t high) { return static_cast<int32_t>(std::clamp(Round(v), low, high)); }
 
@@ -240,8 +247,9 @@ void ComputeLayerState(const TABMPLayer10& layer, float t, uint32_t seed, TABMPL
                   layer.Keys[std::min(ik + 2, last)]};
   const TABMPKey& k = keys.k;
 
-  int64_t now = static_cast<int64_t>(std::trunc(
-      std::clamp<double>(t, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));
+  // trunc(t): the conversion truncates toward zero.
+  int64_t now = static_cast<int64_t>(
+      std::clamp<double>(t, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
   int64_t span = int64_t{keys.n.Time} - k.Time;
   float f = span == 0 ? 0 : static_cast<float>(std::clamp(double(now - k.Time) / double(span), 0.0, 1.0));
   int64_t elapsed = std::max<int64_t>(now - k.Time, 0);

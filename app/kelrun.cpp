@@ -1,5 +1,5 @@
 // kelrun GAME_DIR --ticks N [--step MS] [--dump-state FILE] [--answers LIST] [--seed N]
-//        [--frames DIR [--frame-every K]]
+//        [--frames DIR [--frame-every K]] [--input LIST]
 //
 // Runs a game headless: the same engine as kelplayer, on the virtual clock, with the null
 // window, sound and input. Each tick first spends --step milliseconds (the work a tick
@@ -20,6 +20,7 @@
 #include "app/DisplayPair.h"
 #include "app/HeadlessDisplay.h"
 #include "app/HeadlessServices.h"
+#include "app/ScriptedInput.h"
 #include "commands/ObjectCommandSets.h"
 #include "engine/core/Form1.h"
 #include "engine/core/KelEngine.h"
@@ -48,6 +49,7 @@ struct Options {
   std::string answers;
   std::optional<uint32_t> seed;
   std::string frames;
+  kel::ScriptedInput input;
   int frameEvery = 1;
 };
 
@@ -55,7 +57,7 @@ int Usage(const char* error) {
   if (error) std::fprintf(stderr, "kelrun: %s\n", error);
   std::fprintf(stderr,
                "usage: kelrun GAME_DIR --ticks N [--step MS] [--dump-state FILE] [--answers LIST] [--seed N]\n"
-               "             [--frames DIR [--frame-every K]]\n");
+               "             [--frames DIR [--frame-every K]] [--input LIST]\n");
   return 2;
 }
 
@@ -101,8 +103,12 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       if (!v || !ParseInt(v, 1, 100000000, n)) return Usage("--frame-every needs a count (1 or more)"), std::nullopt;
       o.frameEvery = static_cast<int>(n);
     } else if (arg == "--input") {
-      std::fprintf(stderr, "kelrun: %s is not available yet\n", argv[i]);
-      return std::nullopt;
+      const char* v = value();
+      if (!v) return Usage("--input needs a list"), std::nullopt;
+      std::string bad;
+      auto input = kel::ScriptedInput::Parse(v, &bad);
+      if (!input) return Usage(("bad input item " + bad).c_str()), std::nullopt;
+      o.input = std::move(*input);
     } else if (!arg.empty() && arg[0] == '-') {
       return Usage(("unknown option " + std::string(arg)).c_str()), std::nullopt;
     } else if (o.game.empty()) {
@@ -186,11 +192,15 @@ int main(int argc, char** argv) {
   RunSummary run;
   run.halt = "ticks";
   platform::Event event;
+  ScriptedInput scripted = options.input;
   for (int tick = 0; tick < options.ticks; ++tick) {
     clock.Advance(static_cast<uint32_t>(options.step));
     display.SetTick(tick + 1);
+    scripted.Feed(tick + 1, headless.input);
     while (window.IsShowing() && window.PollEvent(event)) form.Dispatch(event);
     form.EngineTick();
+    // The input's client area is the display's, known once the start-up has run.
+    if (form.Started()) headless.inputDevice.SetClientSize(engine.DisplayWidth(), engine.DisplayHeight());
     run.ticks = tick + 1;
     TKelSystem* system = engine.System();
     if (!form.Started()) {

@@ -160,6 +160,8 @@ int64_t RoundHalfAway(float x) {
 float TweenLinear(float start, float end, float t, float smoothness) {
   Ext s = start;
   Ext linear = Mix(s, end, t);
+  // Full smoothness has no steps (checked first: the truncation below is slow on x87).
+  if (smoothness >= 1) return static_cast<float>(linear);
   Ext step = 100 - std::trunc(smoothness * Ext{100});
   if (!(step >= 1)) return static_cast<float>(linear);
   // Whole steps counted from the start.

@@ -143,7 +143,9 @@ uint32_t TALSGBitmap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
   y1 = std::max(y1, 0);
   x2 = std::min(x2, Width);
   y2 = std::min(y2, Height);
-  for (int32_t y = y1; y < y2; ++y) std::fill(Rows[y] + x1, Rows[y] + std::max(x1, x2), color);
+  if (x1 < x2) {
+    for (int32_t y = y1; y < y2; ++y) std::fill(Rows[y] + x1, Rows[y] + x2, color);
+  }
   if (alpha < 255) {
     HasAlpha = 1;
   } else if (x1 == 0 && y1 == 0 && x2 == Width && y2 == Height) {

@@ -105,43 +105,76 @@ inline __m128i Process4(__m128i s, __m128i d, __m128i m, const Lanes& c) {
   }
 }
 
+// Four packed pixels through the pipeline; tails go through a small buffer.
+template <typename Process>
+void ForEachFour(const uint32_t* src, uint32_t* dst, const uint32_t* mask, int count, Process process) {
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    __m128i m = mask ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i)) : _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), process(s, d, m));
+  }
+  if (i < count) {
+    const size_t n = static_cast<size_t>(count - i);
+    std::array<uint32_t, 4> s{}, d{}, m{};
+    std::memcpy(s.data(), src + i, 4 * n);
+    std::memcpy(d.data(), dst + i, 4 * n);
+    if (mask) std::memcpy(m.data(), mask + i, 4 * n);
+    __m128i r = process(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data())),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.data())),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data())));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d.data()), r);
+    std::memcpy(dst + i, d.data(), 4 * n);
+  }
+}
+
 template <SpanPath P, int K, bool Mask, bool Tint, bool Add>
 void PipelineSpan(const PixelPipeline& pipeline, const uint32_t* src, uint32_t* dst,
                   const uint32_t* mask, int count) {
   const Lanes c(pipeline);
-  // The plain blend of a pixel with alpha 255 is the pixel, of alpha 0 or 1 the destination.
-  constexpr bool kShortcuts = P != SpanPath::Opaque && K == kBlendPlain && !Mask && !Tint;
-  const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  ForEachFour(src, dst, Mask ? mask : nullptr, count, [&c](__m128i s, __m128i d, __m128i m) {
+    return Process4<P, K, Mask, Tint, Add>(s, d, m, c);
+  });
+}
+
+// The plain blend without mask, tint or add, the commonest draw: the weights of four pixels
+// come from their packed alpha at once, and runs of four opaque pixels (the pixels) or of four
+// pixels with alpha 0 or 1 (the destination) need no arithmetic.
+void PlainBlendSpan(const PixelPipeline&, const uint32_t* src, uint32_t* dst, const uint32_t*, int count) {
+  const __m128i zero = _mm_setzero_si128();
+  auto blend4 = [zero](__m128i s, __m128i d, __m128i a) {
+    __m128i g = _mm_srli_epi32(_mm_add_epi32(a, _mm_srli_epi32(a, 7)), 1);
+    g = _mm_or_si128(g, _mm_slli_epi32(g, 16));  // each pixel's weight in both of its halves
+    __m128i gLo = _mm_unpacklo_epi32(g, g), gHi = _mm_unpackhi_epi32(g, g);
+    __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
+    __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
+    __m128i rLo = _mm_add_epi16(dLo, MulSar7(_mm_sub_epi16(sLo, dLo), gLo));
+    __m128i rHi = _mm_add_epi16(dHi, MulSar7(_mm_sub_epi16(sHi, dHi), gHi));
+    return _mm_packus_epi16(rLo, rHi);
+  };
+  // Eight pixels per step; the run tests look at all eight at once.
+  const __m128i c255 = _mm_set1_epi32(255);
+  const __m128i c2 = _mm_set1_epi32(2);
   int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    if constexpr (kShortcuts && !Add) {
-      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaBytes), alphaBytes)) == 0xFFFF) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
-        continue;
-      }
+  for (; i + 8 <= count; i += 8) {
+    __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+    __m128i a0 = _mm_srli_epi32(s0, 24), a1 = _mm_srli_epi32(s1, 24);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(a0, a1), c255)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), s1);
+      continue;
     }
-    if constexpr (kShortcuts) {
-      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 25), c.zero)) == 0xFFFF) continue;
-    }
-    __m128i d = P == SpanPath::Opaque ? c.zero
-                                      : _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    __m128i m = Mask ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i)) : c.zero;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Process4<P, K, Mask, Tint, Add>(s, d, m, c));
+    if (_mm_movemask_epi8(_mm_cmplt_epi32(_mm_or_si128(a0, a1), c2)) == 0xFFFF) continue;
+    __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend4(s0, d0, a0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), blend4(s1, d1, a1));
   }
-  if (i < count) {
-    const int n = count - i;
-    std::array<uint32_t, 4> s{}, d{}, m{};
-    std::memcpy(s.data(), src + i, 4 * n);
-    std::memcpy(d.data(), dst + i, 4 * n);
-    if (Mask) std::memcpy(m.data(), mask + i, 4 * n);
-    __m128i r = Process4<P, K, Mask, Tint, Add>(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data())),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.data())),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data())), c);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d.data()), r);
-    std::memcpy(dst + i, d.data(), 4 * n);
-  }
+  ForEachFour(src + i, dst + i, nullptr, count - i, [&](__m128i s, __m128i d, __m128i) {
+    return blend4(s, d, _mm_srli_epi32(s, 24));
+  });
 }
 
 template <SpanPath P, int K, bool Mask>
@@ -154,6 +187,7 @@ PipelineSpanFn SelectTintAdd(const PixelPipeline& p) {
 
 template <int K>
 PipelineSpanFn SelectGeneral(const PixelPipeline& p) {
+  if (K == kBlendPlain && !p.mask && !p.HasTint() && !p.HasAdd()) return &PlainBlendSpan;
   return p.mask ? SelectTintAdd<SpanPath::General, K, true>(p)
                 : SelectTintAdd<SpanPath::General, K, false>(p);
 }
@@ -163,7 +197,7 @@ PipelineSpanFn SelectGeneral(const PixelPipeline& p) {
 PipelineSpanFn SelectPipelineSpanSse2(const PixelPipeline& p) {
   switch (p.path) {
     case SpanPath::Opaque: return SelectTintAdd<SpanPath::Opaque, kBlendPlain, false>(p);
-    case SpanPath::Alpha: return SelectTintAdd<SpanPath::Alpha, kBlendPlain, false>(p);
+    case SpanPath::Alpha: return SelectGeneral<kBlendPlain>(p);
     case SpanPath::General: break;
   }
   switch (p.kernel) {

@@ -90,7 +90,8 @@ std::unique_ptr<TALSGBitmap> DecodeJpeg(std::string_view bytes, std::string& err
       for (int32_t x = 0; x < bitmap->Width; ++x) row[x] = (row[x] & 0x00FFFFFFu) | a;
   }
   bitmap->ReplicateEdges();
-  bitmap->UpdateHasAlpha();
+  // Every pixel has the same alpha, so no pass over the pixels is needed to know it.
+  bitmap->HasAlpha = options.alpha == 255 && bitmap->Width >= 2 && bitmap->Height >= 2 ? 0 : 1;
   return bitmap;
 }
 

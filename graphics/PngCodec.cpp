@@ -185,7 +185,11 @@ std::unique_ptr<TALSGBitmap> DecodePng(std::string_view bytes, std::string& erro
   }
   if (!ReadEnd(&r)) return fail("damaged PNG end");
   bitmap->ReplicateEdges();
-  bitmap->UpdateHasAlpha();
+  if (colorType & PNG_COLOR_MASK_ALPHA) {
+    bitmap->UpdateHasAlpha();
+  } else {
+    bitmap->HasAlpha = w >= 2 && h >= 2 ? 0 : 1;  // opaque by construction
+  }
   return bitmap;
 }
 

@@ -161,11 +161,20 @@ void RenderSpanSse2(const SpanDraw& d, PipelineSpanFn pipeline, const SpanRow& r
     RenderSpanReference(d, r);
     return;
   }
+  // Unscaled nearest rows read the source row in place, in one run.
+  const bool inPlace = !d.fill && !d.bilinear && d.stepping == SpanStepping::Copy;
+  if (inPlace && !effect) {
+    const auto* src = reinterpret_cast<const uint32_t*>(TexelAddress(d.texture, t.u >> 16, t.v >> 16));
+    if (d.plainCopy) {
+      std::memcpy(r.dst, src, 4 * static_cast<size_t>(r.count));
+    } else {
+      pipeline(d.pipeline, src, r.dst, r.mask, r.count);
+    }
+    return;
+  }
   std::array<uint32_t, kChunk> texels;
   std::array<uint32_t, kChunk> effectTexels;
   if (d.fill) std::fill(texels.begin(), texels.end(), d.fillColor);
-  // Unscaled nearest rows read the source row in place.
-  const bool inPlace = !d.fill && !d.bilinear && d.stepping == SpanStepping::Copy;
   for (int32_t done = 0; done < r.count; done += kChunk) {
     const int32_t n = std::min(kChunk, r.count - done);
     uint32_t* dst = r.dst + done;

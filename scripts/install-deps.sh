@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libfreetype-dev libfontconfig-dev
   libvorbis-dev libtheora-dev libogg-dev libpcre2-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libpixman-1-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   perl
   xvfb x11-apps x11-utils

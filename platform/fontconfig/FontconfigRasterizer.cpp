@@ -10,7 +10,12 @@ namespace {
 
 class FontconfigRasterizer : public FreetypeRasterizer {
  public:
-  FontconfigRasterizer() : faces_(MakeFontconfigEnumerator()) {}
+  FontconfigRasterizer() : faces_(MakeFontconfigEnumerator()), config_(FcInitLoadConfigAndFonts()) {}
+  ~FontconfigRasterizer() override {
+    if (config_) FcConfigDestroy(config_);
+  }
+  FontconfigRasterizer(const FontconfigRasterizer&) = delete;
+  FontconfigRasterizer& operator=(const FontconfigRasterizer&) = delete;
 
  protected:
   // The face's own family when installed, else the family that stands for a Windows face;
@@ -19,16 +24,16 @@ class FontconfigRasterizer : public FreetypeRasterizer {
     std::string family = faces_->HostFamily(face);
     if (family.empty()) family = Cp932ToUtf8(face);
     FontFile result;
-    FcPattern* pattern = FcPatternCreate();
+    FcPattern* pattern = config_ ? FcPatternCreate() : nullptr;
     if (!pattern) return result;
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config_, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult res = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &res);
+    FcPattern* match = FcFontMatch(config_, pattern, &res);
     if (match) {
       FcChar8* file = nullptr;
       int index = 0, weight = FC_WEIGHT_REGULAR;
@@ -45,6 +50,7 @@ class FontconfigRasterizer : public FreetypeRasterizer {
 
  private:
   std::unique_ptr<FontEnumerator> faces_;
+  FcConfig* config_;  // our own, so nothing is left in fontconfig's global state
 };
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/Cp932.h"
+#include "platform/freetype/VerticalForms.h"
 
 namespace kel::platform {
 
@@ -71,6 +74,19 @@ FT_Face FreetypeRasterizer::OpenFace(const FontFile& file) {
   return face;
 }
 
+const std::unordered_map<uint16_t, uint16_t>& FreetypeRasterizer::VerticalForms(FT_Face face) {
+  auto it = verticalForms_.find(face);
+  if (it != verticalForms_.end()) return it->second;
+  std::unordered_map<uint16_t, uint16_t> forms;
+  constexpr FT_ULong kMaxTable = FT_ULong{16} << 20;
+  FT_ULong length = 0;
+  if (FT_Load_Sfnt_Table(face, TTAG_GSUB, 0, nullptr, &length) == 0 && length > 0 && length <= kMaxTable) {
+    std::vector<uint8_t> table(length);
+    if (FT_Load_Sfnt_Table(face, TTAG_GSUB, 0, table.data(), &length) == 0) forms = ReadVerticalForms(table.data(), length);
+  }
+  return verticalForms_.emplace(face, std::move(forms)).first->second;
+}
+
 bool FreetypeRasterizer::Prepare(const FontDescription& font, SizedFace& out) {
   if (haveLast_ && font == lastFont_) {
     out = lastFace_;
@@ -84,7 +100,10 @@ bool FreetypeRasterizer::Prepare(const FontDescription& font, SizedFace& out) {
   if (!face.empty() && face[0] == '@') face.erase(0, 1);
   bool bold = font.weight >= 600;
   auto where = located_.find({face, bold});
-  if (where == located_.end()) where = located_.emplace(std::make_pair(face, bold), Locate(face, bold)).first;
+  if (where == located_.end()) {
+    if (located_.size() >= 256) located_.clear();  // names come from scripts: keep the memory bounded
+    where = located_.emplace(std::make_pair(face, bold), Locate(face, bold)).first;
+  }
   if (where->second.path.empty()) return false;
   FT_Face ft = OpenFace(where->second);
   if (!ft) return false;
@@ -114,7 +133,14 @@ TextExtent FreetypeRasterizer::Render(const FontDescription& font, uint16_t code
   SizedFace sized;
   if (!Prepare(font, sized)) return {};
   FT_Face ft = sized.face;
+  const bool downward = font.escapement == -900;
+  const bool upright = downward && code >= 0x100 && !font.face.empty() && font.face[0] == '@';
   FT_UInt index = FT_Get_Char_Index(ft, CodePointOf(code));
+  if (upright) {
+    // Vertical faces draw punctuation, brackets and the long vowel mark in their vertical forms.
+    const auto& forms = VerticalForms(ft);
+    if (auto it = forms.find(static_cast<uint16_t>(index)); it != forms.end() && it->second < ft->num_glyphs) index = it->second;
+  }
   if (FT_Load_Glyph(ft, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return {};
   FT_GlyphSlot slot = ft->glyph;
   TextExtent extent{static_cast<int32_t>((slot->advance.x + 32) >> 6), font.height};
@@ -125,8 +151,6 @@ TextExtent FreetypeRasterizer::Render(const FontDescription& font, uint16_t code
     FT_Matrix shear{0x10000, 0x366A, 0, 0x10000};  // about 12 degrees, as a synthesised oblique
     FT_Outline_Transform(outline, &shear);
   }
-  bool downward = font.escapement == -900;
-  bool upright = downward && code >= 0x100 && !font.face.empty() && font.face[0] == '@';
   int x0 = originX, y0 = sized.ascent;  // pen position on the baseline, surface coordinates
   if (downward && !upright) {
     // Clockwise quarter turn about the cell's top-left corner: (u, v) -> (originX - v, u).

@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <utility>
 
@@ -42,10 +43,13 @@ class FreetypeRasterizer : public GlyphRasterizer {
   };
   bool Prepare(const FontDescription& font, SizedFace& out);
   FT_Face OpenFace(const FontFile& file);
+  // The face's vertical forms, read once.
+  const std::unordered_map<uint16_t, uint16_t>& VerticalForms(FT_Face face);
 
   FT_Library library_ = nullptr;
   std::map<std::pair<std::string, int>, FT_Face> faces_;  // open files
   std::map<std::pair<std::string, bool>, FontFile> located_;
+  std::map<FT_Face, std::unordered_map<uint16_t, uint16_t>> verticalForms_;
   FontDescription lastFont_;
   SizedFace lastFace_;
   bool haveLast_ = false;

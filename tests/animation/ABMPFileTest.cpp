@@ -659,3 +659,43 @@ TEST_F(ABMPFileTest, NamesAndKeys) {
 
 }  // namespace
 }  // namespace kel
+
+namespace kel {
+namespace {
+
+// The cache builds a motion data from a block itself and skips the block on a hit.
+class LoadingCache : public TMotionDataManager {
+ public:
+  using TMotionDataManager::Load;
+};
+
+TEST(MotionDataManagerTest, LoadBuildsFromTheBlockOrSkipsIt) {
+  auto data = std::make_unique<TABMPData10>();
+  data->Motion(0).MotionName = "walk";
+  std::string block = WriteMotionDataBlock(*data, 12, 0);
+  LoadingCache cache;
+  MemoryStream stream("xx" + block + "yy");
+  stream.Seek(2, SeekOrigin::Begin);
+  auto first = cache.Load(&stream, static_cast<int64_t>(block.size()), "src", "Dir\\A_Data");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Motion(0).MotionName, "walk");
+  EXPECT_EQ(first->Name, "Dir\\A_Data");
+  EXPECT_EQ(stream.Position(), static_cast<int64_t>(2 + block.size()));
+  EXPECT_EQ(cache.Entry(0).Size, 4u * 57);
+  stream.Seek(2, SeekOrigin::Begin);
+  auto second = cache.Load(&stream, static_cast<int64_t>(block.size()), "src", "dir\\a_data");
+  EXPECT_EQ(second.get(), first.get());
+  EXPECT_EQ(stream.Position(), static_cast<int64_t>(2 + block.size()));
+  // A broken block makes nothing and still leaves the stream behind it.
+  std::string broken = block;
+  broken[20] ^= 0x77;
+  MemoryStream bad(broken + "zz");
+  EXPECT_EQ(cache.Load(&bad, static_cast<int64_t>(broken.size()), "src", "other"), nullptr);
+  EXPECT_EQ(bad.Position(), static_cast<int64_t>(broken.size()));
+  cache.Release(first);
+  cache.Release(second);
+  EXPECT_EQ(cache.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace kel

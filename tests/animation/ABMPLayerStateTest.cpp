@@ -139,7 +139,9 @@ TEST(ABMPLayerStateTest, IndicesAndPlayPositionsRound) {
   layer->Keys[1].ImageA = 9;
   layer->Keys[1].ImageB = 255;
   layer->Keys[1].PlayA = 1000;
+  layer->Keys[1].PlayB = -9;
   TABMPLayerState s = At(layer, 500);
+  EXPECT_EQ(s.PlayB, -5);  // -4.5 rounds away from zero
   EXPECT_EQ(s.ImageA, 5);  // 4.5 rounds away from zero
   EXPECT_EQ(s.ImageB, 128);
   EXPECT_EQ(s.PlayA, 500);  // play positions interpolate linearly by default

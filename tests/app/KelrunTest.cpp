@@ -143,6 +143,45 @@ TEST_F(KelrunTest, RefusesBadCommandLines) {
   EXPECT_EQ(Start("--ticks x").status, 2);
   EXPECT_EQ(Start("--ticks 1 --answers maybe").status, 2);
   EXPECT_EQ(Start("--ticks 1 --bogus").status, 2);
+  EXPECT_EQ(Start("--ticks 1 --input click:1@2").status, 2);
+  EXPECT_EQ(Start("--ticks 1 --input").status, 2);
+}
+
+TEST_F(KelrunTest, ScriptedInputReachesTheScript) {
+  // Counts left clicks (with the pointer at the last one), A, Ctrl+S, frames of Space
+  // repeating, and keeps the last wheel turn.
+  Pack({{"StartUp.s",
+         "@@reset\r\n@@top\r\n\\gvar,inp,in\r\n\\gvar,int,clicks,cx,cy,keyA,ctrlS,held,wheel\r\n\\scp,in\r\n"
+         "@@loop\r\n"
+         "\\k,65537\r\n\\if,ResultInt[0]==1\r\n\\cal,clicks++\r\n\\mp\r\n"
+         "\\cal,cx=ResultInt[0],cy=ResultInt[1]\r\n\\fi\r\n"
+         "\\k,65\r\n\\if,ResultInt[0]==1\r\n\\cal,keyA++\r\n\\fi\r\n"
+         "\\k,4179\r\n\\if,ResultInt[0]==1\r\n\\cal,ctrlS++\r\n\\fi\r\n"
+         "\\k,196640\r\n\\if,ResultInt[0]==1\r\n\\cal,held++\r\n\\fi\r\n"
+         "\\mw\r\n\\if,ResultInt[0]!=0\r\n\\cal,wheel=ResultInt[0]\r\n\\fi\r\n"
+         "\\wait,1\r\n\\jmp,@@loop\r\n"}});
+  // Frames of 16 ms; keys repeat after 500 ms.
+  std::filesystem::create_directories(game_ / "GameData" / "System");
+  game_.Write("GameData/System/config.txt", "FPSLimit=60\r\nKeyCallbackTime=500\r\n");
+  // The click at tick 5 falls into the start-up mute; the second click lands 20 pixels
+  // from its press and is no click.
+  const RunResult run = Start(
+      "--ticks 100 --input \"click:7,7@5 click:100,50@20 key:A@22 key:Ctrl+S@24 wheel:-2@26 key:s@28 "
+      "down:Space@40;up:Space@88 move:120,50@95 click:300,300@30 down:1@60 move:320,300@61 up:1@62\"");
+  EXPECT_EQ(run.status, 0);
+  auto value = [&](const std::string& name, const std::string& v) {
+    return Has(run.dump, "\"name\":\"" + name + "\",\"type\":\"\",\"kind\":\"int\",\"key\":0,\"flags\":255,"
+                         "\"dims\":[1,1,1,1],\"values\":[" + v + "]}");
+  };
+  EXPECT_TRUE(value("clicks", "2")) << run.dump;
+  EXPECT_TRUE(value("cx", "300")) << run.dump;
+  EXPECT_TRUE(value("cy", "300")) << run.dump;
+  EXPECT_TRUE(value("keyA", "1")) << run.dump;
+  EXPECT_TRUE(value("ctrlS", "1")) << run.dump;
+  EXPECT_TRUE(value("wheel", "-240")) << run.dump;
+  // Held 48 frames of 16 ms: repeating once 500 ms have passed, from the 33rd on.
+  EXPECT_TRUE(value("held", "16")) << run.dump;
+  EXPECT_TRUE(Has(run.dump, "\"errors\": []")) << run.dump;
 }
 
 }  // namespace

@@ -29,7 +29,6 @@ constexpr uint32_t Px(int a, int r, int g, int b) {
   return (static_cast<uint32_t>(a) << 24) | (r << 16) | (g << 8) | b;
 }
 constexpr int Alpha(uint32_t p) { return p >> 24; }
-constexpr int Blue(uint32_t p) { return p & 0xFF; }
 
 PixelPipeline Pipeline(SpanPath path, int kernel, uint32_t tint = 0xFFFFFFFF, uint32_t add = 0,
                        bool mask = false) {

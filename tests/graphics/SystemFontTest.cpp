@@ -198,6 +198,16 @@ TEST_F(PinnedGlyphs, GlyphsLieInTheirCellAndVerticalTextTurnsHalfWidthOnly) {
   auto oneAcross = box("\x88\xEA", false), oneDown = box("\x88\xEA", true);
   EXPECT_GT(oneAcross.right - oneAcross.left, 3 * (oneAcross.bottom - oneAcross.top));
   EXPECT_GT(oneDown.right - oneDown.left, 3 * (oneDown.bottom - oneDown.top));
+  // Vertical faces use the font's vertical forms: the long vowel mark runs down the column.
+  auto barAcross = box("\x81\x5B", false), barDown = box("\x81\x5B", true);
+  EXPECT_GT(barAcross.right - barAcross.left, 3 * (barAcross.bottom - barAcross.top));
+  EXPECT_GT(barDown.bottom - barDown.top, 3 * (barDown.right - barDown.left));
+  // The ideographic full stop sits in the top-right quarter of its cell when vertical.
+  auto stopAcross = box("\x81\x42", false), stopDown = box("\x81\x42", true);
+  EXPECT_LT(stopAcross.right, 8 + 12);
+  EXPECT_GT(stopAcross.top, 8 + 12);
+  EXPECT_GT(stopDown.left, 8 + 12);
+  EXPECT_LT(stopDown.bottom, 8 + 12);
   // Bold is wider in ink than regular.
   TFontLayers bold = TFontLayers::Default();
   bold.weight[0] = 3;

@@ -1,0 +1,49 @@
+#pragma once
+// Input for headless runs: a list of timed items turned into the window events a player
+// would cause, handed to the input before the poll of their tick.
+//
+// Items are separated by ';' or blanks, each "KIND:ARGUMENT@TICK" (ticks count from 1):
+//   click:X,Y  rclick:X,Y  the left or right button pressed at X,Y and released a tick later
+//   move:X,Y                the pointer moved to X,Y (picture pixels)
+//   key:NAME                the key pressed, released a tick later; "Ctrl+S" holds modifiers
+//   down:NAME  up:NAME      a key held down or let go
+//   wheel:N                 the wheel turned N notches (negative: towards the user)
+// NAME is a letter, a digit, F1..F24, a key name (Enter, Esc, Space, Tab, Backspace,
+// Shift, Ctrl, Alt, Left, Up, Right, Down, PageUp, PageDown, Home, End, Insert, Delete and
+// the sided LShift .. RAlt) or a virtual-key number of two or more digits or in 0x
+// hexadecimal. Input is muted for the first 150 ms of a run, as after every reset.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Window.h"
+
+namespace kel {
+
+class TInput;
+
+class ScriptedInput {
+ public:
+  struct Item {
+    int tick;
+    platform::Event event;
+  };
+
+  // nullopt, with the bad item in `error`, when an item cannot be read.
+  static std::optional<ScriptedInput> Parse(std::string_view list, std::string* error = nullptr);
+  // The virtual-key number of a key name; 0 when unknown.
+  static uint16_t KeyNumber(std::string_view name);
+
+  // Hands every item due by this tick to the input.
+  void Feed(int tick, TInput& input);
+  const std::vector<Item>& Items() const { return items_; }
+
+ private:
+  std::vector<Item> items_;  // in tick order, list order within a tick
+  size_t next_ = 0;
+};
+
+}  // namespace kel
