@@ -16,6 +16,8 @@
 #include "platform/EventInputDevice.h"
 #include "platform/FontEnumerator.h"
 #include "platform/GameFileSystem.h"
+#include "graphics/SystemFontCache.h"
+#include "platform/GlyphRasterizer.h"
 #include "platform/InstanceLock.h"
 #include "platform/posix/SystemClock.h"
 #include "platform/sdl/SdlMessageBoxes.h"
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
     }
     return 1;
   }
+  GlyphCache().SetRasterizer(platform::MakeFontconfigRasterizer());
   platform::GameFileSystem files(root);
   platform::SdlMessageBoxes boxes;
   boxes.SetOwner(window.NativeWindow());

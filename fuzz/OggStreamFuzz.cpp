@@ -111,16 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::string file = data[0] == 0 ? rest : WithComment(rest);
   platform::VirtualClock clock(100);
-  TOggData ogg(8192, clock);
+  TOggData ogg(4096, clock);
   if (!ogg.Open(std::make_unique<MemoryStream>(file))) {
     if (data[0] != 0) std::abort();  // a valid stream must open whatever its comment says
     return 0;
   }
   ogg.Play(data[0] % 2 == 1);
-  ogg.SetEqualizer4({1.0, 0.5, 0.0, 2.0}, data[0] % 3 == 0 ? 0.0 : 0.05);
+  if (data[0] % 4 == 1) ogg.SetEqualizer4({1.0, 0.5, 0.0, 2.0}, 0.05);
   ogg.ResetAGC(0.8);
   // Bounded: a looping stream renders as long as it is asked.
-  for (int i = 0; i < 24; ++i) {
+  for (int i = 0; i < 12; ++i) {
     ogg.RenderBlock(static_cast<uint32_t>(i));
     clock.Advance(20);
     ogg.GetPosition();

@@ -28,6 +28,16 @@ TFFT::TFFT(int n) : real(n), imag(n), sine_(3 * n / 4), bitReverse_(n), window_(
   for (int i = 0; i < n4; ++i) sine_[n2 - i] = sine_[i];
   for (int i = 0; i < n4; ++i) sine_[i + n2] = -sine_[i];
 
+  stageCos_.assign(static_cast<size_t>(std::max(n, 1)), 0.0f);
+  stageSin_.assign(static_cast<size_t>(std::max(n, 1)), 0.0f);
+  for (int k = 1; k < n; k *= 2) {
+    const int d = n / (2 * k);
+    for (int j = 0; j < k; ++j) {
+      stageCos_[k + j] = sine_[j * d + n4];
+      stageSin_[k + j] = sine_[j * d];
+    }
+  }
+
   for (int i = 0, j = 0;;) {
     bitReverse_[i] = j;
     if (++i >= n) break;
@@ -46,7 +56,7 @@ TFFT::TFFT(int n) : real(n), imag(n), sine_(3 * n / 4), bitReverse_(n), window_(
 }
 
 void TFFT::Transform(bool inverse) {
-  const int n = n_, n4 = n / 4;
+  const int n = n_;
   for (int i = 0; i < n; ++i) {
     const int j = bitReverse_[i];
     if (i < j) {
@@ -54,23 +64,53 @@ void TFFT::Transform(bool inverse) {
       std::swap(imag[i], imag[j]);
     }
   }
-  for (int k = 1, k2; k < n; k = k2) {
-    int h = 0;
-    k2 = k + k;
-    const int d = n / k2;
-    for (int j = 0; j < k; ++j) {
-      const float c = sine_[h + n4];
-      const float s = inverse ? -sine_[h] : sine_[h];
-      for (int i = j; i < n; i += k2) {
-        const int ik = i + k;
-        const float dx = s * imag[ik] + c * real[ik];
-        const float dy = c * imag[ik] - s * real[ik];
-        real[ik] = real[i] - dx;
-        real[i] += dx;
-        imag[ik] = imag[i] - dy;
-        imag[i] += dy;
+  // Butterflies of one stage are independent; running those that share a span side by side
+  // keeps each one's arithmetic as it is and lets them run in vector lanes.
+  float* re = real.data();
+  float* im = imag.data();
+  const float sign = inverse ? -1.0f : 1.0f;
+  // The first two spans turn by 0 and a quarter turn only: their products by 0 and 1 are
+  // left out (which can change the sign of a zero, never a value).
+  if (n >= 4) {
+    for (int i = 0; i < n; i += 4) {
+      for (int a = i; a < i + 4; a += 2) {
+        const float dx = re[a + 1], dy = im[a + 1];
+        re[a + 1] = re[a] - dx;
+        re[a] += dx;
+        im[a + 1] = im[a] - dy;
+        im[a] += dy;
       }
-      h += d;
+      float dx = re[i + 2], dy = im[i + 2];
+      re[i + 2] = re[i] - dx;
+      re[i] += dx;
+      im[i + 2] = im[i] - dy;
+      im[i] += dy;
+      dx = sign * im[i + 3];
+      dy = -sign * re[i + 3];
+      re[i + 3] = re[i + 1] - dx;
+      re[i + 1] += dx;
+      im[i + 3] = im[i + 1] - dy;
+      im[i + 1] += dy;
+    }
+  }
+  for (int k = n >= 4 ? 4 : 1; k < n; k *= 2) {
+    const float* cosines = stageCos_.data() + k;
+    const float* sines = stageSin_.data() + k;
+    for (int base = 0; base < n; base += 2 * k) {
+      float* __restrict xr = re + base;
+      float* __restrict xi = im + base;
+      float* __restrict yr = re + base + k;
+      float* __restrict yi = im + base + k;
+      for (int j = 0; j < k; ++j) {
+        const float c = cosines[j];
+        const float s = sign * sines[j];
+        const float dx = s * yi[j] + c * yr[j];
+        const float dy = c * yi[j] - s * yr[j];
+        yr[j] = xr[j] - dx;
+        xr[j] += dx;
+        yi[j] = xi[j] - dy;
+        xi[j] += dy;
+      }
     }
   }
   if (inverse) {

@@ -26,6 +26,9 @@ class TFFT {
   void Transform(bool inverse);
 
   std::vector<float> sine_;
+  // The butterflies' cosines and sines per stage of span k, at [k + j] (j < k).
+  std::vector<float> stageCos_;
+  std::vector<float> stageSin_;
   std::vector<int> bitReverse_;
   std::vector<float> window_;
   std::vector<float> inverseWindow_;

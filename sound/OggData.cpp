@@ -600,8 +600,9 @@ void TOggData::Equalise(int16_t* s, int count) {
     fft_.RemoveWindow();
     fft_.ClampArrays();
     for (int i = 0; i < blockFrames; ++i) {
-      s[2 * (p + i)] = static_cast<int16_t>(std::lrint(re[64 + i]));
-      s[2 * (p + i) + 1] = static_cast<int16_t>(std::lrint(im[64 + i]));
+      // Round half to even without a library call (the values lie within 16 bits).
+      s[2 * (p + i)] = static_cast<int16_t>((double(re[64 + i]) + 0x1.8p52) - 0x1.8p52);
+      s[2 * (p + i) + 1] = static_cast<int16_t>((double(im[64 + i]) + 0x1.8p52) - 0x1.8p52);
     }
     p += blockFrames;
   }

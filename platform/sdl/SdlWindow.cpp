@@ -244,10 +244,12 @@ void SdlWindow::SetScreenSaverEnabled(bool enabled) {
 }
 
 bool SdlWindow::MakeTexture() {
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pictureWidth_,
+  // The frame's 0xAARRGGBB words go in as they are; declaring the top byte unused (as the
+  // screen treats it) lets a software renderer copy rows instead of converting pixels.
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, pictureWidth_,
                                pictureHeight_);
   if (!texture_) return false;
-  // The top byte is no alpha on the screen: the picture is copied, never blended.
+  // The picture is copied, never blended.
   SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
   void* pixels = nullptr;
   int pitch = 0;
@@ -285,8 +287,13 @@ bool SdlWindow::ShowPicture() {
   if (!renderer_ || !texture_) return false;
   const Placement p = GetPlacement();
   const SDL_Rect dest = {p.x, p.y, p.width, p.height};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  if (SDL_RenderClear(renderer_) != 0 || SDL_RenderCopy(renderer_, texture_, nullptr, &dest) != 0) return false;
+  // Black bars only where the picture leaves room: a clear of the whole output would cost
+  // as much as the copy.
+  if (p.x > 0 || p.y > 0 || p.width < p.outputWidth || p.height < p.outputHeight) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    if (SDL_RenderClear(renderer_) != 0) return false;
+  }
+  if (SDL_RenderCopy(renderer_, texture_, nullptr, &dest) != 0) return false;
   SDL_RenderPresent(renderer_);
   return true;
 }

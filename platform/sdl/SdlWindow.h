@@ -7,7 +7,7 @@ struct SDL_Texture;
 
 namespace kel::platform {
 
-// The SDL main window: a renderer with one streaming ARGB8888 texture holding the picture.
+// The SDL main window: a renderer with one streaming 32-bit texture holding the picture.
 class SdlWindow : public Window {
  public:
   SdlWindow();

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ErrorLog.h"
 #include "foundation/SystemData.h"
 #include "platform/headless/NullWindow.h"
 #include "platform/headless/VirtualClock.h"
+#include "tests/support/TempDir.h"
 
 namespace kel {
 namespace {
@@ -83,6 +85,7 @@ TEST(DesktopSize, SmallSizesAreIgnored) {
 class DirectXPackTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    SetErrorLogFolder(logFolder.path());
     InitSystemConfig();
     TSystemData& c = SystemConfig();
     c.ScreenWidth = 800;
@@ -103,6 +106,7 @@ class DirectXPackTest : public ::testing::Test {
     ASSERT_TRUE(ddraw.TryInitialize());
   }
 
+  test::TempDir logFolder;
   platform::NullWindow window;
   platform::VirtualClock clock;
   TDDDD7 ddraw{window, clock};

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/ErrorLog.h"
 #include "platform/headless/NullWindow.h"
 #include "platform/headless/VirtualClock.h"
+#include "tests/support/TempDir.h"
 
 namespace kel {
 namespace {
@@ -120,8 +122,16 @@ TEST_F(DisplayTest, PrimaryLockFailsWhileTheDisplayIsDown) {
   EXPECT_TRUE(ddraw.Primary()->Lock(desc));
 }
 
-TEST_F(DisplayTest, HostileSizesAreRefused) {
+TEST_F(DisplayTest, HostileSizesAreRefusedAndLoggedWithoutStoppingScripts) {
+  test::TempDir logFolder;
+  SetErrorLogFolder(logFolder.path());
+  ClearErrorLog();
+  SetErrorFlag(false);
   EXPECT_THROW(ddraw.SetWindowMode(0, 240), TDDDDError);
+  ASSERT_EQ(ErrorLogLines().size(), 1u);
+  EXPECT_EQ(ErrorLogLines()[0].rfind("[ERROR]DDDD7:", 0), 0u) << ErrorLogLines()[0];
+  EXPECT_FALSE(ErrorFlag());
+  EXPECT_NE(logFolder.Read("ERRORLOG.txt").find("[ERROR]DDDD7:"), std::string::npos);
   EXPECT_THROW(ddraw.SetWindowMode(100000, 100000), TDDDDError);
   EXPECT_FALSE(ddraw.Present());
   ddraw.SetWindowMode(320, 240);
