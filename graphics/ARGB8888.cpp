@@ -210,7 +210,9 @@ bool TARGB8888::LoadFromStream(Stream* stream, std::string_view name) {
   }
   own_ = std::move(bitmap);
   current_ = own_.get();
-  RecomputeAlpha();
+  // The decoders leave the buffer's has-alpha byte exactly as a recomputation would, without
+  // a second pass over opaque pictures.
+  hasAlpha_ = own_ == nullptr || own_->HasAlpha != 0;
   return true;
 }
 
