@@ -103,6 +103,8 @@ TEST_F(CacheFixture, SurfaceIsTheSupersampledCellAndCoverageIsItsBoxAverage) {
   EXPECT_EQ(g.advanceY, 8u);
   EXPECT_EQ(g.coverage[0], 255);  // 8 columns inked: the first block wholly
   EXPECT_EQ(g.coverage[1], 0);
+  EXPECT_EQ((std::array<uint32_t, 4>{g.inkLeft, g.inkTop, g.inkRight, g.inkBottom}),
+            (std::array<uint32_t, 4>{0, 0, 1, 8}));
 
   fake->inkRight = 16;
   fake->inkLeft = 0, fake->inkTop = 0, fake->inkBottom = 1;  // 4 of 64 rows of each 8 × 8 block... of the top one
@@ -123,6 +125,9 @@ TEST_F(CacheFixture, HugeCellsAreBoundedNotRendered) {
   EXPECT_EQ(g.width, 0u);
   EXPECT_EQ(g.advanceX, 0u);
   EXPECT_EQ(Get('C', -3, 24).coverage.size(), 0u);
+  fake->inkRight = 0;  // nothing inked: an empty ink box
+  const CachedGlyph& blank = Get('D', 8, 8);
+  EXPECT_EQ(blank.inkRight - blank.inkLeft, 0u);
 }
 
 TEST_F(CacheFixture, SupersamplingIsClampedTo1Through16) {

@@ -98,6 +98,7 @@ TEST_F(FakeGlyphs, LayersDrawInOrderWithOffsetsAndOwnColours) {
   EXPECT_EQ(img.At(4, 4), 0x66112233u);  // shadow alone: alpha 0x66 × 0xFF / 255
   EXPECT_EQ(img.At(2, 2), 0xFFFF0000u);  // text over shadow: full coverage gives the text colour
   EXPECT_EQ(img.At(5, 5), 0u);
+  font.DrawChar(img.Target(), INT32_MAX, INT32_MIN, 'A', 0xFFFF0000u, false, 3, 3);  // far away, no overflow
   TestImage none(8, 8, 0);
   font.DrawChar(none.Target(), 0, 0, 'A', 0x00FFFFFFu, false, 3, 3);
   EXPECT_EQ(none.Changed(0).count, 0);
