@@ -642,7 +642,11 @@ void TOggData::SetSkipSilence(int32_t threshold) {
   double position = dll_->TimeTell(&vf_);
   for (;;) {
     std::fill_n(work_.begin(), 256, 0);
-    ConvertingRead(work_.data(), 256);
+    // The data may end long before the length the stream claims: nothing loud was found.
+    if (ConvertingRead(work_.data(), 256) <= 0) {
+      position = length_;
+      break;
+    }
     int64_t sum = 0;
     for (int i = 0; i < 256; ++i) sum += std::abs(work_[static_cast<size_t>(i)]);
     if (sum / 256.0 > threshold) break;
