@@ -1,5 +1,8 @@
 #include "app/HeadlessServices.h"
 
+#include "graphics/SystemFontCache.h"
+#include "platform/GlyphRasterizer.h"
+
 namespace kel {
 
 HeadlessServices::HeadlessServices(platform::GameFileSystem& files, int streamChannels, int effectChannels)
@@ -13,6 +16,8 @@ HeadlessServices::HeadlessServices(platform::GameFileSystem& files, int streamCh
   services.fileUseLog = &fileUseLog;
   services.readTextLog = &readTextLog;
   services.parts = &parts;
+  // Headless text is drawn with one pinned font file: the same glyphs on every machine.
+  if (!GlyphCache().Rasterizer()) GlyphCache().SetRasterizer(platform::MakePinnedFontRasterizer(platform::kPinnedFontFile));
 }
 
 }  // namespace kel

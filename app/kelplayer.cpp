@@ -7,6 +7,8 @@
 #include "engine/core/NullEngine.h"
 #include "engine/core/SingleInstance.h"
 #include "foundation/ErrorLog.h"
+#include "graphics/SystemFontCache.h"
+#include "platform/GlyphRasterizer.h"
 #include "platform/InstanceLock.h"
 #include "platform/posix/SystemClock.h"
 #include "platform/sdl/SdlWindow.h"
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
     }
     return 1;
   }
+  kel::GlyphCache().SetRasterizer(kel::platform::MakeFontconfigRasterizer());
   kel::TForm1 form(window, clock, std::make_unique<kel::NullEngine>(window, clock));
   return form.Run();
 }

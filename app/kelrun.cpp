@@ -7,6 +7,7 @@
 // or an error halts it. Then it shuts the context down (writing "SaveData\SystemData.dat"),
 // and writes the state document and "ERRORLOG.txt".
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -229,6 +230,7 @@ int main(int argc, char** argv) {
     for (int tick = 0; tick < options.ticks; ++tick) {
       clock.Advance(static_cast<uint32_t>(options.step));
       scripted.Feed(tick + 1, headless.input);
+      headless.input.SetRepeatThreshold(std::max(SystemConfig().KeyCallbackTime, 50));
       headless.input.Poll();
       script->RunFrame(options.step, true, true);
       run.ticks = tick + 1;

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 1) {
     TCamera camera, copy;
     Check(camera, copy, bytes);
-    for (int i = 0; i < 4; ++i) camera.Update(static_cast<int32_t>(i * 0x3FFFFFFF));
+    for (uint32_t i = 0; i < 4; ++i) camera.Update(static_cast<int32_t>(i * 0x3FFFFFFFu));
   } else {
     platform::VirtualClock clock;
     platform::EventInputDevice device;

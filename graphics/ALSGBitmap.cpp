@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "foundation/ArgbColor.h"
+#include "graphics/BmpCodec.h"
+#include "graphics/JpegCodec.h"
+#include "graphics/PngCodec.h"
 
 namespace kel {
 
@@ -163,6 +168,61 @@ void TALSGBitmap::ReplicateEdges() {
     *Pixel(-1, y) = *Pixel(0, y);
     *Pixel(Width, y) = *Pixel(Width - 1, y);
   }
+}
+
+namespace {
+
+std::string_view RestOf(Stream& stream, std::string& holder) {
+  int64_t left = stream.Remaining();
+  if (left <= 0 || !stream.ReadBytes(holder, static_cast<size_t>(left))) holder.clear();
+  return holder;
+}
+
+}  // namespace
+
+void TALSGBitmap::AssignDecoded(const TALSGBitmap& decoded) {
+  SetSize(decoded.Width, decoded.Height);
+  CopyRect(&decoded, 0, 0, 0, 0, decoded.Width, decoded.Height, 0);
+  ReplicateEdges();
+}
+
+void TALSGBitmap::LoadBmpStream(Stream* stream) {
+  if (stream == nullptr) return;
+  std::string bytes, error;
+  auto decoded = DecodeBmp(RestOf(*stream, bytes), error);
+  if (decoded == nullptr) throw ImageLoadError(error);
+  AssignDecoded(*decoded);
+}
+
+void TALSGBitmap::LoadJpegStream(Stream* stream) {
+  if (stream == nullptr) return;
+  std::string bytes, error;
+  auto decoded = DecodeJpeg(RestOf(*stream, bytes), error);
+  if (decoded == nullptr) throw ImageLoadError(error);
+  AssignDecoded(*decoded);
+}
+
+bool TALSGBitmap::LoadPngStream(Stream* stream) {
+  if (stream == nullptr) return false;
+  std::string bytes, error;
+  auto decoded = DecodePng(RestOf(*stream, bytes), error);
+  if (decoded == nullptr) throw ImageLoadError(error);
+  SetSize(decoded->Width, decoded->Height);
+  CopyRect(decoded.get(), 0, 0, 0, 0, Width, Height, 0);
+  UpdateHasAlpha();
+  ReplicateEdges();
+  return true;
+}
+
+bool TALSGBitmap::SaveJpegToStream(Stream* stream, int quality) const {
+  std::string bytes, error;
+  return stream != nullptr && EncodeJpeg(*this, quality, bytes, error) && stream->WriteAll(bytes.data(), bytes.size());
+}
+
+bool TALSGBitmap::SaveBmpToStream(Stream* stream) const {
+  if (stream == nullptr) return false;
+  std::string bytes = EncodeBmp32(*this);
+  return stream->WriteAll(bytes.data(), bytes.size());
 }
 
 void TALSGBitmap::UpdateHasAlpha() {

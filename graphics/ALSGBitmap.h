@@ -11,13 +11,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
+
+#include "foundation/Stream.h"
 
 namespace kel {
 
 // Sides above this are refused: no picture of the engine comes near it, and it bounds the
 // memory a hostile file can ask for.
 constexpr int32_t kMaxBitmapSide = 16384;
+
+// A picture file that could not be read.
+class ImageLoadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // One destination row of the polygon scan table.
 struct TSpanRecord {
@@ -79,6 +88,19 @@ class TALSGBitmap {
   // HasAlpha = 0 only when the picture is at least 2 x 2 and every pixel is opaque.
   void UpdateHasAlpha();
 
+  // Loaders from the stream's position: the decoded picture replaces this one (size, pixels,
+  // edges, HasAlpha as a whole-picture copy decides it; Mask kept). Nothing for a missing
+  // stream; a file that cannot be decoded throws ImageLoadError with the decoder's reason and
+  // leaves the buffer as it was. BMP and JPEG pictures below 32 bits come out opaque.
+  void LoadBmpStream(Stream* stream);
+  void LoadJpegStream(Stream* stream);
+  // False only for a missing stream.
+  bool LoadPngStream(Stream* stream);
+  // The picture as a JPEG of that quality (alpha dropped) or a 32-bit BMP; false for a
+  // missing stream, a picture without pixels or a short write.
+  bool SaveJpegToStream(Stream* stream, int quality) const;
+  bool SaveBmpToStream(Stream* stream) const;
+
   // Picture pixel (x, y); no bounds test (the guard ring is reachable with -2..-1).
   uint32_t* Pixel(int32_t x, int32_t y) const {
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(Rows0()) + static_cast<intptr_t>(y) * Stride) + x;
@@ -107,6 +129,9 @@ class TALSGBitmap {
   std::vector<uint32_t*> Rows;
 
  private:
+  // Takes the decoded picture as the loaders' class-library copy did.
+  void AssignDecoded(const TALSGBitmap& decoded);
+
   std::vector<uint32_t> pixels_;
   uint32_t* row0_ = nullptr;
 };

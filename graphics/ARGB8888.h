@@ -18,13 +18,6 @@
 
 namespace kel {
 
-// A picture file that could not be read; the text is the name followed by the system's
-// "could not be read" message (CP932).
-class ImageLoadError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 class TARGB8888 {
  public:
   using DrawNotification = std::function<void(uint32_t timeMs)>;
@@ -63,7 +56,8 @@ class TARGB8888 {
   // Loads by the lower-cased extension of name (a file name or only the extension):
   // ".bmp", ".jpg", ".png", ".argb"; another extension leaves the image empty. False only
   // for a missing stream (image unchanged). A BMP or PNG that cannot be read, or a broken
-  // ".argb" part, throws ImageLoadError and leaves the image empty; a JPEG that cannot be
+  // ".argb" part, throws ImageLoadError (its text: the name followed by the system's CP932
+  // "could not be read" message) and leaves the image empty; a JPEG that cannot be
   // decoded is reported through the image message handler and leaves the image empty, as
   // does a stream that is no ".argb" container. Every failure also writes a warning line to
   // the error log without raising the error flag.

@@ -105,10 +105,32 @@ inline __m128i Process4(__m128i s, __m128i d, __m128i m, const Lanes& c) {
   }
 }
 
-// Four packed pixels through the pipeline; tails go through a small buffer.
+// Up to four pixels through process by way of a small buffer.
+template <typename Process>
+void FewPixels(const uint32_t* src, uint32_t* dst, const uint32_t* mask, size_t n, Process process) {
+  std::array<uint32_t, 4> s{}, d{}, m{};
+  std::memcpy(s.data(), src, 4 * n);
+  std::memcpy(d.data(), dst, 4 * n);
+  if (mask) std::memcpy(m.data(), mask, 4 * n);
+  __m128i r = process(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data())),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.data())),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data())));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d.data()), r);
+  std::memcpy(dst, d.data(), 4 * n);
+}
+
+// Pixels before the destination's first 16-byte boundary; the rows of the buffers lie 8 bytes
+// past one, and stores that split cache lines are slow.
+inline int HeadPixels(const uint32_t* dst, int count) {
+  int head = static_cast<int>(((16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15) / 4);
+  return head < count ? head : count;
+}
+
+// Four packed pixels at a time through process.
 template <typename Process>
 void ForEachFour(const uint32_t* src, uint32_t* dst, const uint32_t* mask, int count, Process process) {
-  int i = 0;
+  int i = HeadPixels(dst, count);
+  if (i > 0) FewPixels(src, dst, mask, static_cast<size_t>(i), process);
   for (; i + 4 <= count; i += 4) {
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
@@ -116,16 +138,7 @@ void ForEachFour(const uint32_t* src, uint32_t* dst, const uint32_t* mask, int c
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), process(s, d, m));
   }
   if (i < count) {
-    const size_t n = static_cast<size_t>(count - i);
-    std::array<uint32_t, 4> s{}, d{}, m{};
-    std::memcpy(s.data(), src + i, 4 * n);
-    std::memcpy(d.data(), dst + i, 4 * n);
-    if (mask) std::memcpy(m.data(), mask + i, 4 * n);
-    __m128i r = process(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data())),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.data())),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data())));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d.data()), r);
-    std::memcpy(dst + i, d.data(), 4 * n);
+    FewPixels(src + i, dst + i, mask ? mask + i : nullptr, static_cast<size_t>(count - i), process);
   }
 }
 
@@ -156,7 +169,9 @@ void PlainBlendSpan(const PixelPipeline&, const uint32_t* src, uint32_t* dst, co
   // Eight pixels per step; the run tests look at all eight at once.
   const __m128i c255 = _mm_set1_epi32(255);
   const __m128i c2 = _mm_set1_epi32(2);
-  int i = 0;
+  auto blendFew = [&](__m128i s, __m128i d, __m128i) { return blend4(s, d, _mm_srli_epi32(s, 24)); };
+  int i = HeadPixels(dst, count);
+  if (i > 0) FewPixels(src, dst, nullptr, static_cast<size_t>(i), blendFew);
   for (; i + 8 <= count; i += 8) {
     __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
@@ -172,9 +187,7 @@ void PlainBlendSpan(const PixelPipeline&, const uint32_t* src, uint32_t* dst, co
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend4(s0, d0, a0));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), blend4(s1, d1, a1));
   }
-  ForEachFour(src + i, dst + i, nullptr, count - i, [&](__m128i s, __m128i d, __m128i) {
-    return blend4(s, d, _mm_srli_epi32(s, 24));
-  });
+  ForEachFour(src + i, dst + i, nullptr, count - i, blendFew);
 }
 
 template <SpanPath P, int K, bool Mask>

@@ -134,6 +134,45 @@ bool TDDDD7::Present() {
   return window_.ShowPicture();
 }
 
+bool TDDDD7::PresentFrame(const uint32_t* rows, int frameWidth, int frameHeight, ptrdiff_t stride, int x, int y,
+                          int width, int height, const std::vector<RowBand>& bands, bool full) {
+  TDDDDSurfaceDesc desc;
+  if (!backBuffer_ || !backBuffer_->Lock(desc)) return false;
+  const int left = std::max(x, 0), top = std::max(y, 0);
+  const int right = static_cast<int>(std::min<int64_t>(int64_t{x} + width, desc.Width));
+  const int bottom = static_cast<int>(std::min<int64_t>(int64_t{y} + height, desc.Height));
+  auto target = [&](int row) { return desc.Pixels + static_cast<ptrdiff_t>(row) * (desc.Pitch / 4); };
+  auto source = [&](int row) { return rows + static_cast<ptrdiff_t>(row) * stride; };
+  if (rows && frameWidth > 0 && frameHeight > 0 && left < right && top < bottom) {
+    if (width == frameWidth && height == frameHeight) {
+      auto copy = [&](int from, int to) {  // frame rows
+        from = std::max(from, top - y);
+        to = std::min(to, bottom - y);
+        for (int r = from; r < to; ++r) {
+          std::copy(source(r) + (left - x), source(r) + (right - x), target(y + r) + left);
+        }
+        if (from < to) backBuffer_->MarkRows(y + from, y + to);
+      };
+      if (full) {
+        copy(0, frameHeight);
+      } else {
+        for (const RowBand& band : bands) copy(std::max(band.top, 0), std::min(band.bottom, frameHeight));
+      }
+    } else {
+      for (int dy = top; dy < bottom; ++dy) {
+        const uint32_t* from = source(static_cast<int>((int64_t{dy} - y) * frameHeight / height));
+        uint32_t* to = target(dy);
+        for (int dx = left; dx < right; ++dx) to[dx] = from[(int64_t{dx} - x) * frameWidth / width];
+      }
+      backBuffer_->MarkRows(top, bottom);
+    }
+  }
+  // Nothing marked means nothing changed: no rows go up, the picture is shown as it stands.
+  backBuffer_->MarkRows(0, 0);
+  backBuffer_->Unlock();
+  return Present();
+}
+
 void TDDDD7::WaitFrame() {
   if (frameInterval_ == 0) return;
   const uint32_t budget = static_cast<uint32_t>(std::max(frameInterval_ - 4, 0));

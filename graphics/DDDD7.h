@@ -4,6 +4,7 @@
 // presents frames and paces them on the refresh, and keeps the screen saver off while it
 // lives. Device calls go to the platform window; everything here is bookkeeping.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -55,6 +56,18 @@ class TDDDD7 {
   bool ResetDisplay();
   // Shows the back buffer; false when the device cannot draw.
   bool Present();
+  // A row range [top, bottom) of a frame.
+  struct RowBand {
+    int top = 0, bottom = 0;
+  };
+  // Copies a composed frame into the back buffer's (x, y, width, height) and shows it.
+  // `rows` points at the frame's top row, `stride` (in pixels) steps to the next row
+  // below (negative for a bottom-up bitmap). At the frame's own size only the given bands
+  // of frame rows are copied unless `full`; a frame of another size is scaled (nearest
+  // pixel) into the whole area. The area is cut to the back buffer. False when the back
+  // buffer cannot be locked or the device cannot draw.
+  bool PresentFrame(const uint32_t* rows, int frameWidth, int frameHeight, ptrdiff_t stride, int x, int y,
+                    int width, int height, const std::vector<RowBand>& bands, bool full);
   // Sleeps away the part of the refresh interval that the vertical-blank wait need not spend.
   void WaitFrame();
   // A picture lost with its device gets the whole back buffer again.

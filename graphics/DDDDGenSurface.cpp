@@ -21,24 +21,33 @@ bool TDDDDGenSurface::Lock(TDDDDSurfaceDesc& desc) {
   desc.Width = memory->width_;
   desc.Height = memory->height_;
   locked_ = true;
+  marking_ = false;
+  overflow_ = false;
   marked_.clear();
   return true;
 }
 
 void TDDDDGenSurface::MarkRows(int top, int bottom) {
+  if (!locked_) return;
+  marking_ = true;
   top = std::max(top, 0);
   bottom = std::min(bottom, height_);
-  // Bands are few per frame (one per 100 rows at most); a cap keeps a runaway caller bounded.
-  if (locked_ && top < bottom && marked_.size() < 4096) marked_.emplace_back(top, bottom);
+  if (top >= bottom) return;
+  // Bands are few per frame (one per 100 rows at most); past the cap everything goes up.
+  if (marked_.size() < kMaxBands) {
+    marked_.emplace_back(top, bottom);
+  } else {
+    overflow_ = true;
+  }
 }
 
 void TDDDDGenSurface::Unlock() {
   if (!locked_) return;
   locked_ = false;
   if (primary_) return;
-  if (marked_.empty() || marked_.size() >= 4096) {
+  if (!marking_ || overflow_) {
     UploadAll();
-  } else {
+  } else if (!marked_.empty()) {
     std::sort(marked_.begin(), marked_.end());
     int top = marked_[0].first, bottom = marked_[0].second;
     for (const auto& [t, b] : marked_) {

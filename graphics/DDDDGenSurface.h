@@ -3,6 +3,7 @@
 // the primary, which stands for the picture the window shows. Only the back buffer has
 // memory of its own: 32-bit 0xAARRGGBB pixels, rows top-down.
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -36,10 +37,11 @@ class TDDDDGenSurface {
   // Gives the surface's own rows (the primary gives the back buffer's); false while the
   // display is being rebuilt or cannot draw.
   bool Lock(TDDDDSurfaceDesc& desc);
-  // Notes that rows top .. bottom - 1 were written under the current lock.
+  // Notes that rows top .. bottom - 1 were written under the current lock (an empty range
+  // notes only that the caller marks what it writes).
   void MarkRows(int top, int bottom);
-  // Sends the written rows to the picture: the marked bands, or every row when none was
-  // marked. Nothing when not locked.
+  // Sends the written rows to the picture: the marked bands, or every row when the caller
+  // marked nothing at all. Nothing when not locked.
   void Unlock();
   // Fills the rectangle, cut to the surface, with a colour and sends those rows on.
   void FillRect(const TDDDDRect& rect, uint32_t colour);
@@ -52,7 +54,9 @@ class TDDDDGenSurface {
   TDDDD7& owner_;
   int width_, height_;
   bool primary_;
-  bool locked_ = false;
+  static constexpr size_t kMaxBands = 4096;
+
+  bool locked_ = false, marking_ = false, overflow_ = false;
   std::vector<uint32_t> pixels_;
   std::vector<std::pair<int, int>> marked_;
 };

@@ -11,6 +11,8 @@ namespace kel {
 
 namespace {
 
+constexpr uint64_t kDeflateMaxRatio = 1100;
+
 struct PngSource {
   const uint8_t* data = nullptr;
   size_t size = 0;
@@ -155,6 +157,13 @@ std::unique_ptr<TALSGBitmap> DecodePng(std::string_view bytes, std::string& erro
   const int colorType = png_get_color_type(r.png, r.info);
   if (w < 1 || h < 1 || w > static_cast<size_t>(maxSide) || h > static_cast<size_t>(maxSide)) {
     error = "PNG picture too large";
+    return nullptr;
+  }
+  // Deflate packs at most about 1032 bytes into one, so a file too short for its picture is
+  // refused before the picture's memory is taken.
+  const uint64_t rawBytes = static_cast<uint64_t>(h) * (png_get_rowbytes(r.png, r.info) + 1);
+  if (rawBytes / kDeflateMaxRatio > bytes.size() - r.source.pos) {
+    error = "PNG data too short for its picture";
     return nullptr;
   }
   std::vector<uint32_t> palette;

@@ -74,14 +74,13 @@ SpanCoords Advance(SpanCoords c, int32_t pixels) {
 #if defined(__SSE2__)
 
 // One pixel's top and bottom rows, each interpolated across: lanes 0..3 the top, 4..7 the bottom.
-inline __m128i Horizontal(const SpanTexture& t, int32_t u, int32_t v) {
-  const uint8_t* p = TexelAddress(t, u >> 16, v >> 16);
+// p addresses the top-left texel; fu holds the pixel's horizontal weight in every lane.
+inline __m128i Horizontal(const uint8_t* p, ptrdiff_t stride, __m128i fu) {
   __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + t.stride));
+  __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride));
   __m128i pairs = _mm_unpacklo_epi32(a, b);  // left top, left bottom, right top, right bottom
   __m128i left = _mm_unpacklo_epi8(pairs, _mm_setzero_si128());
   __m128i right = _mm_unpackhi_epi8(pairs, _mm_setzero_si128());
-  __m128i fu = _mm_set1_epi16(static_cast<short>((u & 0xFFFF) >> 9));
   return _mm_add_epi16(left, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(right, left), fu), 7));
 }
 
@@ -92,14 +91,24 @@ inline __m128i Vertical(__m128i x0, __m128i x1, __m128i fv) {
   return _mm_add_epi16(top, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(bottom, top), fv), 7));
 }
 
-inline __m128i VerticalWeights(int32_t v0, int32_t v1) {
-  short f0 = static_cast<short>((v0 & 0xFFFF) >> 9), f1 = static_cast<short>((v1 & 0xFFFF) >> 9);
-  return _mm_set_epi16(f1, f1, f1, f1, f0, f0, f0, f0);
+// The 7-bit weights of four 16.16 coordinates, each in both 16-bit halves of its 32-bit lane.
+inline __m128i Weights(__m128i coords) {
+  __m128i f = _mm_srli_epi32(_mm_and_si128(coords, _mm_set1_epi32(0xFFFF)), 9);
+  return _mm_or_si128(f, _mm_slli_epi32(f, 16));
 }
+
+inline __m128i Weight(int32_t coord) { return _mm_set1_epi16(static_cast<short>((coord & 0xFFFF) >> 9)); }
 
 template <bool FixedRow>
 void BilinearSpan(const SpanTexture& t, SpanCoords c, uint32_t* out, int32_t count) {
-  const __m128i fixedFv = _mm_set1_epi16(static_cast<short>((c.v & 0xFFFF) >> 9));
+  const __m128i fixedFv = Weight(c.v);
+  const uint8_t* fixedRow = TexelAddress(t, 0, c.v >> 16);
+  auto address = [&](int32_t u, int32_t v) {
+    return FixedRow ? fixedRow + 4 * static_cast<ptrdiff_t>(u >> 16) : TexelAddress(t, u >> 16, v >> 16);
+  };
+  __m128i us = _mm_set_epi32(Add(c.u, Mul(3, c.du)), Add(c.u, Mul(2, c.du)), Add(c.u, c.du), c.u);
+  __m128i vs = _mm_set_epi32(Add(c.v, Mul(3, c.dv)), Add(c.v, Mul(2, c.dv)), Add(c.v, c.dv), c.v);
+  const __m128i du4 = _mm_set1_epi32(Mul(4, c.du)), dv4 = _mm_set1_epi32(Mul(4, c.dv));
   int32_t k = 0;
   for (; k + 4 <= count; k += 4) {
     int32_t u0 = c.u, u1 = Add(u0, c.du), u2 = Add(u1, c.du), u3 = Add(u2, c.du);
@@ -109,17 +118,26 @@ void BilinearSpan(const SpanTexture& t, SpanCoords c, uint32_t* out, int32_t cou
       v2 = Add(v1, c.dv);
       v3 = Add(v2, c.dv);
     }
-    __m128i fv01 = FixedRow ? fixedFv : VerticalWeights(v0, v1);
-    __m128i fv23 = FixedRow ? fixedFv : VerticalWeights(v2, v3);
-    __m128i p01 = Vertical(Horizontal(t, u0, v0), Horizontal(t, u1, v1), fv01);
-    __m128i p23 = Vertical(Horizontal(t, u2, v2), Horizontal(t, u3, v3), fv23);
+    const __m128i fu = Weights(us);
+    __m128i fv01 = fixedFv, fv23 = fixedFv;
+    if constexpr (!FixedRow) {
+      const __m128i fv = Weights(vs);
+      fv01 = _mm_shuffle_epi32(fv, 0x50);
+      fv23 = _mm_shuffle_epi32(fv, 0xFA);
+      vs = _mm_add_epi32(vs, dv4);
+    }
+    __m128i p01 = Vertical(Horizontal(address(u0, v0), t.stride, _mm_shuffle_epi32(fu, 0x00)),
+                           Horizontal(address(u1, v1), t.stride, _mm_shuffle_epi32(fu, 0x55)), fv01);
+    __m128i p23 = Vertical(Horizontal(address(u2, v2), t.stride, _mm_shuffle_epi32(fu, 0xAA)),
+                           Horizontal(address(u3, v3), t.stride, _mm_shuffle_epi32(fu, 0xFF)), fv23);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(p01, p23));
+    us = _mm_add_epi32(us, du4);
     c.u = Add(u3, c.du);
     if constexpr (!FixedRow) c.v = Add(v3, c.dv);
   }
   for (; k < count; ++k) {
-    __m128i x = Horizontal(t, c.u, c.v);
-    __m128i fv = FixedRow ? fixedFv : VerticalWeights(c.v, c.v);
+    __m128i x = Horizontal(address(c.u, c.v), t.stride, Weight(c.u));
+    __m128i fv = FixedRow ? fixedFv : Weight(c.v);
     out[k] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(Vertical(x, x, fv), x)));
     c.u = Add(c.u, c.du);
     if constexpr (!FixedRow) c.v = Add(c.v, c.dv);
@@ -172,8 +190,8 @@ void RenderSpanSse2(const SpanDraw& d, PipelineSpanFn pipeline, const SpanRow& r
     }
     return;
   }
-  std::array<uint32_t, kChunk> texels;
-  std::array<uint32_t, kChunk> effectTexels;
+  alignas(16) std::array<uint32_t, kChunk> texels;
+  alignas(16) std::array<uint32_t, kChunk> effectTexels;
   if (d.fill) std::fill(texels.begin(), texels.end(), d.fillColor);
   for (int32_t done = 0; done < r.count; done += kChunk) {
     const int32_t n = std::min(kChunk, r.count - done);

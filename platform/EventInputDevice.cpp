@@ -56,13 +56,16 @@ void EventInputDevice::SetClientSize(int width, int height) {
 }
 
 void EventInputDevice::ReadKeyboard(uint8_t (&keys)[256]) {
-  // A posted key that changes twice before a read would never be seen: its second
-  // change waits for the next read.
+  // A posted key that changes twice before a read would never be seen: its second change
+  // waits for the next read. A modifier let go after another key's change waits as well,
+  // so that the release of Ctrl+S is seen with Ctrl still held.
   bool changed[256] = {};
+  bool any = false;
   while (!posted_.empty()) {
     const Posted p = posted_.front();
-    if (changed[p.key]) break;
-    changed[p.key] = true;
+    const bool modifier = (p.key >= vk::Shift && p.key <= vk::Menu) || (p.key >= vk::LShift && p.key <= vk::RMenu);
+    if (changed[p.key] || (any && modifier && !p.down)) break;
+    changed[p.key] = any = true;
     SetKey(p.key, p.down);
     posted_.pop_front();
   }

@@ -214,8 +214,12 @@ void TInput::SendKey(uint32_t code) {
   }
   if (key >= 256) return;
   const uint16_t k = static_cast<uint16_t>(key);
+  bool released = true;
   switch (code & 0xF0000) {
-    case kPressed: device_.PostKey(k, true); break;
+    case kPressed:
+      device_.PostKey(k, true);
+      released = false;
+      break;
     case kReleased: device_.PostKey(k, false); break;
     case kPressedOrRepeating:
     case kRepeating:
@@ -224,6 +228,13 @@ void TInput::SendKey(uint32_t code) {
       device_.PostKey(k, false);
       break;
     default: break;
+  }
+  // The modifiers go up with the key: left down, they would hold for good and no plain key
+  // query would match again.
+  if (released) {
+    if (code & kShift) device_.PostKey(16, false);
+    if (code & kAlt) device_.PostKey(18, false);
+    if (code & kCtrl) device_.PostKey(17, false);
   }
 }
 

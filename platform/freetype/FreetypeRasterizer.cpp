@@ -61,6 +61,12 @@ FreetypeRasterizer::~FreetypeRasterizer() {
   if (library_) FT_Done_FreeType(library_);
 }
 
+uint32_t FreetypeRasterizer::CodePoint(uint16_t code) {
+  auto it = codePoints_.find(code);
+  if (it == codePoints_.end()) it = codePoints_.emplace(code, CodePointOf(code)).first;
+  return it->second;
+}
+
 FT_Face FreetypeRasterizer::OpenFace(const FontFile& file) {
   auto key = std::make_pair(file.path, file.index);
   auto it = faces_.find(key);
@@ -135,7 +141,7 @@ TextExtent FreetypeRasterizer::Render(const FontDescription& font, uint16_t code
   FT_Face ft = sized.face;
   const bool downward = font.escapement == -900;
   const bool upright = downward && code >= 0x100 && !font.face.empty() && font.face[0] == '@';
-  FT_UInt index = FT_Get_Char_Index(ft, CodePointOf(code));
+  FT_UInt index = FT_Get_Char_Index(ft, CodePoint(code));
   if (upright) {
     // Vertical faces draw punctuation, brackets and the long vowel mark in their vertical forms.
     const auto& forms = VerticalForms(ft);

@@ -43,6 +43,7 @@ class FreetypeRasterizer : public GlyphRasterizer {
   };
   bool Prepare(const FontDescription& font, SizedFace& out);
   FT_Face OpenFace(const FontFile& file);
+  uint32_t CodePoint(uint16_t code);
   // The face's vertical forms, read once.
   const std::unordered_map<uint16_t, uint16_t>& VerticalForms(FT_Face face);
 
@@ -50,6 +51,7 @@ class FreetypeRasterizer : public GlyphRasterizer {
   std::map<std::pair<std::string, int>, FT_Face> faces_;  // open files
   std::map<std::pair<std::string, bool>, FontFile> located_;
   std::map<FT_Face, std::unordered_map<uint16_t, uint16_t>> verticalForms_;
+  std::unordered_map<uint16_t, uint32_t> codePoints_;  // CP932 code -> Unicode, at most 65536 entries
   FontDescription lastFont_;
   SizedFace lastFace_;
   bool haveLast_ = false;

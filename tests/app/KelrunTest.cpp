@@ -110,7 +110,7 @@ TEST_F(KelrunTest, RefusesBadCommandLines) {
 TEST_F(KelrunTest, ScriptedInputReachesTheScript) {
   // Counts left clicks (with the pointer at the last one), A, Ctrl+S, frames of Space
   // repeating, and keeps the last wheel turn.
-  Pack({{"StartUp.s",
+  const std::string script =
          "@@top\r\n\\gvar,inp,in\r\n\\gvar,int,clicks,cx,cy,keyA,ctrlS,held,wheel\r\n\\scp,in\r\n"
          "@@loop\r\n"
          "\\k,65537\r\n\\if,ResultInt[0]==1\r\n\\cal,clicks++\r\n\\mp\r\n"
@@ -119,7 +119,10 @@ TEST_F(KelrunTest, ScriptedInputReachesTheScript) {
          "\\k,4179\r\n\\if,ResultInt[0]==1\r\n\\cal,ctrlS++\r\n\\fi\r\n"
          "\\k,196640\r\n\\if,ResultInt[0]==1\r\n\\cal,held++\r\n\\fi\r\n"
          "\\mw\r\n\\if,ResultInt[0]!=0\r\n\\cal,wheel=ResultInt[0]\r\n\\fi\r\n"
-         "\\wait,1\r\n\\jmp,@@loop\r\n"}});
+         "\\wait,1\r\n\\jmp,@@loop\r\n";
+  Pack({{"StartUp.s", script}});
+  std::filesystem::create_directories(game_ / "GameData" / "System");
+  game_.Write("GameData/System/config.txt", "KeyCallbackTime=500\r\n");
   // The click at tick 5 falls into the start-up mute; the second click lands 20 pixels
   // from its press and is no click.
   const RunResult run = Start(
@@ -139,6 +142,14 @@ TEST_F(KelrunTest, ScriptedInputReachesTheScript) {
   // Held 48 frames of 16 ms: repeating once 500 ms have passed, from the 33rd on.
   EXPECT_TRUE(value("held", "16")) << run.dump;
   EXPECT_TRUE(Has(run.dump, "\"errors\": []")) << run.dump;
+
+  // The setting "KeyCallbackTime" sets the repeat threshold, never below 50 ms: repeating
+  // from the 5th frame held on.
+  game_.Write("GameData/System/config.txt", "KeyCallbackTime=20\r\n");
+  const RunResult fast = Start("--ticks 100 --input \"down:Space@40;up:Space@88\"");
+  EXPECT_TRUE(Has(fast.dump, "\"name\":\"held\",\"type\":\"\",\"kind\":\"int\",\"key\":0,\"flags\":255,"
+                             "\"dims\":[1,1,1,1],\"values\":[44]}"))
+      << fast.dump;
 }
 
 }  // namespace

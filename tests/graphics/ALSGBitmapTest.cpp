@@ -4,6 +4,10 @@
 
 #include <vector>
 
+#include "graphics/BmpCodec.h"
+#include "graphics/JpegCodec.h"
+#include "tools/ImageWriters.h"
+
 namespace kel {
 namespace {
 
@@ -288,6 +292,64 @@ TEST(ALSGBitmapTest, AddColorsSaturated) {
   EXPECT_EQ(AddColorsSaturated(0x80FF1020, 0x90013040), 0xFFFF4060u);
   EXPECT_EQ(AddColorsSaturated(0, 0x01020304), 0x01020304u);
   EXPECT_EQ(AddColorsSaturated(0xFFFFFFFF, 0xFFFFFFFF), 0xFFFFFFFFu);
+}
+
+TEST(ALSGBitmapTest, LoadersReplaceThePicture) {
+  TALSGBitmap src;
+  Paint(src, 5, 4);
+  src.Rows[1][1] = 0x40FFFFFF;
+  std::string jpeg, error;
+  ASSERT_TRUE(EncodeJpeg(src, 90, jpeg, error));
+  TALSGBitmap mask;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int load;  // 0 BMP, 1 JPEG, 2 PNG
+    uint8_t hasAlpha;
+  };
+  const Case cases[] = {
+      {"bmp", EncodeBmp32(src), 0, 1},
+      {"jpeg", jpeg, 1, 0},
+      {"png", tools::EncodePng(src, tools::PngKind::Rgba), 2, 1},
+      {"png without alpha", tools::EncodePng(src, tools::PngKind::Rgb), 2, 0},
+  };
+  for (const Case& c : cases) {
+    TALSGBitmap b;
+    b.Mask = &mask;
+    MemoryStream s(c.bytes);
+    if (c.load == 0) b.LoadBmpStream(&s);
+    if (c.load == 1) b.LoadJpegStream(&s);
+    if (c.load == 2) {
+      EXPECT_TRUE(b.LoadPngStream(&s));
+    }
+    EXPECT_EQ(b.Width, 5) << c.what;
+    EXPECT_EQ(b.Height, 4) << c.what;
+    EXPECT_EQ(b.HasAlpha, c.hasAlpha) << c.what;
+    EXPECT_EQ(b.Mask, &mask) << c.what;
+    EXPECT_EQ(*b.Pixel(5, 4), b.Rows[3][4]) << c.what;
+    if (c.load != 1) {
+      EXPECT_EQ(b.Rows[1][1], c.hasAlpha ? 0x40FFFFFFu : 0xFFFFFFFFu) << c.what;
+    }
+
+    // A missing stream does nothing; a broken one throws and keeps the picture.
+    b.LoadBmpStream(nullptr);
+    EXPECT_FALSE(b.LoadPngStream(nullptr));
+    MemoryStream broken("broken");
+    EXPECT_THROW(c.load == 0 ? b.LoadBmpStream(&broken) : c.load == 1 ? b.LoadJpegStream(&broken)
+                                                                      : (void)b.LoadPngStream(&broken),
+                 ImageLoadError);
+    EXPECT_EQ(b.Width, 5);
+  }
+  MemoryStream out;
+  EXPECT_TRUE(src.SaveBmpToStream(&out));
+  EXPECT_EQ(out.Bytes(), EncodeBmp32(src));
+  MemoryStream jpegOut;
+  EXPECT_TRUE(src.SaveJpegToStream(&jpegOut, 90));
+  EXPECT_EQ(jpegOut.Bytes(), jpeg);
+  EXPECT_FALSE(src.SaveBmpToStream(nullptr));
+  TALSGBitmap empty;
+  empty.SetSize(0, 0);
+  EXPECT_FALSE(empty.SaveJpegToStream(&jpegOut, 90));
 }
 
 TEST(ALSGBitmapTest, SpanRecordResetValues) {

@@ -93,6 +93,58 @@ TEST_F(DisplayTest, AnUnmarkedUnlockSendsEverything) {
   EXPECT_EQ(Shown(7, 5), 0xFF00FF00u);
 }
 
+// A frame whose pixel at (x, y) is its coordinates; stored bottom-up like the pixel buffer.
+struct BottomUpFrame {
+  int width, height;
+  std::vector<uint32_t> memory;
+  BottomUpFrame(int w, int h) : width(w), height(h), memory(static_cast<size_t>(w) * h) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) memory[static_cast<size_t>(h - 1 - y) * w + x] = Pixel(x, y);
+    }
+  }
+  static uint32_t Pixel(int x, int y) { return 0xFF000000u | static_cast<uint32_t>(y) << 12 | static_cast<uint32_t>(x); }
+  const uint32_t* Top() const { return &memory[static_cast<size_t>(height - 1) * width]; }
+};
+
+TEST_F(DisplayTest, PresentFrameCopiesOnlyTheGivenBandsOfABottomUpFrame) {
+  const BottomUpFrame frame(300, 200);
+  ASSERT_TRUE(ddraw.PresentFrame(frame.Top(), 300, 200, -300, 10, 20, 300, 200, {}, true));
+  EXPECT_EQ(Shown(10, 20), BottomUpFrame::Pixel(0, 0));
+  EXPECT_EQ(Shown(309, 219), BottomUpFrame::Pixel(299, 199));
+  EXPECT_EQ(Shown(9, 20), 0u);  // outside the area the back buffer keeps its clear
+
+  BottomUpFrame changed(300, 200);
+  std::fill(changed.memory.begin(), changed.memory.end(), 0xFFFFFFFFu);
+  const int64_t before = window.UploadedRows();
+  ASSERT_TRUE(ddraw.PresentFrame(changed.Top(), 300, 200, -300, 10, 20, 300, 200, {{100, 150}, {190, 400}}, false));
+  EXPECT_EQ(window.UploadedRows() - before, 60);
+  EXPECT_EQ(Shown(10, 20 + 99), BottomUpFrame::Pixel(0, 99));
+  EXPECT_EQ(Shown(10, 20 + 100), 0xFFFFFFFFu);
+  EXPECT_EQ(Shown(10, 20 + 150), BottomUpFrame::Pixel(0, 150));
+  EXPECT_EQ(Shown(10, 20 + 199), 0xFFFFFFFFu);
+
+  // No band: nothing is copied or uploaded, the picture is shown again.
+  ASSERT_TRUE(ddraw.PresentFrame(changed.Top(), 300, 200, -300, 10, 20, 300, 200, {}, false));
+  EXPECT_EQ(window.UploadedRows() - before, 60);
+  EXPECT_EQ(Shown(10, 20), BottomUpFrame::Pixel(0, 0));
+}
+
+TEST_F(DisplayTest, PresentFrameScalesAndCutsToTheBackBuffer) {
+  const BottomUpFrame frame(160, 120);
+  // Twice the size, hanging over the top-left corner by 20 pixels.
+  ASSERT_TRUE(ddraw.PresentFrame(frame.Top(), 160, 120, -160, -20, -20, 320, 240, {}, false));
+  EXPECT_EQ(Shown(0, 0), BottomUpFrame::Pixel(10, 10));
+  EXPECT_EQ(Shown(1, 1), BottomUpFrame::Pixel(10, 10));
+  EXPECT_EQ(Shown(2, 3), BottomUpFrame::Pixel(11, 11));
+  EXPECT_EQ(Shown(299, 219), BottomUpFrame::Pixel(159, 119));
+  EXPECT_EQ(Shown(300, 220), 0u);
+  // Hostile areas and frames draw nothing and break nothing.
+  EXPECT_TRUE(ddraw.PresentFrame(frame.Top(), 160, 120, -160, 2147483600, 5, 2147483647, 10, {}, true));
+  EXPECT_TRUE(ddraw.PresentFrame(frame.Top(), 160, 120, -160, 0, 0, -5, 10, {}, true));
+  EXPECT_TRUE(ddraw.PresentFrame(nullptr, 0, 0, 0, 0, 0, 320, 240, {}, true));
+  EXPECT_EQ(Shown(299, 219), BottomUpFrame::Pixel(159, 119));
+}
+
 TEST_F(DisplayTest, ALostPictureIsRedrawnWhole) {
   PaintRows(0, 240, 0xFF0000FFu);
   window.LosePicture();  // the device was reset: the picture is black

@@ -176,6 +176,13 @@ TEST(PngCodecTest, DamagedChunksAndHostileSizes) {
     EXPECT_EQ(DecodePng(big, error), nullptr);
     EXPECT_FALSE(error.empty());
   }
+  // A picture far larger than its data could hold is refused before decoding.
+  std::string tall = good;
+  size_t ihdr = FindChunk(tall, "IHDR");
+  PutBigEndian(tall, ihdr + 12, 16000);
+  FixCrc(tall, ihdr, 13);
+  EXPECT_EQ(DecodePng(tall, error), nullptr);
+  EXPECT_EQ(error, "PNG data too short for its picture");
   // Truncated anywhere.
   for (size_t n : {0ul, 7ul, 8ul, 20ul, good.size() / 2, good.size() - 1}) {
     EXPECT_EQ(DecodePng(good.substr(0, n), error), nullptr) << n;

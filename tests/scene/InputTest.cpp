@@ -316,16 +316,22 @@ TEST(Input, SentKeysReachTheNextPolls) {
   EXPECT_TRUE(r.input.GetKeyState(0x4000 | 'S'));
   r.Tick();
   EXPECT_TRUE(r.input.GetKeyState(TInput::kReleased | 0x4000 | 'S'));
-  // The modifiers stay down: no release is sent for them.
-  EXPECT_TRUE(r.input.GetKeyState(TInput::kDown | 16));
+  // The modifiers go up with the key.
+  r.Tick();
+  EXPECT_FALSE(r.input.GetKeyState(TInput::kDown | 16));
+  EXPECT_TRUE(r.input.GetKeyState(TInput::kReleased | 16));
 
-  r.input.SendKey(TInput::kPressed | 'T');
+  // A press alone holds its modifiers until its release is sent.
+  r.input.SendKey(TInput::kPressed | 0x4000 | 'T');
   r.Tick();
   r.Tick();
   EXPECT_TRUE(r.input.GetKeyState(TInput::kDown | 0x4000 | 'T'));
-  r.input.SendKey(TInput::kReleased | 'T');
+  r.input.SendKey(TInput::kReleased | 0x4000 | 'T');
   r.Tick();
-  EXPECT_FALSE(r.input.GetKeyState(TInput::kDown | 0x4000 | 'T'));
+  EXPECT_TRUE(r.input.GetKeyState(TInput::kReleased | 0x4000 | 'T'));
+  r.Tick();
+  EXPECT_FALSE(r.input.GetKeyState(TInput::kDown | 16));
+  EXPECT_FALSE(r.input.GetKeyState(TInput::kDown | 'T'));
 
   r.input.SendKey(TInput::kWheelDown);
   r.Tick();
