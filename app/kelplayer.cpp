@@ -2,21 +2,38 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
+#include "app/DisplayPair.h"
+#include "app/HeadlessServices.h"
+#include "commands/ObjectCommandSets.h"
 #include "engine/core/Form1.h"
-#include "engine/core/NullEngine.h"
+#include "engine/core/KelEngine.h"
 #include "engine/core/SingleInstance.h"
+#include "engine/interpreter/KelScript.h"
+#include "graphics/DDDD7.h"
 #include "foundation/ErrorLog.h"
+#include "platform/EventInputDevice.h"
+#include "platform/FontEnumerator.h"
+#include "platform/GameFileSystem.h"
 #include "graphics/SystemFontCache.h"
 #include "platform/GlyphRasterizer.h"
 #include "platform/InstanceLock.h"
 #include "platform/posix/SystemClock.h"
+#include "platform/sdl/SdlMessageBoxes.h"
+#include "platform/sdl/SdlSystemInfo.h"
 #include "platform/sdl/SdlWindow.h"
+#include "scene/Input.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
-  auto lock = kel::platform::MakeFileInstanceLock();
-  if (!kel::AcquireSingleInstance(*lock, argc > 0 ? argv[0] : "kelplayer")) return 0;  // another copy runs
+  using namespace kel;
+  if (argc > 1 && std::string_view(argv[1]) == "--help") {
+    std::printf("usage: kelplayer [GAME_DIR]\n");
+    return 0;
+  }
+  auto lock = platform::MakeFileInstanceLock();
+  if (!AcquireSingleInstance(*lock, argc > 0 ? argv[0] : "kelplayer")) return 0;  // another copy runs
 
   std::error_code ec;
   fs::path root = argc > 1 ? fs::path(argv[1]) : fs::current_path(ec);
@@ -24,10 +41,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelplayer: %s is not a folder\n", root.c_str());
     return 2;
   }
-  kel::SetErrorLogFolder(root);
+  SetErrorLogFolder(root);
 
-  kel::platform::SystemClock clock;
-  kel::platform::SdlWindow window;
+  platform::SystemClock clock;
+  platform::SdlWindow window;
   if (!window.Open(640, 480)) {
     if (window.NoDisplay()) {
       std::fprintf(stderr, "kelplayer: no display: set DISPLAY or WAYLAND_DISPLAY, or use kelrun for headless runs\n");
@@ -36,7 +53,38 @@ int main(int argc, char** argv) {
     }
     return 1;
   }
-  kel::GlyphCache().SetRasterizer(kel::platform::MakeFontconfigRasterizer());
-  kel::TForm1 form(window, clock, std::make_unique<kel::NullEngine>(window, clock));
-  return form.Run();
+  GlyphCache().SetRasterizer(platform::MakeFontconfigRasterizer());
+  platform::GameFileSystem files(root);
+  platform::SdlMessageBoxes boxes;
+  boxes.SetOwner(window.NativeWindow());
+  platform::SdlSystemInfo systemInfo;
+  std::unique_ptr<platform::FontEnumerator> fonts = platform::MakeFontconfigEnumerator();
+  TDDDD7 ddraw(window, clock);
+  DisplayPair display(ddraw);
+  platform::EventInputDevice inputDevice;
+  TInput input(inputDevice, clock);
+  // Sound and the scene parts stay null until their layers exist.
+  HeadlessServices parts(files);
+
+  EngineDevices devices;
+  devices.window = &window;
+  devices.display = &display;
+  devices.clock = &clock;
+  devices.files = &files;
+  devices.boxes = &boxes;
+  devices.systemInfo = &systemInfo;
+  devices.fonts = fonts.get();
+  devices.sound = &parts.sound;
+  devices.input = &input;
+  devices.inputEvent = [&input](const platform::Event& event) { input.HandleEvent(event); };
+  devices.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
+  devices.parts = &parts.parts;
+  devices.logData = &parts.logData;
+  devices.stackSave = &parts.stackSave;
+  int status = 0;
+  {
+    TForm1 form(window, clock, std::make_unique<KelEngine>(std::move(devices)));
+    status = form.Run();
+  }
+  return status;
 }

@@ -1,13 +1,12 @@
 // kelrun GAME_DIR --ticks N [--step MS] [--dump-state FILE] [--answers LIST] [--seed N]
 //        [--frames DIR [--frame-every K]] [--input LIST]
 //
-// Runs a game headless on the virtual clock: mounts the archives of GAME_DIR, loads the
-// settings and the message table, sets up the game thread, jumps to "@@top" of
-// "StartUp.s" and runs one script frame per tick for N ticks, or until the script ends
-// or an error halts it. Then it shuts the context down (writing "SaveData\SystemData.dat"),
-// and writes the state document and "ERRORLOG.txt".
+// Runs a game headless: the same engine as kelplayer, on the virtual clock, with the null
+// window, sound and input. Each tick first spends --step milliseconds (the work a tick
+// takes), then the engine paces itself as it would on a real clock. The run ends after N
+// ticks, when the game ends, halts on an error or a stop request, or closes. Then the
+// system data is written, the state document, and the engine shuts down in its order.
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,25 +17,25 @@
 #include <string_view>
 #include <vector>
 
+#include "app/DisplayPair.h"
 #include "app/HeadlessDisplay.h"
 #include "app/HeadlessServices.h"
 #include "app/ScriptedInput.h"
 #include "commands/ObjectCommandSets.h"
-#include "engine/bindings/BRegExp.h"
-#include "engine/bindings/KelDLLCustomObject.h"
+#include "engine/core/Form1.h"
+#include "engine/core/KelEngine.h"
+#include "engine/core/KelSystem.h"
+#include "engine/core/StateDump.h"
 #include "engine/interpreter/KelReader.h"
 #include "engine/interpreter/KelScript.h"
-#include "engine/interpreter/LabelLog.h"
-#include "engine/core/MessageDialogs.h"
-#include "engine/interpreter/ScriptServices.h"
 #include "engine/interpreter/ScriptThread.h"
-#include "engine/core/StateDump.h"
-#include "foundation/CaseFold.h"
-#include "foundation/DataFileLookup.h"
 #include "foundation/ErrorLog.h"
-#include "foundation/MessageTable.h"
 #include "foundation/SystemData.h"
+#include "platform/Cp932.h"
 #include "platform/GameFileSystem.h"
+#include "platform/headless/FixedFontEnumerator.h"
+#include "platform/headless/FixedSystemInfo.h"
+#include "platform/headless/NullWindow.h"
 #include "platform/headless/ScriptedMessageBoxes.h"
 #include "platform/headless/VirtualClock.h"
 
@@ -45,7 +44,7 @@ namespace {
 struct Options {
   std::filesystem::path game;
   int ticks = -1;
-  int step = 16;
+  int step = 0;
   std::string dumpState;
   std::string answers;
   std::optional<uint32_t> seed;
@@ -81,7 +80,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       o.ticks = static_cast<int>(n);
     } else if (arg == "--step") {
       const char* v = value();
-      if (!v || !ParseInt(v, 1, 10000, n)) return Usage("--step needs milliseconds (1..10000)"), std::nullopt;
+      if (!v || !ParseInt(v, 0, 10000, n)) return Usage("--step needs milliseconds (0..10000)"), std::nullopt;
       o.step = static_cast<int>(n);
     } else if (arg == "--dump-state") {
       const char* v = value();
@@ -124,14 +123,13 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   return o;
 }
 
-// "エンジン起動に必要な構成ファイルが足りません。%%%n終了します。"
-constexpr const char* kGameSettingsMissing =
-    "\x83G\x83\x93\x83W\x83\x93\x8BN\x93\xAE\x82\xC9\x95K\x97v\x82\xC8\x8D\\\x90\xAC\x83t\x83@\x83" "C\x83\x8B\x82\xAA"
-    "\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B%%%n\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x81" "B";
-// "起動に必要なパッケージデータがみつかりません。%%%n終了します。"
-constexpr const char* kArchivesMissing =
-    "\x8BN\x93\xAE\x82\xC9\x95K\x97v\x82\xC8\x83p\x83" "b\x83P\x81[\x83W\x83" "f\x81[\x83^\x82\xAA\x82\xDD\x82\xC2"
-    "\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B%%%n\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x81" "B";
+// The game thread has nothing left to run.
+bool GameEnded(kel::TKelSystem& system) {
+  using namespace kel;
+  if (system.State != kStateGame) return false;
+  TKelScript& game = system.GameThread();
+  return game.Reader().IsAtEnd() && game.CurrentRoutine().WaitKind == kWaitNone && game.Thread().GetCount() == 1;
+}
 
 }  // namespace
 
@@ -157,10 +155,7 @@ int main(int argc, char** argv) {
   const auto answers = platform::ScriptedMessageBoxes::ParseAnswers(options.answers, &answerError);
   if (!answers) return Usage(("bad answer " + answerError).c_str());
   boxes.Queue(*answers);
-  MessageDialogs dialogs(boxes);
-  dialogs.SetMessageTable([](std::string_view key) { return MessageText(key); });
 
-  RunSummary run;
   HeadlessServices headless(files);
   platform::VirtualClock& clock = headless.clock;
   HeadlessDisplay display(clock);
@@ -168,96 +163,87 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelrun: %s\n", display.Error().c_str());
     return 1;
   }
-  std::unique_ptr<TKelDLLCustomObject> plugins;
-  auto script = std::make_unique<TKelScript>("GameThread");
+  platform::NullWindow& window = display.Window();
+  window.Open(640, 480);
+  DisplayPair pair(display.DDraw());
+  platform::FixedSystemInfo systemInfo;
+  platform::FixedFontEnumerator fonts;
 
-  DataFileLookup lookup(files);
-  InstallDataFiles(&lookup);
-  const DataFileReader read = [&](std::string_view name, std::string& bytes) {
-    return lookup.ReadDataFile(name, bytes);
-  };
-  ScriptServices& services = headless.services;
+  EngineDevices devices;
+  devices.window = &window;
+  devices.display = &pair;
+  devices.clock = &clock;
+  devices.files = &files;
+  devices.boxes = &boxes;
+  devices.systemInfo = &systemInfo;
+  devices.fonts = &fonts;
+  devices.sound = &headless.sound;
+  devices.input = &headless.input;
+  devices.inputEvent = [&headless](const platform::Event& event) { headless.input.HandleEvent(event); };
+  devices.parts = &headless.parts;
+  devices.logData = &headless.logData;
+  devices.stackSave = &headless.stackSave;
+  devices.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
+  devices.randomSeed = options.seed;
+  auto owned = std::make_unique<KelEngine>(std::move(devices));
+  KelEngine& engine = *owned;
+  TForm1 form(window, clock, std::move(owned));
 
-  auto startUp = [&]() -> bool {
-    if (!lookup.MountPacks(nullptr, "GameData\\")) {
-      dialogs.ShowMessageDialog(dialogs.ApplicationTitle(), kArchivesMissing, "OK");
-      return false;
+  RunSummary run;
+  run.halt = "ticks";
+  platform::Event event;
+  ScriptedInput scripted = options.input;
+  for (int tick = 0; tick < options.ticks; ++tick) {
+    clock.Advance(static_cast<uint32_t>(options.step));
+    display.SetTick(tick + 1);
+    scripted.Feed(tick + 1, headless.input);
+    while (window.IsShowing() && window.PollEvent(event)) form.Dispatch(event);
+    form.EngineTick();
+    // The input's client area is the display's, known once the start-up has run.
+    if (form.Started()) headless.inputDevice.SetClientSize(engine.DisplayWidth(), engine.DisplayHeight());
+    run.ticks = tick + 1;
+    TKelSystem* system = engine.System();
+    if (!form.Started()) {
+      run.halt = "setup";
+      break;
     }
-    LoadMessageTableFile(read);
-    if (!LoadGameSettingsFile(SystemConfig(), read)) {
-      dialogs.ShowMessageDialog(dialogs.ApplicationTitle(), kGameSettingsMissing, "OK");
-      return false;
+    if (engine.Fatal()) {
+      run.halt = "fatal";
+      break;
     }
-    SetMultiByteNames(!SystemConfig().OldFilePackMBCSMode);
-    LoadDefaultConfigFile(DefaultConfig(), read);
-    dialogs.SetApplicationTitle(SystemConfig().GameTitle);
-    LoadUserConfigFile(SystemConfig(), files, kUserConfigFile);
-    LoadBregExpDLL("DLL\\BREGEXP.dll");
-    std::string pluginError;
-    plugins = TKelDLLCustomObject::Create(files, SystemConfig().DLLObjectPath, SystemConfig().DLLObjectName,
-                                          pluginError);
-    if (!plugins) {
-      dialogs.ShowMessageDialog(dialogs.ApplicationTitle(), pluginError, dialogs.TableText("OK"));
-      return false;
+    if (!window.IsShowing()) {
+      run.halt = "closed";
+      break;
     }
-    services.clock = &clock;
-    services.randomSeed = options.seed;
-    services.plugins = plugins.get();
-    services.resolveDataName = [&](std::string_view name) { return lookup.ResolveDataName(name, -1); };
-    services.openDataFile = read;
-    services.showMessage = [&](const char* key) {
-      dialogs.ShowKeyedMessage(dialogs.ApplicationTitle(), key, "OK");
-    };
-    headless.inputDevice.SetClientSize(SystemConfig().ScreenWidth, SystemConfig().ScreenHeight);
-    if (!display.Start(SystemConfig().ScreenWidth, SystemConfig().ScreenHeight)) {
-      dialogs.ShowKeyedMessage(dialogs.ApplicationTitle(), "DirectDrawERROR", "OK");
-      return false;
+    if (system->HaltMode == kHaltScriptError) {
+      run.halt = "error";
+      break;
     }
-    InstallObjectCommands(script->ObjectCommands());
-    if (!script->Setup(services, nullptr)) {
-      dialogs.ShowKeyedMessage(dialogs.ApplicationTitle(), "EngineSetupERROR", "OK");
-      return false;
+    if (system->HaltMode == kHaltStopped) {
+      run.halt = "stopped";
+      break;
     }
-    script->StartAt("StartUp.s", "@@top");
-    return !ErrorFlag();
-  };
-
-  if (!startUp()) {
-    run.halt = ErrorFlag() ? "error" : "setup";
-  } else {
-    run.halt = "ticks";
-    ScriptedInput scripted = options.input;
-    for (int tick = 0; tick < options.ticks; ++tick) {
-      clock.Advance(static_cast<uint32_t>(options.step));
-      scripted.Feed(tick + 1, headless.input);
-      headless.input.SetRepeatThreshold(std::max(SystemConfig().KeyCallbackTime, 50));
-      headless.input.Poll();
-      script->RunFrame(options.step, true, true);
-      run.ticks = tick + 1;
-      display.SetTick(run.ticks);
-      display.Present();
-      if (ErrorFlag()) {
-        run.halt = "error";
-        break;
-      }
-      if (script->Reader().IsAtEnd() && script->CurrentRoutine().WaitKind == kWaitNone &&
-          script->Thread().GetCount() == 1) {
-        run.halt = "ended";
-        break;
-      }
+    // An error of this tick halts the engine at the next one.
+    if (!ErrorFlag() && GameEnded(*system)) {
+      run.halt = "ended";
+      break;
     }
   }
   run.clockMs = clock.NowMs();
   run.frames = display.Frames();
 
-  std::string document;
-  {
-    std::vector<TKelScript*> threads = {script.get()};
-    document = DumpState(run, threads, boxes.Transcript());
+  // The system data first, so that a failed write is in the document.
+  const bool systemDataWritten = !engine.System() || engine.WriteSystemData();
+  std::vector<TKelScript*> threads;
+  if (TKelSystem* system = engine.System()) {
+    run.state = system->State;
+    run.haltMode = system->HaltMode;
+    for (const HaltTextLine& line : system->HaltText()) run.haltText.push_back(line.text);
+    threads = {&system->GameThread(), &system->SystemThread()};
   }
-  script.reset();  // writes the system-data file
-  plugins.reset();
-  InstallDataFiles(nullptr);
+  const std::string document = DumpState(run, threads, boxes.Transcript());
+  if (!engine.StartUpFailure().empty())
+    std::fprintf(stderr, "kelrun: %s\n", platform::Cp932ToUtf8(engine.StartUpFailure()).c_str());
 
   if (!options.dumpState.empty()) {
     std::ofstream out(options.dumpState, std::ios::binary | std::ios::trunc);
@@ -271,5 +257,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelrun: %s\n", display.Error().c_str());
     return 1;
   }
-  return run.halt == "error" ? 3 : run.halt == "setup" ? 4 : 0;
+  if (!systemDataWritten) return 1;
+  if (run.halt == "error") return 3;
+  if (run.halt == "setup" || run.halt == "fatal") return 4;
+  return 0;
 }

@@ -35,6 +35,10 @@ class TKelGraphic {
   virtual void Reset() = 0;
   virtual bool SaveToStream(Stream& stream) = 0;
   virtual bool LoadFromStream(Stream& stream) = 0;
+  // The composed frame made opaque, as a BMP; false while there is no frame.
+  virtual bool SaveScreenToStream(Stream& /*stream*/) { return false; }
+  // True once the redraw flag was set and not yet consumed by a present.
+  virtual bool NeedsFullRedraw() const { return false; }
 };
 
 }  // namespace kel

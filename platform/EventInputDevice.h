@@ -1,8 +1,9 @@
 #pragma once
 // An input device fed by window events: the key array, the pointer, focus and
-// minimising as the events left them. Keys the engine injects queue up behind the
-// window's and reach the array at the next read. The SDL device and the scripted input
-// of the headless runner both build on it.
+// minimising as the events left them. Keys the engine injects queue up and reach the
+// array at the next read, a key's second change (and a modifier's release after another
+// change) at the read after, so that every injected press and release is seen once. The
+// SDL device and the headless runner's input both build on it.
 
 #include <cstddef>
 #include <cstdint>

@@ -15,7 +15,8 @@
 namespace kel::platform {
 
 enum class EventKind {
-  CloseRequest,  // the user asked to close the window (or the process was told to end)
+  CloseRequest,  // the user asked to close the window
+  Terminate,     // the process was told to end: close without asking
   Activated,
   Deactivated,
   Minimized,

@@ -4,6 +4,7 @@
 // and the keyboard cursor belong to the scene layer and are not done here yet.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,14 @@ class TKelObjectManager {
   // The last object of `category` in priority order that took the click, or nullptr.
   TKelObjectDataCustom* ClickAt(uint32_t eventMask, int x, int y, uint16_t categories, uint8_t category);
 
+  // Keyboard moves between selectable objects: the key actions 26..33 (left, right, up,
+  // down, then by sorted order +1, -1, +100, -100). The scene layer installs the mover.
+  using KeyboardCursorHook = std::function<void(int action)>;
+  void SetKeyboardCursorHook(KeyboardCursorHook hook) { keyboardCursor_ = std::move(hook); }
+  void MoveKeyboardCursor(int action) {
+    if (keyboardCursor_) keyboardCursor_(action);
+  }
+
  private:
   static bool InSet(const TKelObjectDataCustom& object, uint16_t categories);
   // Object indices by descending priority.
@@ -53,6 +62,7 @@ class TKelObjectManager {
   float cameraX_ = 0, cameraY_ = 0, cameraScaleX_ = 1, cameraScaleY_ = 1, cameraAngle_ = 0;
   int weightAlong_ = 1;
   int weightAcross_ = 10;
+  KeyboardCursorHook keyboardCursor_;
 };
 
 }  // namespace kel

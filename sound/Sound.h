@@ -2,6 +2,9 @@
 // The sound system as the script context sees it: the streamed channels (music, voice),
 // the effect channels, and the whole-system operations of a game save and a scene skip.
 
+#include <cstdint>
+#include <functional>
+
 #include "foundation/Stream.h"
 
 namespace kel {
@@ -40,6 +43,21 @@ class TSound {
   virtual void ReplayRequests() = 0;
   virtual bool SaveToStream(Stream& stream) = 0;
   virtual bool LoadFromStream(Stream& stream) = 0;
+
+  // The stream mixer's call-back, run on the mixer's thread with each rendered buffer.
+  using MixCallback = std::function<void(const void* buffer, uint32_t byteCount)>;
+  virtual void SetMixCallback(MixCallback /*callback*/) {}
+  // Play cursor and size in bytes of the stream buffer; both 0 when there is none.
+  virtual void GetBufferPosition(uint32_t& cursor, uint32_t& size) { cursor = size = 0; }
+  // Calls every registered sound call-back under the call-back lock.
+  virtual void CallSoundCallbacks(const void* /*buffer*/, uint32_t /*byteCount*/, int32_t /*syncMs*/,
+                                  void* /*owner*/) {}
+  // The mixer limiter: level, two thresholds, attack and release lengths.
+  struct Limiter {
+    int32_t level = 0, threshold1 = 0, threshold2 = 0, release = 0, attack = 0;
+  };
+  virtual Limiter GetLimiter() const { return {}; }
+  virtual void SetLimiter(const Limiter& /*limiter*/) {}
 };
 
 }  // namespace kel

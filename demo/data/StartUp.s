@@ -19,3 +19,7 @@
 \gvar,str,demo_state
 \cal,demo_state="done"
 \ret
+
+// A reset starts the game over.
+@@reset
+\jmp,@@top

@@ -20,12 +20,23 @@ void TForm1::Dispatch(const platform::Event& event) {
   using platform::EventKind;
   switch (event.kind) {
     case EventKind::CloseRequest: FormClose(); break;
+    case EventKind::Terminate: window_.Close(); break;
     case EventKind::Activated: SystemActiveChange(true); break;
     case EventKind::Deactivated: SystemActiveChange(false); break;
     case EventKind::Minimized: TrayMinimizeChange(true); break;
     case EventKind::Restored: TrayMinimizeChange(false); break;
     case EventKind::Expose: FormPaint(); break;
-    default: break;  // the engine polls keys and the mouse itself
+    case EventKind::KeyDown:
+    case EventKind::KeyUp: {
+      platform::Event key = event;
+      key.key = FilterFormKey(event.key);
+      if (key.key != 0) engine_->InputEvent(key);
+      break;
+    }
+    case EventKind::MouseMove:
+    case EventKind::MouseDown:
+    case EventKind::MouseUp:
+    case EventKind::Wheel: engine_->InputEvent(event); break;
   }
 }
 
@@ -36,28 +47,24 @@ void TForm1::EngineTick() {
     return;
   }
   Busy_ = 1;
-  if (Closing) {
-    window_.Close();
-  } else {
-    if (!Started_) {
-      if (engine_->StartUp()) {
-        Started_ = 1;
-      } else {
-        exitCode_ = 1;
-        Closing = 1;
-        Busy_ = 0;
-        window_.Close();
-        return;
-      }
-    }
-    if (Started_ && engine_->Step() == 2) {
-      Closing = 1;
+  if (!Started_) {
+    if (!engine_->StartUp()) {
+      // A failed start-up ends the program at once, without the close path.
+      exitCode_ = 1;
       Busy_ = 0;
       window_.Close();
       return;
     }
+    Started_ = 1;
   }
+  const int request = engine_->Step();
   Busy_ = 0;
+  if (request == EngineCore::kQuit) {
+    Closing = 1;
+    FormClose();
+  } else if (request == EngineCore::kCloseRequest) {
+    FormClose();
+  }
 }
 
 uint16_t TForm1::FilterFormKey(uint16_t key) {
@@ -74,9 +81,15 @@ uint16_t TForm1::FilterFormKey(uint16_t key) {
 }
 
 void TForm1::FormClose() {
-  if (Closing || engine_->CloseQuery()) {
-    Closing = 1;
+  // The dialogs of the close path are modal: no tick may run under them.
+  const uint8_t busy = Busy_;
+  Busy_ = 1;
+  const bool close = engine_->CloseQuery(Closing != 0);
+  Busy_ = busy;
+  if (close) {
     window_.Close();
+  } else {
+    Closing = 0;
   }
 }
 

@@ -14,6 +14,10 @@ namespace kel {
 class TForm1 {
  public:
   TForm1(platform::Window& window, platform::Clock& clock, std::unique_ptr<EngineCore> engine);
+  // The form's destruction releases the engine in its order.
+  ~TForm1() { engine_->Shutdown(); }
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
 
   // The message loop: events, then one tick, until the window closes. Returns the exit code.
   int Run();
@@ -31,6 +35,7 @@ class TForm1 {
 
   bool Busy() const { return Busy_ != 0; }
   bool Started() const { return Started_ != 0; }
+  EngineCore& Engine() { return *engine_; }
   // For modal dialogs that pump events inside a tick.
   void SetBusy(bool busy) { Busy_ = busy ? 1 : 0; }
 

@@ -15,8 +15,8 @@ using platform::MessageBoxRequest;
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Replaces every occurrence of a lower-case ASCII pattern, compared without regard to
-// case, stepping over double-byte characters whole.
+}  // namespace
+
 std::string ReplaceIgnoringCase(std::string_view text, std::string_view pattern, std::string_view replacement) {
   std::string out;
   out.reserve(text.size());
@@ -36,6 +36,8 @@ std::string ReplaceIgnoringCase(std::string_view text, std::string_view pattern,
   }
   return out;
 }
+
+namespace {
 
 struct Fallback {
   std::string_view key;

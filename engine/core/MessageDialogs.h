@@ -16,6 +16,10 @@ namespace kel {
 // The message table's text of a key; empty for an absent key.
 using MessageTextLookup = std::function<std::string(std::string_view key)>;
 
+// Replaces every occurrence of a lower-case ASCII pattern, compared without regard to
+// case, stepping over double-byte characters whole.
+std::string ReplaceIgnoringCase(std::string_view text, std::string_view pattern, std::string_view replacement);
+
 class MessageDialogs {
  public:
   explicit MessageDialogs(platform::MessageBoxes& device) : device_(device) {}

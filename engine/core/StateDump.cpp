@@ -90,6 +90,11 @@ std::string DumpState(const RunSummary& run, const std::vector<TKelScript*>& thr
   out += "  \"halt\": " + JsonString(run.halt) + ",\n";
   out += "  \"ticks\": " + std::to_string(run.ticks) + ",\n";
   out += "  \"clockMs\": " + std::to_string(run.clockMs) + ",\n";
+  out += "  \"state\": " + std::to_string(run.state) + ",\n";
+  out += "  \"haltMode\": " + std::to_string(run.haltMode) + ",\n";
+  out += "  \"haltText\": [";
+  for (size_t i = 0; i < run.haltText.size(); ++i) out += (i ? ", " : "") + JsonString(run.haltText[i]);
+  out += "],\n";
   out += "  \"errors\": [";
   const std::vector<std::string>& lines = ErrorLogLines();
   for (size_t i = 0; i < lines.size(); ++i) out += (i ? ",\n    " : "\n    ") + JsonString(lines[i]);

@@ -20,9 +20,12 @@ struct RecordedFrame {
 };
 
 struct RunSummary {
-  std::string halt;  // "ticks", "ended", "error" or "setup"
-  int ticks = 0;     // frames run
+  std::string halt;  // "ticks", "ended", "error", "stopped", "closed", "fatal" or "setup"
+  int ticks = 0;     // ticks run
   uint32_t clockMs = 0;
+  int state = -1;     // the engine state; -1 without an engine
+  int haltMode = -1;  // the engine's halt mode; -1 without an engine
+  std::vector<std::string> haltText;  // the halt screen's texts (CP932)
   std::vector<RecordedFrame> frames;
 };
 

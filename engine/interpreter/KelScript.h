@@ -46,6 +46,7 @@ class TScriptThread;
 class TScriptRoutine;
 class TScriptBlock;
 class TKelGraphic;
+class TARGB8888;
 class TSound;
 class TInput;
 class TImageLib;
@@ -126,6 +127,20 @@ class TKelScript {
   // The system-data file under "SaveData\": system variables and the two label logs.
   bool WriteSystemData(std::string_view fileName);
   bool ReadSystemData(std::string_view fileName);
+  bool ParseSystemData(const std::string& bytes);
+
+  // ---- the game state (GameState.cpp)
+  // Into the target when given, else into "SaveData\" + fileName; false when both are
+  // missing or the save fails.
+  bool SaveGame(std::string_view fileName, bool compress, Stream* target = nullptr);
+  // From the source when given, else from "SaveData\" + fileName. A save that cannot be
+  // opened leaves the game untouched; one that fails part-way resets the game.
+  bool LoadGame(std::string_view fileName, Stream* source = nullptr);
+  // The payload of a save: items in their fixed order, and the reader of it (after a reset).
+  bool WriteGameState(Stream& stream);
+  bool ReadGameState(Stream& stream);
+  // The save's thumbnail as BMP bytes; empty while no image layer draws.
+  std::string MakeThumbnail(int width, int height, int limit);
   // A new script object of the type keyword, not yet registered; nullptr for an unknown type.
   std::unique_ptr<TKelObjectDataCustom> CreateObject(std::string_view typeName, std::string_view objectName);
   bool CreateObjectVar(std::string_view typeName, std::string_view objectName);
@@ -220,6 +235,8 @@ class TKelScript {
   void EndSkipMode();
   void RestoreAfterSceneSkip();
   int DrawSceneDefault(int drawFlag, bool withInterface, int limit);
+  // A name that stays inside "SaveData\".
+  static bool IsSaveFileName(std::string_view name);
   bool SaveFileExists(std::string_view name) const;
   bool DeleteSaveFile(std::string_view name) const;
   bool CopySaveFile(std::string_view source, std::string_view destination) const;
@@ -287,6 +304,24 @@ class TKelScript {
   std::string SceneSkipFile;
   int32_t SceneSkipLine = 0;
   std::string SceneSkipLabel;
+
+  // Optional hooks, each called only when assigned: the new-game reset, the save and load
+  // of an outside party's state (inside the payload), the thumbnail (replaces the drawn
+  // one), the thumbnail's scene draw, and the scene draw's last step.
+  std::function<void()> ResetHook;
+  std::function<bool(Stream&)> SaveHook;
+  std::function<bool(Stream&)> LoadHook;
+  std::function<std::string(int width, int height)> ThumbnailHook;
+  std::function<void(TARGB8888* frame)> ThumbnailDrawHook;
+  std::function<void(TARGB8888* frame)> AfterDrawHook;
+  // What the engine gives the game thread: the engine reset to a label of a file, the
+  // settings apply and the screen-mode apply.
+  std::function<void(const std::string& label, const std::string& file)> EngineReset;
+  std::function<void()> ApplyConfigCallback;
+  std::function<void()> ApplyScreenModeCallback;
+  // The window colour that follows the graphic's background colour (0x02BBGGRR).
+  std::function<void(uint32_t colour)> SetWindowColor;
+  uint32_t WindowColor = 0;
 
   // Set by the sys object; called every frame.
   std::string FrameEventLabel;

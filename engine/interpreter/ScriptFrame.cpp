@@ -53,6 +53,16 @@ void TKelScript::RunFrame(int elapsed, bool inputEnabled, bool running) {
   SystemRequestArg.clear();
   SystemRequestTarget.clear();
 
+  {
+    // The window shows the graphic's background colour where no frame covers it.
+    const uint32_t rgb = graphic_->BackgroundColor();
+    const uint32_t colour = ((rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF)) + 0x02000000;
+    if (colour != WindowColor) {
+      WindowColor = colour;
+      if (SetWindowColor) SetWindowColor(colour);
+    }
+  }
+
   input_->SetCursorVisible(stateBlock_.CursorVisible());
   input_->SetCursorHideTime(MouseHideTime());
   objectManager_->SetKeyWeights(static_cast<int>(stateBlock_.U32(StateBlock::kKeyWeightAlong)),
@@ -130,7 +140,7 @@ void TKelScript::RunFrame(int elapsed, bool inputEnabled, bool running) {
       case 31:
       case 32:
       case 33:
-        // Keyboard cursor moves belong to the scene layer's object manager.
+        objectManager_->MoveKeyboardCursor(action);
         break;
       case 34:
         if ((stateBlock_.CustomLockMask() & static_cast<uint32_t>(parameter)) == 0) PostSystemRequest(22);
@@ -298,6 +308,7 @@ int TKelScript::DrawScene(int drawFlag, bool withInterface, int limit, int x, in
     objectManager_->Draw(target, drawMask, withInterface, TKelObjectManager::kSceneCategories);
     directShow_->Draw(target, drawMask);
   }
+  if (AfterDrawHook) AfterDrawHook(target);
   return graphic_->Draw(drawFlag, limit, 1.0, 1.0, 0, 0);
 }
 

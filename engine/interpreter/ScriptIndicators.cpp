@@ -300,6 +300,8 @@ int TKelScript::DrawSceneDefault(int drawFlag, bool withInterface, int limit) {
   return DrawScene(drawFlag, withInterface, limit, 0, 0, 0, 0, 0);
 }
 
+bool TKelScript::IsSaveFileName(std::string_view name) { return IsSaveName(name); }
+
 bool TKelScript::SaveFileExists(std::string_view name) const {
   return services_ && services_->files && IsSaveName(name) && services_->files->IsFile(SavePath(name));
 }

@@ -31,6 +31,7 @@ class TKelDirectShowPlayer;
 class TKelFlashLib;
 class TKelObjectDataCustom;
 class TKelDLLCustomObject;
+class TKelSaveData;
 
 class ScriptPartsFactory {
  public:
@@ -73,6 +74,8 @@ struct ScriptServices {
   std::function<bool(std::string_view name, std::string& bytes)> openDataFile;
   // Shows the one-button box with the message-table text of the key.
   std::function<void(const char* messageKey)> showMessage;
+  // Makes a save file for the game's code key; the interim save file when unset.
+  std::function<std::unique_ptr<TKelSaveData>(uint32_t key)> makeSaveData;
 };
 
 }  // namespace kel

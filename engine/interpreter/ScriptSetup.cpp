@@ -142,6 +142,7 @@ bool TKelScript::Setup(const ScriptServices& services, TKelScript* parent) {
 }
 
 void TKelScript::ResetAll() {
+  if (ResetHook) ResetHook();
   ClickCountdown = 0;
   SkipEnded = 0;
   FrameCounter = 0;

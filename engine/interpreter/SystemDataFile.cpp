@@ -1,6 +1,7 @@
 // "SystemData.dat" under "SaveData\": what outlives single games, namely the system
 // variables and the two label logs, in a checksummed envelope.
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/interpreter/KelCalculation.h"
@@ -8,8 +9,10 @@
 #include "engine/interpreter/LabelLog.h"
 #include "engine/interpreter/ScriptServices.h"
 #include "foundation/ByteReader.h"
+#include "foundation/CaseFold.h"
 #include "foundation/CheckedStream.h"
 #include "foundation/Compressor.h"
+#include "foundation/ErrorLog.h"
 #include "foundation/LittleEndian.h"
 #include "foundation/Scrambler.h"
 #include "foundation/SystemData.h"
@@ -38,6 +41,18 @@ std::string LogBytes(TLabelLog* log) {
   return stream.TakeBytes();
 }
 
+// Temporary files of an atomic replacement that was cut short ("name.tmp" + digits).
+void RemoveInterruptedWrites(const platform::GameFileSystem& files, std::string_view fileName) {
+  const std::string prefix = std::string(fileName) + ".tmp";
+  for (const std::string& entry : files.List("SaveData")) {
+    if (entry.size() <= prefix.size() || CompareNames(std::string_view(entry).substr(0, prefix.size()), prefix) != 0)
+      continue;
+    const std::string_view rest = std::string_view(entry).substr(prefix.size());
+    if (std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      files.Remove("SaveData\\" + entry);
+  }
+}
+
 }  // namespace
 
 bool TKelScript::WriteSystemData(std::string_view fileName) {
@@ -64,15 +79,30 @@ bool TKelScript::WriteSystemData(std::string_view fileName) {
   AppendBlock(body, LogBytes(readTextLog_));
 
   MemoryStream file;
-  if (!WriteCheckedStream(body, file)) return false;
-  return services_->files->WriteFile("SaveData\\" + std::string(fileName), file.Bytes());
+  if (!WriteCheckedStream(body, file) || !services_->files->WriteFile("SaveData\\" + std::string(fileName), file.Bytes())) {
+    AppendErrorLogLine("[ERROR]" + std::string(fileName) + ":the system data could not be written");
+    return false;
+  }
+  return true;
 }
 
 bool TKelScript::ReadSystemData(std::string_view fileName) {
   if (parent_ || !services_ || !services_->files) return false;
+  const platform::GameFileSystem& files = *services_->files;
+  const std::string path = "SaveData\\" + std::string(fileName);
+  RemoveInterruptedWrites(files, fileName);
   std::string bytes;
-  if (!services_->files->ReadFile("SaveData\\" + std::string(fileName), bytes)) return false;
-  MemoryStream file(std::move(bytes));
+  if (!files.ReadFile(path, bytes)) return false;
+  if (ParseSystemData(bytes)) return true;
+  // The next write would replace it: keep the damaged file for whoever wants to look at it.
+  const bool kept = files.WriteFile(path + ".bak", bytes);
+  AppendErrorLogLine("[ERROR]" + std::string(fileName) + ":the system data is damaged or foreign" +
+                     (kept ? "; kept as " : "; could not keep it as ") + std::string(fileName) + ".bak");
+  return false;
+}
+
+bool TKelScript::ParseSystemData(const std::string& bytes) {
+  MemoryStream file(bytes);
   std::unique_ptr<MemoryStream> body = ReadCheckedStream(file);
   if (!body) return false;
 

@@ -50,6 +50,8 @@ bool SdlWindow::Open(int width, int height) {
   }
   // Alt and F10 must not reach a window menu; the engine reads keys itself.
   SDL_SetHint(SDL_HINT_WINDOWS_NO_CLOSE_ON_ALT_F4, "1");
+  // Closing the window is the window's own event; SDL_QUIT then means a signal.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // A scaled picture is smoothed; at its own size it stays pixel for pixel.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
@@ -115,7 +117,7 @@ bool SdlWindow::PollEvent(Event& event) {
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
-        event = {EventKind::CloseRequest};
+        event = {EventKind::Terminate};
         return true;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {

@@ -38,17 +38,31 @@ int WaitExit(pid_t pid, int ms) {
   return -1;
 }
 
-TEST(Kelplayer, StartsAndClosesCleanlyOnAnEmptyGame) {
+// A folder without archives: the start-up's archives box, and the program ends at once.
+TEST(Kelplayer, EndsOnAFolderWithoutArchives) {
   test::TempDir game, runtime;
   pid_t pid = StartPlayer(game.path(), runtime.path());
   ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitExit(pid, 10000), 1);
+}
+
+// The demo game plays until the process is told to end; the shutdown then writes the user
+// settings and the system data.
+TEST(Kelplayer, PlaysTheDemoGameAndClosesCleanly) {
+  test::TempDir game, runtime;
+  std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+  pid_t pid = StartPlayer(game.path(), runtime.path());
+  ASSERT_GT(pid, 0);
   EXPECT_EQ(WaitExit(pid, 500), -1) << "the player ended by itself";
-  kill(pid, SIGTERM);  // SDL turns this into a close request
+  kill(pid, SIGTERM);  // SDL turns this into an end without questions
   EXPECT_EQ(WaitExit(pid, 10000), 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(game.path() / "GameData" / "System" / "config.txt"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(game.path() / "SaveData" / "SystemData.dat"));
 }
 
 TEST(Kelplayer, SecondCopyEndsAtOnce) {
   test::TempDir game, runtime;
+  std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
   pid_t first = StartPlayer(game.path(), runtime.path());
   ASSERT_EQ(WaitExit(first, 500), -1);
   pid_t second = StartPlayer(game.path(), runtime.path());

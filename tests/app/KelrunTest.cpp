@@ -23,6 +23,7 @@ struct RunResult {
 class KelrunTest : public ::testing::Test {
  protected:
   // Packs the scripts (and a minimal "Game.dat" unless left out) into "GameData\data0.pack".
+  // Every start resets to "@@reset" of "StartUp.s" first, so test scripts begin with it.
   void Pack(std::vector<tools::ArchiveEntry> entries, bool withSettings = true) {
     if (withSettings) entries.push_back({"System\\etc\\Game.dat", "GameTitle=Test\r\nScreenWidth=640\r\n"});
     std::filesystem::create_directories(game_ / "GameData");
@@ -46,7 +47,7 @@ class KelrunTest : public ::testing::Test {
 bool Has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 TEST_F(KelrunTest, RunsToTheEndAndDumpsVariables) {
-  Pack({{"StartUp.s", "@@top\r\n\\gvar,int,x\r\n\\gvar,str,s[2]\r\n\\cal,x=6*7,s[1]=#quot+\"b\"\r\n"}});
+  Pack({{"StartUp.s", "@@reset\r\n@@top\r\n\\gvar,int,x\r\n\\gvar,str,s[2]\r\n\\cal,x=6*7,s[1]=#quot+\"b\"\r\n"}});
   const RunResult run = Start("--ticks 10");
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(Has(run.dump, "\"halt\": \"ended\"")) << run.dump;
@@ -58,19 +59,41 @@ TEST_F(KelrunTest, RunsToTheEndAndDumpsVariables) {
 }
 
 TEST_F(KelrunTest, WaitsOnTheVirtualClock) {
-  Pack({{"StartUp.s", "@@top\r\n\\gvar,int,x\r\n\\time,100\r\n\\cal,x=1\r\n\\wait,99999\r\n"}});
-  RunResult run = Start("--ticks 5 --step 10");
+  Pack({{"StartUp.s", "@@reset\r\n@@top\r\n\\gvar,int,x\r\n\\time,100\r\n\\cal,x=1\r\n\\wait,99999\r\n"}});
+  // The default limit of 40 frames a second paces the ticks 25 ms apart.
+  RunResult run = Start("--ticks 4");
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(Has(run.dump, "\"halt\": \"ticks\""));
-  EXPECT_TRUE(Has(run.dump, "\"clockMs\": 50"));
+  EXPECT_TRUE(Has(run.dump, "\"clockMs\": 100")) << run.dump;
   EXPECT_TRUE(Has(run.dump, "\"values\":[0]")) << run.dump;
-  run = Start("--ticks 11 --step 10");
+  run = Start("--ticks 6");
   EXPECT_TRUE(Has(run.dump, "\"values\":[1]")) << run.dump;
   EXPECT_TRUE(Has(run.dump, "\"waitKind\":3")) << run.dump;
 }
 
+// The frame interval follows the user's limit, clamped to 10..200 ms; a tick whose work
+// takes longer than the interval is not paced further.
+TEST_F(KelrunTest, FramePacing) {
+  Pack({{"StartUp.s", "@@reset\r\n@@top\r\n\\wait,99999\r\n"}});
+  struct Case {
+    const char* limit;
+    const char* args;
+    const char* clock;
+  } cases[] = {
+      {"40", "--ticks 4", "\"clockMs\": 100"},    {"3", "--ticks 2", "\"clockMs\": 400"},
+      {"0", "--ticks 2", "\"clockMs\": 400"},     {"200", "--ticks 10", "\"clockMs\": 100"},
+      {"1000", "--ticks 10", "\"clockMs\": 100"}, {"40", "--ticks 4 --step 30", "\"clockMs\": 120"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::create_directories(game_ / "GameData" / "System");
+    game_.Write("GameData/System/config.txt", std::string("FPSLimit=") + c.limit + "\r\n");
+    const RunResult run = Start(c.args);
+    EXPECT_TRUE(Has(run.dump, c.clock)) << c.limit << " " << c.args << "\n" << run.dump;
+  }
+}
+
 TEST_F(KelrunTest, AnErrorHaltsTheRunAndIsLogged) {
-  Pack({{"StartUp.s", "@@top\r\n\\jmp,@@nowhere\r\n"}});
+  Pack({{"StartUp.s", "@@reset\r\n@@top\r\n\\jmp,@@nowhere\r\n"}});
   const RunResult run = Start("--ticks 10");
   EXPECT_EQ(run.status, 3);
   EXPECT_TRUE(Has(run.dump, "\"halt\": \"error\""));
@@ -78,10 +101,27 @@ TEST_F(KelrunTest, AnErrorHaltsTheRunAndIsLogged) {
   EXPECT_TRUE(Has(run.dump, "[ERROR]:\\\\jmp\xEF\xBC\x9A\xE3\x82\xB8\xE3\x83\xA3\xE3\x83\xB3\xE3\x83\x97")) << run.dump;
   EXPECT_TRUE(Has(run.dump, "GameThread"));
   EXPECT_TRUE(Has(game_.Read("ERRORLOG.txt"), "@@nowhere"));
+  // The script-error screen: "■スクリプトエラー" and the log's lines.
+  EXPECT_TRUE(Has(run.dump, "\"haltMode\": 3")) << run.dump;
+  EXPECT_TRUE(Has(run.dump, "\"haltText\": [\"\xE2\x96\xA0\xE3\x82\xB9\xE3\x82\xAF\xE3\x83\xAA\xE3\x83\x97\xE3\x83\x88"))
+      << run.dump;
+}
+
+// A start label or start file that is not there is a "\go" error, not a silent end.
+TEST_F(KelrunTest, AMissingStartIsAnError) {
+  for (const char* script : {"@@reset\r\n@@begin\r\n", "@@top\r\n"}) {
+    Pack({{"StartUp.s", script}});
+    const RunResult run = Start("--ticks 5");
+    EXPECT_EQ(run.status, 3) << script;
+    // "\go：ジャンプ先が見つかりません："
+    EXPECT_TRUE(Has(run.dump, "\\\\go\xEF\xBC\x9A\xE3\x82\xB8\xE3\x83\xA3\xE3\x83\xB3\xE3\x83\x97")) << run.dump;
+  }
+  Pack({{"Other.s", "@@top\r\n"}});
+  EXPECT_EQ(Start("--ticks 5").status, 3);
 }
 
 TEST_F(KelrunTest, SystemVariablesOutliveTheRun) {
-  Pack({{"StartUp.s", "@@top\r\n\\vexs,sv\r\n\\if,ResultInt[0]==0\r\n\\svar,int,sv\r\n\\fi\r\n\\cal,sv=sv+1\r\n"}});
+  Pack({{"StartUp.s", "@@reset\r\n@@top\r\n\\vexs,sv\r\n\\if,ResultInt[0]==0\r\n\\svar,int,sv\r\n\\fi\r\n\\cal,sv=sv+1\r\n"}});
   Start("--ticks 5");
   const RunResult run = Start("--ticks 5");
   EXPECT_TRUE(Has(run.dump, "\"system\": [\n    {\"name\":\"sv\",\"type\":\"\",\"kind\":\"int\",\"key\":0,"
@@ -90,7 +130,7 @@ TEST_F(KelrunTest, SystemVariablesOutliveTheRun) {
 }
 
 TEST_F(KelrunTest, MissingSettingsStopTheStartWithABox) {
-  Pack({{"StartUp.s", "@@top\r\n"}}, false);
+  Pack({{"StartUp.s", "@@reset\r\n@@top\r\n"}}, false);
   const RunResult run = Start("--ticks 5 --answers ok");
   EXPECT_EQ(run.status, 4);
   EXPECT_TRUE(Has(run.dump, "\"halt\": \"setup\""));
@@ -98,7 +138,7 @@ TEST_F(KelrunTest, MissingSettingsStopTheStartWithABox) {
 }
 
 TEST_F(KelrunTest, RefusesBadCommandLines) {
-  Pack({{"StartUp.s", "@@top\r\n"}});
+  Pack({{"StartUp.s", "@@reset\r\n@@top\r\n"}});
   EXPECT_EQ(Start("").status, 2);  // no --ticks
   EXPECT_EQ(Start("--ticks x").status, 2);
   EXPECT_EQ(Start("--ticks 1 --answers maybe").status, 2);
@@ -111,7 +151,7 @@ TEST_F(KelrunTest, ScriptedInputReachesTheScript) {
   // Counts left clicks (with the pointer at the last one), A, Ctrl+S, frames of Space
   // repeating, and keeps the last wheel turn.
   const std::string script =
-         "@@top\r\n\\gvar,inp,in\r\n\\gvar,int,clicks,cx,cy,keyA,ctrlS,held,wheel\r\n\\scp,in\r\n"
+         "@@reset\r\n@@top\r\n\\gvar,inp,in\r\n\\gvar,int,clicks,cx,cy,keyA,ctrlS,held,wheel\r\n\\scp,in\r\n"
          "@@loop\r\n"
          "\\k,65537\r\n\\if,ResultInt[0]==1\r\n\\cal,clicks++\r\n\\mp\r\n"
          "\\cal,cx=ResultInt[0],cy=ResultInt[1]\r\n\\fi\r\n"
@@ -122,7 +162,8 @@ TEST_F(KelrunTest, ScriptedInputReachesTheScript) {
          "\\wait,1\r\n\\jmp,@@loop\r\n";
   Pack({{"StartUp.s", script}});
   std::filesystem::create_directories(game_ / "GameData" / "System");
-  game_.Write("GameData/System/config.txt", "KeyCallbackTime=500\r\n");
+  // Frames of 16 ms; keys repeat after 500 ms.
+  game_.Write("GameData/System/config.txt", "FPSLimit=60\r\nKeyCallbackTime=500\r\n");
   // The click at tick 5 falls into the start-up mute; the second click lands 20 pixels
   // from its press and is no click.
   const RunResult run = Start(
@@ -145,7 +186,7 @@ TEST_F(KelrunTest, ScriptedInputReachesTheScript) {
 
   // The setting "KeyCallbackTime" sets the repeat threshold, never below 50 ms: repeating
   // from the 5th frame held on.
-  game_.Write("GameData/System/config.txt", "KeyCallbackTime=20\r\n");
+  game_.Write("GameData/System/config.txt", "FPSLimit=60\r\nKeyCallbackTime=20\r\n");
   const RunResult fast = Start("--ticks 100 --input \"down:Space@40;up:Space@88\"");
   EXPECT_TRUE(Has(fast.dump, "\"name\":\"held\",\"type\":\"\",\"kind\":\"int\",\"key\":0,\"flags\":255,"
                              "\"dims\":[1,1,1,1],\"values\":[44]}"))

@@ -111,7 +111,7 @@ TEST(Screenshot, ThePlayersWindowShowsTheFrameKelrunWrites) {
   test::TempDir game, out, runtime;
   std::filesystem::create_directories(game / "GameData");
   tools::WriteArchiveFiles(game / "GameData" / "data0.pack",
-                           {{"StartUp.s", "@@top\r\n\\wait,99999\r\n"},
+                           {{"StartUp.s", "@@reset\r\n@@top\r\n\\wait,99999\r\n"},
                             {"System\\etc\\Game.dat", "GameTitle=Screenshot\r\nScreenWidth=640\r\nScreenHeight=480\r\n"}},
                            {});
 

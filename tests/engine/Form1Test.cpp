@@ -16,7 +16,7 @@ class CountingEngine : public EngineCore {
   bool StartUp() override { ++starts; return startOk; }
   int Step() override { ++steps; return steps >= closeAfter ? 2 : 0; }
   void Repaint() override { ++repaints; }
-  bool CloseQuery() override { ++closeQueries; return allowClose; }
+  bool CloseQuery(bool) override { ++closeQueries; return allowClose; }
   void ActiveChange(bool a) override { active = a; }
   void MinimizeChange(bool m) override { ++minimizeChanges; minimized = m; }
 

@@ -1,0 +1,54 @@
+#include "app/DisplayPair.h"
+
+#include "graphics/DDDD7.h"
+#include "graphics/DDDDGenSurface.h"
+#include "graphics/DirectXPack.h"
+#include "graphics/KelGraphic.h"
+
+namespace kel {
+
+DisplayPair::DisplayPair(TDDDD7& ddraw) : ddraw_(ddraw) {}
+DisplayPair::~DisplayPair() = default;
+
+bool DisplayPair::Open(int width, int height) {
+  ddraw_.InitialScreenWidth = width;
+  ddraw_.InitialScreenHeight = height;
+  if (!ddraw_.TryInitialize()) return false;
+  pack_ = std::make_unique<TDirectXPack>(ddraw_, [](std::string_view) {});
+  ready_ = true;
+  return true;
+}
+
+int DisplayPair::Width() const { return ddraw_.CurrentWidth(); }
+int DisplayPair::Height() const { return ddraw_.CurrentHeight(); }
+bool DisplayPair::IsFullScreen() const { return ddraw_.CurrentFullScreen(); }
+
+void DisplayPair::ToggleFullScreen() {
+  if (pack_) pack_->ToggleFullScreen();
+}
+
+void DisplayPair::ApplyScreenMode() {
+  if (pack_) pack_->ApplyScreenMode();
+}
+
+void DisplayPair::SetVsync(bool on) { ddraw_.SetVsyncAtWindowed(on); }
+
+PresentResult DisplayPair::Present(TKelGraphic&, int x, int y, int width, int height, bool, bool, bool,
+                                   bool activeForm, uint32_t windowColour) {
+  TDDDDGenSurface* back = ddraw_.BackBuffer();
+  TDDDDSurfaceDesc desc;
+  if (!back || !back->Lock(desc)) {
+    if (!activeForm) return PresentResult::Skipped;
+    if (!ddraw_.ResetDisplay()) return PresentResult::Failed;
+    back = ddraw_.BackBuffer();
+    if (!back || !back->Lock(desc)) return PresentResult::Skipped;
+  }
+  back->Unlock();
+  // Until the graphics layer composes frames, the picture shows the window colour.
+  const uint32_t pixel = 0xFF000000u | (windowColour & 0xFF) << 16 | (windowColour & 0xFF00) |
+                         (windowColour >> 16 & 0xFF);
+  back->FillRect({x, y, x + width, y + height}, pixel);
+  return ddraw_.Present() ? PresentResult::Presented : PresentResult::Skipped;
+}
+
+}  // namespace kel

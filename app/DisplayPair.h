@@ -1,0 +1,35 @@
+#pragma once
+// The engine's display over the display component and its screen-mode control.
+
+#include <memory>
+
+#include "engine/core/EngineDisplay.h"
+
+namespace kel {
+
+class TDDDD7;
+class TDirectXPack;
+
+class DisplayPair : public EngineDisplay {
+ public:
+  explicit DisplayPair(TDDDD7& ddraw);
+  ~DisplayPair() override;
+
+  bool Open(int width, int height) override;
+  bool Ready() const override { return ready_; }
+  int Width() const override;
+  int Height() const override;
+  bool IsFullScreen() const override;
+  void ToggleFullScreen() override;
+  void ApplyScreenMode() override;
+  void SetVsync(bool on) override;
+  PresentResult Present(TKelGraphic& graphic, int x, int y, int width, int height, bool forceFull, bool interlaced,
+                        bool engineScreen, bool activeForm, uint32_t windowColour) override;
+
+ private:
+  TDDDD7& ddraw_;
+  std::unique_ptr<TDirectXPack> pack_;
+  bool ready_ = false;
+};
+
+}  // namespace kel

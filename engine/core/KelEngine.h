@@ -1,0 +1,134 @@
+#pragma once
+// The engine behind the main form: the start-up sequence with its failure messages, the
+// ticks of the engine core, the close path (exit label, exit dialog, title-label
+// redirect), activation and minimising, and the shutdown in its order. It is the engine
+// core's host over the window; kelplayer gives it the SDL devices, kelrun the headless ones.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/EngineCore.h"
+#include "engine/core/EngineDisplay.h"
+#include "engine/core/EngineHost.h"
+#include "engine/core/MessageDialogs.h"
+#include "foundation/DataFileLookup.h"
+
+namespace kel {
+
+namespace platform {
+class Clock;
+class FontEnumerator;
+class GameFileSystem;
+class MessageBoxes;
+class SystemInfo;
+class Window;
+struct Event;
+}  // namespace platform
+
+class TKelSystem;
+class TKelScript;
+class TDllSystemInfo;
+class TSound;
+class TInput;
+class TKelLogData;
+class TKelStackSaveData;
+class ScriptPartsFactory;
+
+struct EngineDevices {
+  platform::Window* window = nullptr;
+  EngineDisplay* display = nullptr;  // opened by the start-up at the game's screen size
+  platform::Clock* clock = nullptr;
+  platform::GameFileSystem* files = nullptr;
+  platform::MessageBoxes* boxes = nullptr;
+  platform::SystemInfo* systemInfo = nullptr;
+  const platform::FontEnumerator* fonts = nullptr;
+  TSound* sound = nullptr;
+  TInput* input = nullptr;
+  ScriptPartsFactory* parts = nullptr;
+  TKelLogData* logData = nullptr;
+  TKelStackSaveData* stackSave = nullptr;
+  // The audio device; unset counts as opened. One that cannot open leaves the sound silent.
+  std::function<bool()> openSound;
+  // Prepares each script context before its set-up (the object command sets).
+  std::function<void(TKelScript&)> prepareScript;
+  // Key, mouse and wheel events of the form, for the input device.
+  std::function<void(const platform::Event&)> inputEvent;
+  std::optional<uint32_t> randomSeed;
+};
+
+class KelEngine : public EngineCore, public EngineHost {
+ public:
+  explicit KelEngine(EngineDevices devices);
+  ~KelEngine() override;
+
+  // ---- EngineCore
+  bool StartUp() override;
+  int Step() override;
+  void Repaint() override;
+  bool CloseQuery(bool byEngine) override;
+  void ActiveChange(bool active) override { active_ = active; }
+  void MinimizeChange(bool minimized) override;
+  void InputEvent(const platform::Event& event) override;
+  // Writes the user settings, deletes the backup save, frees the engine, unbinds the
+  // libraries and unmounts the archives; once.
+  void Shutdown() override;
+
+  // ---- EngineHost
+  bool IsActiveForm() const override { return active_; }
+  bool IsApplicationMinimized() const override;
+  void SetCaption(std::string_view caption, std::string_view title) override;
+  void CloseForm() override { closeRequested_ = true; }
+  void MinimizeApplication() override;
+  void SetWindowColor(uint32_t colour) override { windowColor_ = colour; }
+  bool DisplayReady() const override { return displayReady_; }
+  int DisplayWidth() const override;
+  int DisplayHeight() const override;
+  bool IsFullScreen() const override { return d_.display && d_.display->IsFullScreen(); }
+  void ToggleFullScreen() override;
+  void SetVsync(bool on) override;
+  PresentResult Present(TKelGraphic& graphic, int x, int y, int width, int height, bool forceFull, bool interlaced,
+                        bool engineScreen) override;
+  void DrawHaltText(const std::vector<HaltTextLine>& lines, std::string_view fontName) override;
+
+  // The engine core; null before a successful set-up and after the shutdown.
+  TKelSystem* System() { return system_.get(); }
+  DataFileLookup& Lookup() { return lookup_; }
+  MessageDialogs& Dialogs() { return dialogs_; }
+  // The text of the box that ended the start-up (CP932, line breaks as CR LF); empty if none.
+  const std::string& StartUpFailure() const { return startUpFailure_; }
+  // A checksum error or a lost display ended the program.
+  bool Fatal() const;
+  // Writes "SystemData.dat" now; false (and logged) when it cannot.
+  bool WriteSystemData();
+  uint32_t WindowColor() const { return windowColor_; }
+
+ private:
+  bool Fail(std::string_view message, std::string_view button);
+  void CrcCheckError(const std::string& entryName);
+  void SystemActiveChange(bool active);
+  bool ConfirmAppClose();
+  bool RunExitLabel();
+
+  EngineDevices d_;
+  MessageDialogs dialogs_;
+  DataFileLookup lookup_;
+  std::unique_ptr<MemoryStream> keyStream_;
+  std::unique_ptr<TDllSystemInfo> systemInfo_;
+  std::unique_ptr<TKelSystem> system_;
+  std::string startUpFailure_;
+  uint32_t Started = 0;
+  uint8_t Minimized = 0;
+  bool active_ = true;
+  bool closeRequested_ = false;
+  bool crcFailed_ = false;
+  bool shutDown_ = false;
+  bool mounted_ = false;
+  bool displayReady_ = false;
+  int displayWidth_ = 0, displayHeight_ = 0;
+  uint32_t windowColor_ = 0x02000000;
+};
+
+}  // namespace kel

@@ -1,0 +1,114 @@
+#pragma once
+// The engine's own screens as the engine core drives them: the menu, the backlog screen,
+// the save/load screen and the settings dialog. The null screens have no layout, so the
+// engine runs the game's own system-thread labels instead ("@@MENU", "@@LOG", ...).
+
+#include <cstdint>
+#include <string>
+
+namespace kel {
+
+class TKelMenu {
+ public:
+  virtual ~TKelMenu() = default;
+  virtual bool LayoutExists() = 0;
+  virtual void Open() = 0;
+  // A result code 0..17 in the low 7 bits.
+  virtual int Update(int elapsedMs) = 0;
+  virtual void Draw() = 0;
+  virtual void Leave() = 0;
+  virtual void Reset() = 0;
+};
+
+class TKelLog {
+ public:
+  virtual ~TKelLog() = default;
+  virtual bool LayoutExists() = 0;
+  virtual void Open() = 0;
+  // True when the screen closes.
+  virtual bool Update(int elapsedMs) = 0;
+  virtual void Draw() = 0;
+  virtual void Close() = 0;
+  virtual void Reset() = 0;
+};
+
+class TKelFileselect {
+ public:
+  virtual ~TKelFileselect() = default;
+  // Mode 0 save, 1 load.
+  virtual bool LayoutExists(int mode) = 0;
+  virtual void Open(int mode) = 0;
+  // -1 cancel, 0 continue, 1 an entry was chosen.
+  virtual int Update(int elapsedMs) = 0;
+  virtual void Draw() = 0;
+  virtual void Close() = 0;
+  virtual void Reset() = 0;
+  virtual std::string ChosenFile() const = 0;
+  // The indicator state name of the chosen entry.
+  virtual std::string ChosenState() const = 0;
+};
+
+// The settings dialog and the settings it applies.
+class TKelConfig {
+ public:
+  virtual ~TKelConfig() = default;
+  virtual void ApplySettings() = 0;
+  virtual void ApplyVolumes() = 0;
+  virtual void ApplyFonts() = 0;
+  virtual void ApplyMessageAlpha() = 0;
+  virtual void ApplyScreenMode() = 0;
+  virtual void FlushCaches() = 0;
+  // -1 keeps the default page.
+  virtual void SetStartPage(int page) = 0;
+  virtual void ShowModal() = 0;
+};
+
+class NullMenu : public TKelMenu {
+ public:
+  bool LayoutExists() override { return false; }
+  void Open() override {}
+  int Update(int) override { return 1; }
+  void Draw() override {}
+  void Leave() override {}
+  void Reset() override {}
+};
+
+class NullLogScreen : public TKelLog {
+ public:
+  bool LayoutExists() override { return false; }
+  void Open() override {}
+  bool Update(int) override { return true; }
+  void Draw() override {}
+  void Close() override {}
+  void Reset() override {}
+};
+
+class NullFileselect : public TKelFileselect {
+ public:
+  bool LayoutExists(int) override { return false; }
+  void Open(int) override {}
+  int Update(int) override { return -1; }
+  void Draw() override {}
+  void Close() override {}
+  void Reset() override {}
+  std::string ChosenFile() const override { return {}; }
+  std::string ChosenState() const override { return {}; }
+};
+
+// Applies nothing and shows nothing; counts its modal shows.
+class NullConfigDialog : public TKelConfig {
+ public:
+  void ApplySettings() override {}
+  void ApplyVolumes() override {}
+  void ApplyFonts() override {}
+  void ApplyMessageAlpha() override {}
+  void ApplyScreenMode() override {}
+  void FlushCaches() override {}
+  void SetStartPage(int page) override { startPage = page; }
+  void ShowModal() override { ++shows; }
+
+  int startPage = -1;
+  int shows = 0;
+};
+
+}  // namespace kel
