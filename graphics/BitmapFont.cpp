@@ -163,7 +163,8 @@ FontSize TBitmapFont::DrawChar(const GlyphTarget& target, int32_t x, int32_t y, 
   uint16_t glyph = 0;
   if (!HasDrawableGlyph(h, code, colour, glyph)) return size;
   IntRect src = CellRect(h, glyph);
-  IntRect dst{x, y, x + h.cellWidth, y + h.cellHeight};
+  IntRect dst;
+  if (!MakeRect(x, y, h.cellWidth, h.cellHeight, dst)) return size;
   if (ClipStretchRects(dst, target.width, target.height, src, h.pageWidth, h.pageHeight)) return size;
   if (dst.Width() < 2 || dst.Height() < 1) return size;
   const std::vector<uint8_t>& page = (vertical ? verticalPages_ : horizontalPages_)[glyph >> 8];
@@ -187,7 +188,8 @@ FontSize TBitmapFont::DrawCharScaled(const GlyphTarget& target, int32_t x, int32
   uint16_t glyph = 0;
   if (!HasDrawableGlyph(h, code, colour, glyph)) return size;
   IntRect src = CellRect(h, glyph);
-  IntRect dst{x, y, x + width, y + height};
+  IntRect dst;
+  if (!MakeRect(x, y, width, height, dst)) return size;
   if (ClipStretchRects(dst, target.width, target.height, src, h.pageWidth, h.pageHeight)) return size;
   if (dst.Width() < 1 || dst.Height() < 1) return size;
   const std::vector<uint8_t>& page = (vertical ? verticalPages_ : horizontalPages_)[glyph >> 8];

@@ -146,9 +146,26 @@ template <SpanPath P, int K, bool Mask, bool Tint, bool Add>
 void PipelineSpan(const PixelPipeline& pipeline, const uint32_t* src, uint32_t* dst,
                   const uint32_t* mask, int count) {
   const Lanes c(pipeline);
-  ForEachFour(src, dst, Mask ? mask : nullptr, count, [&c](__m128i s, __m128i d, __m128i m) {
-    return Process4<P, K, Mask, Tint, Add>(s, d, m, c);
-  });
+  auto process = [&c](__m128i s, __m128i d, __m128i m) { return Process4<P, K, Mask, Tint, Add>(s, d, m, c); };
+  if constexpr (P == SpanPath::Opaque) {
+    ForEachFour(src, dst, nullptr, count, process);
+  } else {
+    // Every kernel and the plain blend leave the destination as it is under a source alpha of 0
+    // or 1 (mask and tint only lower it): runs of four such pixels are skipped.
+    const __m128i two = _mm_set1_epi32(2);
+    int i = HeadPixels(dst, count);
+    if (i > 0) FewPixels(src, dst, Mask ? mask : nullptr, static_cast<size_t>(i), process);
+    for (; i + 4 <= count; i += 4) {
+      __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      if (_mm_movemask_epi8(_mm_cmplt_epi32(_mm_srli_epi32(s, 24), two)) == 0xFFFF) continue;
+      __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+      __m128i m = Mask ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i)) : c.zero;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), process(s, d, m));
+    }
+    if (i < count) {
+      FewPixels(src + i, dst + i, Mask ? mask + i : nullptr, static_cast<size_t>(count - i), process);
+    }
+  }
 }
 
 // The plain blend without mask, tint or add, the commonest draw: the weights of four pixels

@@ -1,5 +1,7 @@
 #include "graphics/ImageText.h"
 
+#include <algorithm>
+
 #include "graphics/ALSGBitmap.h"
 #include "graphics/ARGB8888.h"
 #include "graphics/ARGB8888Font.h"
@@ -7,6 +9,9 @@
 namespace kel {
 
 namespace {
+
+// Pen positions beyond this are far outside any picture: drawing stops there.
+constexpr int64_t kFarAway = int64_t{1} << 30;
 
 bool IsLead(uint8_t b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
 
@@ -36,11 +41,14 @@ FontSize DrawTextGlyphs(const GlyphTarget& target, int32_t x, int32_t y, std::st
       font = &FontSlot(0);
       size = font->GetCharSize(ch, cellWidth, vertical, cellHeight);
     }
-    font->DrawText(target, x + pen.cx, y + pen.cy, vertical, cellWidth, cellHeight, colour, ch);
+    const int64_t px = int64_t{x} + pen.cx, py = int64_t{y} + pen.cy;
+    if (px <= -kFarAway || px >= kFarAway || py <= -kFarAway || py >= kFarAway) break;  // long past the picture
+    font->DrawText(target, static_cast<int32_t>(px), static_cast<int32_t>(py), vertical, cellWidth, cellHeight, colour,
+                   ch);
     if (vertical) {
-      pen.cy += size.cy;
+      pen.cy = static_cast<int32_t>(std::clamp<int64_t>(int64_t{pen.cy} + size.cy, -kFarAway, kFarAway));
     } else {
-      pen.cx += size.cx;
+      pen.cx = static_cast<int32_t>(std::clamp<int64_t>(int64_t{pen.cx} + size.cx, -kFarAway, kFarAway));
     }
   }
   return pen;

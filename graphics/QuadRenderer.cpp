@@ -198,7 +198,9 @@ void DrawQuadImpl(TALSGBitmap& target, const TQuadRecord& quad, const TALSGBitma
   }
   const bool masked = SameSizeMask(target);
   const SpanPath path =
-      effect ? SpanPath::General : SpanPathClass(masked, o.mode, alpha, source->HasAlpha != 0);
+      effect ? SpanPath::General
+             : SpanPathClass(masked, o.mode, alpha,
+                             o.sourceHasAlpha < 0 ? source->HasAlpha != 0 : o.sourceHasAlpha != 0);
 
   SpanDraw draw;
   draw.bilinear = bilinear;

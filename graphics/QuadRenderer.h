@@ -16,6 +16,14 @@
 // general path. An image operation's blend-mode byte (0..3 normal, 4..10 the kernels) maps to
 // it with RendererModeForImageMode.
 //
+// An image operation draws a polygon of its source like this (texture coordinates in pixels of
+// the source divided by its width and height first):
+//   QuadDrawOptions o;
+//   o.mode = RendererModeForImageMode(blendMode);  o.smooth = filter == 2;
+//   o.tint = mulColour & 0xFFFFFF;  o.addColor = addColour & 0xFFFFFF;  o.alpha = alpha;
+//   o.clipTop = firstRow;  o.clipBottom = endRow;  // rows firstRow <= y < endRow
+//   DrawQuad(*target.Bitmap(), quad, source.Bitmap(), o);
+//
 // Rows drawn: clipTop <= y < clipBottom inside the buffer and, when the destination's
 // SkipParity is 0 or 1, only rows whose parity differs from it. Every draw that reaches the
 // pixels sets the destination's HasAlpha. The Edges table is scratch of the draw in progress:
@@ -67,6 +75,9 @@ struct QuadDrawOptions {
   uint32_t addColor = 0;        // RGB
   uint32_t tint = 0x00FFFFFF;   // RGB
   int32_t alpha = 255;          // 0 draws nothing
+  // Whether the source may have alpha below 255: -1 takes the source buffer's HasAlpha; an
+  // image object whose own answer differs (moving pictures) passes 0 or 1.
+  int8_t sourceHasAlpha = -1;
   PixelBackend backend = DefaultPixelBackend();
 };
 

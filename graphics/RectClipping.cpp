@@ -47,6 +47,15 @@ bool Empty(const IntRect& r) { return r.Width() < 1 || r.Height() < 1; }
 
 }  // namespace
 
+bool MakeRect(int64_t left, int64_t top, int64_t width, int64_t height, IntRect& out) {
+  constexpr int64_t kLimit = int64_t{1} << 30;
+  auto fits = [](int64_t v) { return v > -kLimit && v < kLimit; };
+  if (!fits(left) || !fits(top) || !fits(left + width) || !fits(top + height)) return false;
+  out = {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(left + width),
+         static_cast<int32_t>(top + height)};
+  return true;
+}
+
 bool ClipStretchRects(IntRect& dst, int32_t dstWidth, int32_t dstHeight, IntRect& src, int32_t srcWidth,
                       int32_t srcHeight) {
   Order(dst);

@@ -18,6 +18,10 @@ struct IntRect {
   bool operator==(const IntRect&) const = default;
 };
 
+// The rectangle (left, top) + (width, height) when every edge fits comfortably in 32 bits
+// (coordinates come from scripts); false when it does not, and nothing is to be drawn.
+bool MakeRect(int64_t left, int64_t top, int64_t width, int64_t height, IntRect& out);
+
 // Clips dst to the target (dstWidth × dstHeight) and src to its image (srcWidth × srcHeight),
 // moving the other rectangle's edges in proportion. True when nothing is to be drawn.
 bool ClipStretchRects(IntRect& dst, int32_t dstWidth, int32_t dstHeight, IntRect& src, int32_t srcWidth,

@@ -1,6 +1,7 @@
 #include "graphics/SpanRenderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "graphics/BlendKernelsSse2.h"
 #include "graphics/SpanRendererSse2.h"
@@ -12,7 +13,7 @@ namespace {
 inline uint32_t Texel(const SpanTexture& t, int32_t i, int32_t j) {
   const uint8_t* p = t.row0 + static_cast<ptrdiff_t>(j) * t.stride + 4 * static_cast<ptrdiff_t>(i);
   uint32_t value;
-  __builtin_memcpy(&value, p, 4);
+  std::memcpy(&value, p, 4);
   return value;
 }
 

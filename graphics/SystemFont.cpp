@@ -60,11 +60,14 @@ void TSystemFont::DrawChar(const GlyphTarget& target, int32_t x, int32_t y, uint
     if ((c >> 24) == 0) continue;
     const CachedGlyph& glyph = GlyphCache().GetGlyph(face, vertical, uint32_t{layers_.weight[i]} * 100, supersampling_,
                                                      cellWidth, cellHeight, code, options_);
-    int32_t px = x + layers_.offsetX[i], py = y + layers_.offsetY[i];
-    if (!vertical && centre_) px += std::max<int32_t>(0, cellWidth - static_cast<int32_t>(glyph.advanceX)) / 2;
+    int64_t px = int64_t{x} + layers_.offsetX[i], py = int64_t{y} + layers_.offsetY[i];
+    if (!vertical && centre_) px += std::max<int64_t>(0, int64_t{cellWidth} - glyph.advanceX) / 2;
+    // Only the inked box is walked: pixels without coverage leave the target as it is.
     const int32_t gw = static_cast<int32_t>(glyph.width), gh = static_cast<int32_t>(glyph.height);
-    IntRect dst{px, py, px + gw, py + gh};
-    IntRect src{0, 0, gw, gh};
+    IntRect src{static_cast<int32_t>(glyph.inkLeft), static_cast<int32_t>(glyph.inkTop),
+                static_cast<int32_t>(glyph.inkRight), static_cast<int32_t>(glyph.inkBottom)};
+    IntRect dst;
+    if (!MakeRect(px + src.Left, py + src.Top, src.Width(), src.Height(), dst)) continue;
     if (ClipStretchRects(dst, target.width, target.height, src, gw, gh)) continue;
     const int32_t w = std::min(dst.Width(), src.Width()), h = std::min(dst.Height(), src.Height());
     for (int32_t j = 0; j < h; ++j) {

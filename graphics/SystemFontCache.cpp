@@ -156,6 +156,18 @@ void TSystemFontCache::Render(std::string_view face, bool vertical, uint32_t wei
       dst[x] = static_cast<uint8_t>(sum / area);
     }
   }
+  uint32_t left = out.width, top = out.height, right = 0, bottom = 0;
+  for (uint32_t y = 0; y < out.height; ++y) {
+    const uint8_t* row = out.coverage.data() + static_cast<size_t>(y) * out.width;
+    for (uint32_t x = 0; x < out.width; ++x) {
+      if (row[x] == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x + 1);
+      top = std::min(top, y);
+      bottom = y + 1;
+    }
+  }
+  if (right > 0) out.inkLeft = left, out.inkTop = top, out.inkRight = right, out.inkBottom = bottom;
 }
 
 TSystemFontCache& GlyphCache() {

@@ -19,6 +19,9 @@ struct CachedGlyph {
   uint32_t height = 0;
   uint32_t advanceX = 0;
   uint32_t advanceY = 0;
+  // The box of the pixels with coverage, [inkLeft, inkRight) × [inkTop, inkBottom); empty when
+  // nothing is covered. Drawing walks only this box.
+  uint32_t inkLeft = 0, inkTop = 0, inkRight = 0, inkBottom = 0;
 };
 
 class TSystemFontCache {

@@ -92,6 +92,8 @@ TEST(BitmapFontTest, NothingDrawnForSpacesTransparentColourOrOneColumn) {
   font.DrawText(img.Target(), 0, 0, false, 0x00FFFFFFu, 4, 4, "C");
   font.DrawText(img.Target(), 7, 0, false, 0xFFFFFFFFu, 4, 4, "C");  // one column left after clipping
   EXPECT_EQ(img.Changed(0xFF0000FFu).count, 0);
+  font.DrawText(img.Target(), INT32_MAX - 1, 0, false, 0xFFFFFFFFu, 4, 4, "C");  // far away, no overflow
+  font.DrawText(img.Target(), 0, INT32_MIN, false, 0xFFFFFFFFu, INT32_MAX, 4, "C");
   font.DrawText(img.Target(), 6, 0, false, 0xFFFFFFFFu, 4, 4, "C");  // two columns are drawn
   EXPECT_EQ(img.Changed(0xFF0000FFu).count, 8);
 }

@@ -14,7 +14,7 @@ namespace kel {
 namespace {
 
 // A hand-made BMP: headers, optional bit fields and palette, then the pixel bytes as given.
-struct BmpSpec {
+struct BmpLayout {
   int32_t width = 0, height = 0;  // height < 0: top-down
   int bpp = 24;
   uint32_t compression = 0;
@@ -25,7 +25,7 @@ struct BmpSpec {
   std::string pixels;
 };
 
-std::string Build(const BmpSpec& s) {
+std::string Build(const BmpLayout& s) {
   std::string info(s.infoSize, '\0');
   auto* p = reinterpret_cast<uint8_t*>(info.data());
   PutU32(p, s.infoSize);
@@ -70,7 +70,7 @@ std::string Bytes(std::initializer_list<int> b) {
 
 struct Case {
   const char* what;
-  BmpSpec spec;
+  BmpLayout layout;
   std::vector<std::vector<uint32_t>> rows;  // expected, top row first
 };
 
@@ -128,7 +128,7 @@ TEST(BmpCodecTest, HandMadeFiles) {
   };
   for (const Case& c : cases) {
     std::string error;
-    auto b = DecodeBmp(Build(c.spec), error);
+    auto b = DecodeBmp(Build(c.layout), error);
     ASSERT_NE(b, nullptr) << c.what << ": " << error;
     ASSERT_EQ(b->Width, static_cast<int>(c.rows[0].size())) << c.what;
     ASSERT_EQ(b->Height, static_cast<int>(c.rows.size())) << c.what;
@@ -143,7 +143,7 @@ TEST(BmpCodecTest, HandMadeFiles) {
 }
 
 TEST(BmpCodecTest, BadFilesAreRefused) {
-  BmpSpec ok{4, 2, 24, 0, 40, {}, {}, 0, std::string(24, '\x7F')};
+  BmpLayout ok{4, 2, 24, 0, 40, {}, {}, 0, std::string(24, '\x7F')};
   std::string error;
   ASSERT_NE(DecodeBmp(Build(ok), error), nullptr) << error;
   std::string good = Build(ok);
@@ -152,7 +152,7 @@ TEST(BmpCodecTest, BadFilesAreRefused) {
     std::string bytes;
   };
   auto with = [&](auto change) {
-    BmpSpec s = ok;
+    BmpLayout s = ok;
     change(s);
     return Build(s);
   };
@@ -165,16 +165,16 @@ TEST(BmpCodecTest, BadFilesAreRefused) {
       {"magic", "XM" + good.substr(2)},
       {"truncated header", good.substr(0, 30)},
       {"truncated pixels", good.substr(0, good.size() - 4)},
-      {"zero width", with([](BmpSpec& s) { s.width = 0; })},
-      {"too wide", with([](BmpSpec& s) { s.width = kMaxBitmapSide + 1; })},
-      {"too high", with([](BmpSpec& s) { s.height = -(kMaxBitmapSide + 1); })},
-      {"smallest height", with([](BmpSpec& s) { s.height = INT32_MIN; })},
-      {"2 bits", with([](BmpSpec& s) { s.bpp = 2; })},
-      {"JPEG inside", with([](BmpSpec& s) { s.compression = 4; })},
-      {"RLE8 at 24 bits", with([](BmpSpec& s) { s.compression = 1; })},
-      {"top-down RLE", with([](BmpSpec& s) { s.bpp = 8, s.compression = 1, s.height = -2, s.palette = {0}; })},
-      {"palette cut short", with([](BmpSpec& s) { s.bpp = 8, s.palette = {1, 2}, s.pixels.clear(); }).substr(0, 60)},
-      {"unknown header size", with([](BmpSpec& s) { s.infoSize = 20; })},
+      {"zero width", with([](BmpLayout& s) { s.width = 0; })},
+      {"too wide", with([](BmpLayout& s) { s.width = kMaxBitmapSide + 1; })},
+      {"too high", with([](BmpLayout& s) { s.height = -(kMaxBitmapSide + 1); })},
+      {"smallest height", with([](BmpLayout& s) { s.height = INT32_MIN; })},
+      {"2 bits", with([](BmpLayout& s) { s.bpp = 2; })},
+      {"JPEG inside", with([](BmpLayout& s) { s.compression = 4; })},
+      {"RLE8 at 24 bits", with([](BmpLayout& s) { s.compression = 1; })},
+      {"top-down RLE", with([](BmpLayout& s) { s.bpp = 8, s.compression = 1, s.height = -2, s.palette = {0}; })},
+      {"palette cut short", with([](BmpLayout& s) { s.bpp = 8, s.palette = {1, 2}, s.pixels.clear(); }).substr(0, 60)},
+      {"unknown header size", with([](BmpLayout& s) { s.infoSize = 20; })},
       {"pixel data offset past the end", wrongOffset},
       {"header size past the end", wrongInfo},
   };

@@ -143,6 +143,28 @@ TEST(QuadRendererTest, UnscaledOpaqueDrawCopiesExactly) {
   }
 }
 
+TEST(QuadRendererTest, SourceAlphaAnswerChoosesTheOpaquePath) {
+  TALSGBitmap src, dst;
+  Paint(src, 4, 4, 30, true);
+  src.HasAlpha = 0;  // the buffer says opaque: its pixels are stored as they are
+  Paint(dst, 4, 4, 31, false);
+  DrawQuad(dst, Rect(0, 0, 4, 4), &src, Options());
+  EXPECT_EQ(dst.Rows[1][2], src.Rows[1][2]);
+  Paint(dst, 4, 4, 31, false);
+  const uint32_t old = dst.Rows[1][2];
+  QuadDrawOptions o = Options();
+  o.sourceHasAlpha = 1;  // the image's own answer: blended
+  DrawQuad(dst, Rect(0, 0, 4, 4), &src, o);
+  EXPECT_EQ(dst.Rows[1][2], ReferenceBlend(kBlendPlain, src.Rows[1][2], old));
+  // Bit 7 of the mode byte alone forces the general path: blended too.
+  Paint(dst, 4, 4, 31, false);
+  o.sourceHasAlpha = -1;
+  o.mode = 0x80;
+  DrawQuad(dst, Rect(0, 0, 4, 4), &src, o);
+  EXPECT_EQ(dst.Rows[1][2], ReferenceBlend(kBlendPlain, src.Rows[1][2], old));
+  EXPECT_NE(src.Rows[1][2] >> 24, 255u);
+}
+
 TEST(QuadRendererTest, StretchByTwoRepeatsTexels) {
   TALSGBitmap src, dst;
   Paint(src, 8, 5, 3, false);

@@ -83,7 +83,7 @@ TEST_F(CacheFixture, LargeGlyphsArePurgedAtEveryEighthSlotAndLeaveTheRing) {
 }
 
 TEST_F(CacheFixture, SurfaceIsTheSupersampledCellAndCoverageIsItsBoxAverage) {
-  fake->inkLeft = 0, fake->inkRight = 1;  // 1/16 of a 64-pixel-wide surface: 4 columns
+  fake->inkLeft = 0, fake->inkRight = 1;  // 1/16 of the 128-pixel-wide surface: 8 columns
   fake->advance16 = 8;
   const CachedGlyph& g = Get(0x82A0, 16, 8, 300, 8, false, 2);
   ASSERT_EQ(calls.size(), 1u);
@@ -103,9 +103,11 @@ TEST_F(CacheFixture, SurfaceIsTheSupersampledCellAndCoverageIsItsBoxAverage) {
   EXPECT_EQ(g.advanceY, 8u);
   EXPECT_EQ(g.coverage[0], 255);  // 8 columns inked: the first block wholly
   EXPECT_EQ(g.coverage[1], 0);
+  EXPECT_EQ((std::array<uint32_t, 4>{g.inkLeft, g.inkTop, g.inkRight, g.inkBottom}),
+            (std::array<uint32_t, 4>{0, 0, 1, 8}));
 
   fake->inkRight = 16;
-  fake->inkLeft = 0, fake->inkTop = 0, fake->inkBottom = 1;  // 4 of 64 rows of each 8 × 8 block... of the top one
+  fake->inkLeft = 0, fake->inkTop = 0, fake->inkBottom = 1;  // the top 4 of 64 rows
   const CachedGlyph& v = Get('x', 8, 8, 0, 8, true);
   EXPECT_EQ(calls.back().originX, 64);
   EXPECT_EQ(calls.back().font.escapement, -900);
@@ -123,6 +125,9 @@ TEST_F(CacheFixture, HugeCellsAreBoundedNotRendered) {
   EXPECT_EQ(g.width, 0u);
   EXPECT_EQ(g.advanceX, 0u);
   EXPECT_EQ(Get('C', -3, 24).coverage.size(), 0u);
+  fake->inkRight = 0;  // nothing inked: an empty ink box
+  const CachedGlyph& blank = Get('D', 8, 8);
+  EXPECT_EQ(blank.inkRight - blank.inkLeft, 0u);
 }
 
 TEST_F(CacheFixture, SupersamplingIsClampedTo1Through16) {

@@ -88,5 +88,27 @@ TEST(SdlWindow, RowUploadsChangeOnlyTheirRows) {
   EXPECT_FALSE(window.SetPictureSize(kMaxPictureSide + 1, 10));
 }
 
+TEST(SdlWindow, ADeviceResetRebuildsThePictureAndAsksForItWhole) {
+  SdlWindow window;
+  ASSERT_TRUE(window.Open(32, 16));
+  std::vector<uint32_t> frame(32 * 16, 0xFF336699u);
+  window.Present(frame.data(), 32, 16, 32);
+  EXPECT_FALSE(window.TakePictureLost());
+
+  SDL_Event reset{};
+  reset.type = SDL_RENDER_DEVICE_RESET;
+  ASSERT_EQ(SDL_PushEvent(&reset), 1);
+  Event event;
+  bool exposed = false;
+  while (window.PollEvent(event)) exposed |= event.kind == EventKind::Expose;
+  EXPECT_TRUE(exposed);
+  EXPECT_TRUE(window.TakePictureLost());
+  EXPECT_FALSE(window.TakePictureLost());  // reported once
+  // The new picture has the old size and shows what is uploaded again.
+  window.UploadRows(frame.data(), 32, 0, 16);
+  ASSERT_TRUE(window.ShowPicture());
+  EXPECT_EQ(ReadBack(window, 32, 16)[5 * 32 + 5], 0xFF336699u);
+}
+
 }  // namespace
 }  // namespace kel::platform
