@@ -1,4 +1,4 @@
-// PNG and JPEG decoding through our loaders against the bare library call on the same file,
+// PNG and JPEG loading through the image object against the bare library call on the same file,
 // both producing B, G, R, A rows in a new picture buffer (the bare call's from malloc): the
 // ratio bare / ours is the figure (target 0.9 or more).
 
@@ -16,8 +16,9 @@
 
 #include <jpeglib.h>
 
+#include "foundation/Stream.h"
+#include "graphics/ARGB8888.h"
 #include "graphics/JpegCodec.h"
-#include "graphics/PngCodec.h"
 #include "tools/ImageWriters.h"
 
 namespace {
@@ -105,14 +106,19 @@ void BM_PngBare(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
 }
 
-void BM_PngOurs(benchmark::State& state) {
-  const std::string& bytes = Png(static_cast<kel::tools::PngKind>(state.range(0)));
-  std::string error;
+// Through the image object's loader, as the engine loads a picture file.
+void LoadThroughImage(benchmark::State& state, const std::string& bytes, const char* name) {
+  kel::MemoryStream stream(bytes);
   for (auto _ : state) {
-    auto b = kel::DecodePng(bytes, error);
-    if (b == nullptr) state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(b.get());
+    stream.Seek(0, kel::SeekOrigin::Begin);
+    kel::TARGB8888 image;
+    if (!image.LoadFromStream(&stream, name) || image.Bitmap() == nullptr) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(image.Bitmap());
   }
+}
+
+void BM_PngOurs(benchmark::State& state) {
+  LoadThroughImage(state, Png(static_cast<kel::tools::PngKind>(state.range(0))), ".png");
   state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
 }
 
@@ -155,13 +161,7 @@ void BM_JpegBare(benchmark::State& state) {
 }
 
 void BM_JpegOurs(benchmark::State& state) {
-  const std::string& bytes = Jpeg();
-  std::string error;
-  for (auto _ : state) {
-    auto b = kel::DecodeJpeg(bytes, error);
-    if (b == nullptr) state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(b.get());
-  }
+  LoadThroughImage(state, Jpeg(), ".jpg");
   state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
 }
 

@@ -9,6 +9,7 @@
 #include "graphics/BmpCodec.h"
 #include "graphics/JpegCodec.h"
 #include "graphics/PngCodec.h"
+#include "graphics/StreamBytes.h"
 
 namespace kel {
 
@@ -170,16 +171,6 @@ void TALSGBitmap::ReplicateEdges() {
   }
 }
 
-namespace {
-
-std::string_view RestOf(Stream& stream, std::string& holder) {
-  int64_t left = stream.Remaining();
-  if (left <= 0 || !stream.ReadBytes(holder, static_cast<size_t>(left))) holder.clear();
-  return holder;
-}
-
-}  // namespace
-
 void TALSGBitmap::AssignDecoded(const TALSGBitmap& decoded) {
   SetSize(decoded.Width, decoded.Height);
   CopyRect(&decoded, 0, 0, 0, 0, decoded.Width, decoded.Height, 0);
@@ -189,7 +180,7 @@ void TALSGBitmap::AssignDecoded(const TALSGBitmap& decoded) {
 void TALSGBitmap::LoadBmpStream(Stream* stream) {
   if (stream == nullptr) return;
   std::string bytes, error;
-  auto decoded = DecodeBmp(RestOf(*stream, bytes), error);
+  auto decoded = DecodeBmp(RestOfStream(*stream, bytes), error);
   if (decoded == nullptr) throw ImageLoadError(error);
   AssignDecoded(*decoded);
 }
@@ -197,7 +188,7 @@ void TALSGBitmap::LoadBmpStream(Stream* stream) {
 void TALSGBitmap::LoadJpegStream(Stream* stream) {
   if (stream == nullptr) return;
   std::string bytes, error;
-  auto decoded = DecodeJpeg(RestOf(*stream, bytes), error);
+  auto decoded = DecodeJpeg(RestOfStream(*stream, bytes), error);
   if (decoded == nullptr) throw ImageLoadError(error);
   AssignDecoded(*decoded);
 }
@@ -205,7 +196,7 @@ void TALSGBitmap::LoadJpegStream(Stream* stream) {
 bool TALSGBitmap::LoadPngStream(Stream* stream) {
   if (stream == nullptr) return false;
   std::string bytes, error;
-  auto decoded = DecodePng(RestOf(*stream, bytes), error);
+  auto decoded = DecodePng(RestOfStream(*stream, bytes), error);
   if (decoded == nullptr) throw ImageLoadError(error);
   SetSize(decoded->Width, decoded->Height);
   CopyRect(decoded.get(), 0, 0, 0, 0, Width, Height, 0);

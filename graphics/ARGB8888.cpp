@@ -11,6 +11,7 @@
 #include "graphics/BmpCodec.h"
 #include "graphics/JpegCodec.h"
 #include "graphics/PngCodec.h"
+#include "graphics/StreamBytes.h"
 
 namespace kel {
 
@@ -47,20 +48,6 @@ void Warn(std::string_view name, std::string_view reason) {
   std::string line = "[WARNING]";
   line.append(name).append(":").append(reason);
   AppendErrorLogLine(line);
-}
-
-// The bytes from the stream's position to its end, without a copy for memory streams; the
-// stream is left at its end.
-std::string_view RestOf(Stream& stream, std::string& holder) {
-  int64_t pos = stream.Position();
-  int64_t left = stream.Remaining();
-  if (left <= 0) return {};
-  if (auto* memory = dynamic_cast<MemoryStream*>(&stream)) {
-    stream.Seek(0, SeekOrigin::End);
-    return std::string_view(memory->Bytes()).substr(static_cast<size_t>(pos));
-  }
-  if (!stream.ReadBytes(holder, static_cast<size_t>(left))) holder.clear();
-  return holder;
 }
 
 // Round half away from zero; false when the value cannot be a pixel coordinate.
@@ -198,10 +185,10 @@ bool TARGB8888::LoadFromStream(Stream* stream, std::string_view name) {
     return ImageLoadError(std::string(name) + kLoadFailed);
   };
   if (ext == ".bmp") {
-    bitmap = DecodeBmp(RestOf(*stream, holder), error);
+    bitmap = DecodeBmp(RestOfStream(*stream, holder), error);
     if (bitmap == nullptr) throw failure();
   } else if (ext == ".jpg") {
-    bitmap = DecodeJpeg(RestOf(*stream, holder), error);
+    bitmap = DecodeJpeg(RestOfStream(*stream, holder), error);
     if (bitmap == nullptr) {
       Warn(name, error);
       if (MessageHandler()) MessageHandler()(kNonStandardJpeg);
@@ -211,7 +198,7 @@ bool TARGB8888::LoadFromStream(Stream* stream, std::string_view name) {
     static constexpr uint8_t kSignature[4] = {0x89, 0x50, 0x4E, 0x47};
     uint8_t head[4] = {};
     if (stream->Read(head, 4) == 4 && std::equal(head, head + 4, kSignature)) stream->Seek(-4, SeekOrigin::Current);
-    bitmap = DecodePng(RestOf(*stream, holder), error);
+    bitmap = DecodePng(RestOfStream(*stream, holder), error);
     if (bitmap == nullptr) throw failure();
   } else if (ext == ".argb") {
     stream->Seek(0, SeekOrigin::Begin);
@@ -223,7 +210,9 @@ bool TARGB8888::LoadFromStream(Stream* stream, std::string_view name) {
   }
   own_ = std::move(bitmap);
   current_ = own_.get();
-  RecomputeAlpha();
+  // The decoders leave the buffer's has-alpha byte exactly as a recomputation would, without
+  // a second pass over opaque pictures.
+  hasAlpha_ = own_ == nullptr || own_->HasAlpha != 0;
   return true;
 }
 

@@ -59,7 +59,7 @@ class TARGB8888 {
   // ".argb" part, throws ImageLoadError (its text: the name followed by the system's CP932
   // "could not be read" message) and leaves the image empty; a JPEG that cannot be
   // decoded is reported through the image message handler and leaves the image empty, as
-  // does a stream that is no ".argb" container. Every failure also writes a warning line to
+  // does a stream that is no ".argb" container. Every failed decode also writes a warning line to
   // the error log without raising the error flag.
   bool LoadFromStream(Stream* stream, std::string_view name);
   bool LoadBmpFromStream(Stream* stream) { return LoadFromStream(stream, ".bmp"); }

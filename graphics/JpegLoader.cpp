@@ -4,14 +4,14 @@
 
 #include "graphics/ALSGBitmap.h"
 #include "graphics/JpegDecompressor.h"
+#include "graphics/StreamBytes.h"
 
 namespace kel {
 
 bool TJpegLoader::LoadFromStream(Stream* stream) {
   if (stream == nullptr || stream->Size() <= 0) return false;
-  std::string bytes;
-  int64_t left = stream->Remaining();
-  if (left > 0 && !stream->ReadBytes(bytes, static_cast<size_t>(left))) bytes.clear();
+  std::string holder;
+  std::string_view bytes = RestOfStream(*stream, holder);
 
   JpegDecompressor d;
   auto fail = [&]() { throw JpegLoadError("JPEG: " + d.Error()); };

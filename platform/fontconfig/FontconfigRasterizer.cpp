@@ -10,7 +10,7 @@ namespace {
 
 class FontconfigRasterizer : public FreetypeRasterizer {
  public:
-  FontconfigRasterizer() : faces_(MakeFontconfigEnumerator()), config_(FcInitLoadConfigAndFonts()) {}
+  FontconfigRasterizer() = default;
   ~FontconfigRasterizer() override {
     if (config_) FcConfigDestroy(config_);
   }
@@ -21,6 +21,10 @@ class FontconfigRasterizer : public FreetypeRasterizer {
   // The face's own family when installed, else the family that stands for a Windows face;
   // fontconfig's best match for Japanese text otherwise.
   FontFile Locate(const std::string& face, bool bold) override {
+    if (!faces_) {  // the font scan waits for the first text
+      faces_ = MakeFontconfigEnumerator();
+      config_ = FcInitLoadConfigAndFonts();
+    }
     std::string family = faces_->HostFamily(face);
     if (family.empty()) family = Cp932ToUtf8(face);
     FontFile result;
@@ -50,7 +54,7 @@ class FontconfigRasterizer : public FreetypeRasterizer {
 
  private:
   std::unique_ptr<FontEnumerator> faces_;
-  FcConfig* config_;  // our own, so nothing is left in fontconfig's global state
+  FcConfig* config_ = nullptr;  // our own, so nothing is left in fontconfig's global state
 };
 
 }  // namespace

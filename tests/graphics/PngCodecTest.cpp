@@ -117,6 +117,22 @@ TEST(PngCodecTest, PngSuiteMatchesItsPixelDumps) {
   EXPECT_GE(checked, 30);
 }
 
+TEST(PngCodecTest, InterlacedEqualsPlain) {
+  for (auto [interlaced, plain] : {std::pair{"gray-gradient.interlaced.png", "gray-gradient.png"},
+                                   {"benchRGB-interlace.png", "benchRGB.png"}}) {
+    if (!fs::exists(kGoPngData / interlaced)) GTEST_SKIP() << kGoPngData << " is not installed (golang-1.19-src)";
+    std::string error;
+    auto a = DecodePng(test::ReadFileBytes(kGoPngData / interlaced), error);
+    ASSERT_NE(a, nullptr) << interlaced << ": " << error;
+    auto b = DecodePng(test::ReadFileBytes(kGoPngData / plain), error);
+    ASSERT_NE(b, nullptr) << plain << ": " << error;
+    ASSERT_EQ(a->Width, b->Width);
+    ASSERT_EQ(a->Height, b->Height);
+    for (int y = 0; y < a->Height; ++y)
+      ASSERT_TRUE(std::equal(a->Rows[y], a->Rows[y] + a->Width, b->Rows[y])) << interlaced << " row " << y;
+  }
+}
+
 TEST(PngCodecTest, BrokenFilesAreRefused) {
   for (const char* name : {"invalid-crc32.png", "invalid-noend.png", "invalid-trunc.png", "invalid-zlib.png"}) {
     fs::path path = kGoPngData / name;

@@ -83,7 +83,7 @@ TEST_F(CacheFixture, LargeGlyphsArePurgedAtEveryEighthSlotAndLeaveTheRing) {
 }
 
 TEST_F(CacheFixture, SurfaceIsTheSupersampledCellAndCoverageIsItsBoxAverage) {
-  fake->inkLeft = 0, fake->inkRight = 1;  // 1/16 of a 64-pixel-wide surface: 4 columns
+  fake->inkLeft = 0, fake->inkRight = 1;  // 1/16 of the 128-pixel-wide surface: 8 columns
   fake->advance16 = 8;
   const CachedGlyph& g = Get(0x82A0, 16, 8, 300, 8, false, 2);
   ASSERT_EQ(calls.size(), 1u);
@@ -107,7 +107,7 @@ TEST_F(CacheFixture, SurfaceIsTheSupersampledCellAndCoverageIsItsBoxAverage) {
             (std::array<uint32_t, 4>{0, 0, 1, 8}));
 
   fake->inkRight = 16;
-  fake->inkLeft = 0, fake->inkTop = 0, fake->inkBottom = 1;  // 4 of 64 rows of each 8 × 8 block... of the top one
+  fake->inkLeft = 0, fake->inkTop = 0, fake->inkBottom = 1;  // the top 4 of 64 rows
   const CachedGlyph& v = Get('x', 8, 8, 0, 8, true);
   EXPECT_EQ(calls.back().originX, 64);
   EXPECT_EQ(calls.back().font.escapement, -900);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "graphics/ARGB8888Font.h"
+#include "graphics/ImageText.h"
 #include "graphics/SystemFontCache.h"
 #include "tests/graphics/FakeRasterizer.h"
 #include "tests/graphics/TestImage.h"
@@ -170,6 +171,14 @@ TEST_F(PinnedGlyphs, AdvancesOfHalfAndFullWidthCharacters) {
       EXPECT_EQ(font.GetCharSize(c.code, 24, true, 24), c.vertical) << c.what << " at " << s;
     }
   }
+  // A line as message layout measures it: kana, ASCII, the full-width space, half-width kana.
+  FontSlot(0).SetSystemFont("face", 0, false, 4);
+  std::vector<uint32_t> pixels(400 * 40);
+  GlyphTarget line{pixels.data(), 400, 400, 40};
+  const char* text = "\x82\xA0\x82\xA2\x82\xA4" "ABC" "\x81\x40" "\xB1\xB2";
+  EXPECT_EQ(DrawTextGlyphs(line, 0, 0, text, 0xFFFFFFFFu, 24, 24, 0, false), (FontSize{3 * 24 + 3 * 12 + 24 + 2 * 12, 0}));
+  EXPECT_EQ(DrawTextGlyphs(line, 0, 0, text, 0xFFFFFFFFu, 24, 24, 0, true), (FontSize{0, 3 * 24 + 3 * 12 + 24 + 2 * 12}));
+  FontSlot(0).SetSystemFont("", 0, false, 2);
   TSystemFont small("face", 0, false, TFontLayers::Default(), 4);
   EXPECT_EQ(small.GetCharSize('A', 16, false, 16), (FontSize{8, 16}));
   EXPECT_EQ(small.GetCharSize(0x82A0, 16, false, 16), (FontSize{16, 16}));
