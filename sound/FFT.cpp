@@ -73,24 +73,21 @@ void TFFT::Transform(bool inverse) {
   // left out (which can change the sign of a zero, never a value).
   if (n >= 4) {
     for (int i = 0; i < n; i += 4) {
-      for (int a = i; a < i + 4; a += 2) {
-        const float dx = re[a + 1], dy = im[a + 1];
-        re[a + 1] = re[a] - dx;
-        re[a] += dx;
-        im[a + 1] = im[a] - dy;
-        im[a] += dy;
-      }
-      float dx = re[i + 2], dy = im[i + 2];
-      re[i + 2] = re[i] - dx;
-      re[i] += dx;
-      im[i + 2] = im[i] - dy;
-      im[i] += dy;
-      dx = sign * im[i + 3];
-      dy = -sign * re[i + 3];
-      re[i + 3] = re[i + 1] - dx;
-      re[i + 1] += dx;
-      im[i + 3] = im[i + 1] - dy;
-      im[i + 1] += dy;
+      const float r0 = re[i], r1 = re[i + 1], r2 = re[i + 2], r3 = re[i + 3];
+      const float m0 = im[i], m1 = im[i + 1], m2 = im[i + 2], m3 = im[i + 3];
+      // Span 1: turns by 0.
+      const float a0 = r0 + r1, a1 = r0 - r1, a2 = r2 + r3, a3 = r2 - r3;
+      const float b0 = m0 + m1, b1 = m0 - m1, b2 = m2 + m3, b3 = m2 - m3;
+      // Span 2: by 0, then by a quarter turn.
+      const float dx = sign * b3, dy = -sign * a3;
+      re[i] = a0 + a2;
+      re[i + 2] = a0 - a2;
+      im[i] = b0 + b2;
+      im[i + 2] = b0 - b2;
+      re[i + 1] = a1 + dx;
+      re[i + 3] = a1 - dx;
+      im[i + 1] = b1 + dy;
+      im[i + 3] = b1 - dy;
     }
   }
   for (int k = n >= 4 ? 4 : 1; k < n; k *= 2) {

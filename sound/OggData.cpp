@@ -473,6 +473,10 @@ int64_t TOggData::ReadWithLoops(int16_t* out, int64_t bytes, double t) {
 
 uint32_t TOggData::Render(void* out, uint32_t bytes, uint32_t delayMs, bool wide) {
   std::lock_guard lock(lock_);
+  return RenderLocked(out, bytes, delayMs, wide);
+}
+
+uint32_t TOggData::RenderLocked(void* out, uint32_t bytes, uint32_t delayMs, bool wide) {
   auto* dst = static_cast<uint8_t*>(out);
   lastStatus_ = StatusLocked();
   // A finished fade-out stops output.
@@ -495,6 +499,17 @@ uint32_t TOggData::Render(void* out, uint32_t bytes, uint32_t delayMs, bool wide
 
 uint32_t TOggData::RenderBlock(uint32_t delayMs) {
   return Render(renderBuffer_.data(), RenderBufferBytes(), delayMs, true);
+}
+
+uint32_t TOggData::RenderBlockInto(uint32_t delayMs, int32_t* mix, uint32_t frames) {
+  std::lock_guard lock(lock_);
+  const uint32_t bytes = RenderLocked(renderBuffer_.data(), RenderBufferBytes(), delayMs, true);
+  if (bytes == 0) return 0;
+  const uint32_t n = std::min<uint32_t>(frames, static_cast<uint32_t>(renderBuffer_.size() / 2));
+  for (uint32_t i = 0; i < 2 * n; ++i) {
+    mix[i] = static_cast<int32_t>(std::clamp<int64_t>(int64_t{mix[i]} + renderBuffer_[i], INT32_MIN, INT32_MAX));
+  }
+  return bytes;
 }
 
 uint32_t TOggData::RenderPiece(uint8_t* out, uint32_t bytes, bool wide) {
@@ -642,7 +657,11 @@ void TOggData::SetSkipSilence(int32_t threshold) {
   double position = dll_->TimeTell(&vf_);
   for (;;) {
     std::fill_n(work_.begin(), 256, 0);
-    ConvertingRead(work_.data(), 256);
+    // The data may end long before the length the stream claims: nothing loud was found.
+    if (ConvertingRead(work_.data(), 256) <= 0) {
+      position = length_;
+      break;
+    }
     int64_t sum = 0;
     for (int i = 0; i < 256; ++i) sum += std::abs(work_[static_cast<size_t>(i)]);
     if (sum / 256.0 > threshold) break;

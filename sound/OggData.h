@@ -82,7 +82,11 @@ class TOggData {
   uint32_t Render(void* out, uint32_t bytes, uint32_t delayMs, bool wide);
   // Renders into the own render buffer (wide); returns its byte count.
   uint32_t RenderBlock(uint32_t delayMs);
-  // The last rendered block as 32-bit left/right pairs. Read under the mixer's protocol only.
+  // The mixer's entry: renders the block and, when it rendered something, adds up to frames of
+  // it into mix (left/right pairs, saturating), all under the stream's lock. Returns the bytes.
+  uint32_t RenderBlockInto(uint32_t delayMs, int32_t* mix, uint32_t frames);
+  // The last rendered block as 32-bit left/right pairs; for a single thread (the stream's lock
+  // is not held by the caller).
   const int32_t* GetRenderBuffer() const { return renderBuffer_.data(); }
   uint32_t RenderBufferBytes() const { return static_cast<uint32_t>(renderBuffer_.size() * 4); }
 
@@ -100,6 +104,7 @@ class TOggData {
   int64_t ConvertingRead(int16_t* out, int64_t bytes);
   int64_t PlainRead(int16_t* out, int64_t bytes);
   int64_t ReadWithLoops(int16_t* out, int64_t bytes, double t);
+  uint32_t RenderLocked(void* out, uint32_t bytes, uint32_t delayMs, bool wide);
   uint32_t RenderPiece(uint8_t* out, uint32_t bytes, bool wide);
   bool EqualiserFlat() const;
   void Equalise(int16_t* frames, int count);

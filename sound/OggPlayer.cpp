@@ -16,8 +16,6 @@ TOggPlayer::TOggPlayer(uint32_t bufferBytes, int channels, platform::Clock& cloc
       output_(bufferBytes & ~3u),
       accum_(2 * static_cast<size_t>(bufferBytes / 8 + 1)),
       slots_(static_cast<size_t>(std::max(channels, 0)), nullptr) {
-  collected_.reserve(slots_.size());
-  collectedFrames_.reserve(slots_.size());
   Reset();
 }
 
@@ -96,24 +94,12 @@ uint32_t TOggPlayer::Mix(void* out, uint32_t bytes) {
     if (size / 2 > 0) delay = static_cast<uint32_t>(std::lrint((cursor % (size / 2)) * 1000.0 / 176400.0));
     renderStamp_ -= delay;
   }
-  collected_.clear();
-  collectedFrames_.clear();
-  for (TOggData* stream : slots_) {
-    if (!stream) continue;
-    const uint32_t rendered = stream->RenderBlock(delay);
-    if (rendered > 0) {
-      collected_.push_back(stream->GetRenderBuffer());
-      collectedFrames_.push_back(stream->RenderBufferBytes() / 8);
-    }
-  }
   const uint32_t frames = std::min<uint32_t>(bytes / 4, static_cast<uint32_t>(accum_.size() / 2));
   std::fill_n(accum_.begin(), 2 * frames, 0);
-  for (size_t s = 0; s < collected_.size(); ++s) {
-    const int32_t* block = collected_[s];
-    const uint32_t n = std::min(frames, collectedFrames_[s]);
-    for (uint32_t i = 0; i < 2 * n; ++i) {
-      accum_[i] = static_cast<int32_t>(std::clamp<int64_t>(int64_t{accum_[i]} + block[i], INT32_MIN, INT32_MAX));
-    }
+  // Each stream adds its block while it holds its own lock, so that nothing the main thread
+  // does to the stream can meet the mixer reading it.
+  for (TOggData* stream : slots_) {
+    if (stream) stream->RenderBlockInto(delay, accum_.data(), frames);
   }
   if (hook_) hook_(accum_.data(), frames);
   for (uint32_t f = 0; f < frames; f += kLimiterBlock) Limit(accum_.data() + 2 * f, std::min(kLimiterBlock, frames - f));

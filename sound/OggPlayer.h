@@ -85,8 +85,6 @@ class TOggPlayer {
   uint32_t renderStamp_ = 0;
   std::vector<uint8_t> output_;
   std::vector<int32_t> accum_;
-  std::vector<const int32_t*> collected_;
-  std::vector<uint32_t> collectedFrames_;
   uint32_t current_ = 0, previous_ = 0;
   SyncRoutine sync_;
   PostMixHook hook_;

@@ -65,6 +65,8 @@ bool KelEngine::StartUp() {
   InstallDataFiles(&lookup_);
   // 1. Processor.
   if (!HasMMX()) return Fail(kNoMmx, "OK");
+  // Until the settings say how checksum errors end the program, they only mark the entry.
+  lookup_.SetChecksumErrorHandler([this](const std::string& entry) { checksumFailure_ = entry; });
   // 2. Archives.
   if (!lookup_.MountPacks(keyStream_.get(), "GameData\\")) return Fail(kArchivesMissing, "OK");
   mounted_ = true;
@@ -80,6 +82,10 @@ bool KelEngine::StartUp() {
     settings = lookup_.OpenDataFile(kGameSettingsFile);
   } catch (const std::exception& e) {
     damage = e.what();
+    LogError(kGameSettingsFile, damage);
+  }
+  if (!settings && !checksumFailure_.empty()) {
+    damage = "checksum error: " + checksumFailure_;
     LogError(kGameSettingsFile, damage);
   }
   if (!settings) {

@@ -281,6 +281,29 @@ TEST_F(OggData, SkipSilenceStopsShortOfTheFirstLoudBlock) {
   EXPECT_EQ(ogg.GetDecodePosition(true), 0.0);
 }
 
+// The last page claims a length of a million seconds that the data does not hold.
+std::string WithClaimedLength(std::string bytes, int64_t frames) {
+  const size_t last = bytes.rfind("OggS");
+  ogg_page page;
+  page.header = reinterpret_cast<unsigned char*>(bytes.data() + last);
+  page.header_len = 27 + static_cast<uint8_t>(bytes[last + 26]);
+  page.body = page.header + page.header_len;
+  page.body_len = static_cast<long>(bytes.size() - last) - page.header_len;
+  for (int i = 0; i < 8; ++i) page.header[6 + i] = static_cast<unsigned char>(frames >> (8 * i));
+  ogg_page_checksum_set(&page);
+  return bytes;
+}
+
+TEST_F(OggData, SkipSilenceEndsWhereTheDataEnds) {
+  ASSERT_TRUE(ogg.Open(std::make_unique<MemoryStream>(
+      WithClaimedLength(test::ReadFixture("plain44m.ogg"), int64_t{44100} * 1000000))));
+  EXPECT_GT(ogg.Length(), 999999.0);
+  ogg.SetSkipSilence(40000);  // nothing is that loud; the search must not walk the claimed length
+  EXPECT_EQ(ogg.GetDecodePosition(true), 0.0);
+  ogg.Play(true);
+  EXPECT_GT(ogg.RenderBlock(0), 0u);
+}
+
 TEST_F(OggData, StatusesAndStop) {
   EXPECT_EQ(ogg.GetStatus(), 0);
   EXPECT_FALSE(ogg.Open(nullptr));
