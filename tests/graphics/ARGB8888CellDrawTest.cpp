@@ -1,0 +1,167 @@
+#include "graphics/ARGB8888CellDraw.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+namespace kel {
+namespace {
+
+constexpr int32_t kW = 200, kH = 350;  // four bands, the last one 50 rows high
+
+struct Scene {
+  TARGB8888 sprite;
+  float spriteY = 10;
+  uint32_t play = 0;
+  Scene() {
+    sprite.SetSize(16, 16);
+    sprite.Bitmap()->FillRect(0, 0, 16, 16, 0xFF00FF00u);
+    sprite.Bitmap()->HasAlpha = 0;
+  }
+  void Log(TARGB8888CellDraw& cd) {
+    cd.DrawImageRect(&sprite, play, 20, spriteY, 0, 0, 16, 16, 10, 255, 0, 0x00FFFFFF, 0, 1);
+  }
+};
+
+std::set<int32_t> PaintedBandsOf(const TARGB8888CellDraw& cd) {
+  std::set<int32_t> out;
+  for (const auto& [top, bottom] : cd.DirtyBands()) out.insert(top / 100);
+  return out;
+}
+
+TEST(CellDrawTest, BandCount) {
+  TARGB8888CellDraw cd;
+  cd.SetSize(64, 250);
+  EXPECT_EQ(cd.BandCount(), 3);
+  cd.SetSize(kW, kH);
+  EXPECT_EQ(cd.BandCount(), 4);
+}
+
+TEST(CellDrawTest, BandInvalidation) {
+  struct Case {
+    const char* name;
+    std::function<void(Scene&, TARGB8888CellDraw&)> change;
+    std::set<int32_t> repainted;
+  } cases[] = {
+      {"unchanged", [](Scene&, TARGB8888CellDraw&) {}, {}},
+      {"moved sprite", [](Scene& s, TARGB8888CellDraw&) { s.spriteY = 250; }, {0, 2}},
+      {"new image stamp", [](Scene& s, TARGB8888CellDraw&) { s.sprite.UpdateStamp(); }, {0}},
+      {"play position only", [](Scene& s, TARGB8888CellDraw&) { s.play = 99; }, {}},
+      {"invalidated rows", [](Scene&, TARGB8888CellDraw& cd) { cd.InvalidateRect(0, 150, 10, 210); }, {1, 2}},
+      {"sprite across bands", [](Scene& s, TARGB8888CellDraw&) { s.spriteY = 95; }, {0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    TARGB8888CellDraw cd;
+    cd.SetSize(kW, kH);
+    s.Log(cd);
+    cd.Render(0, false, 0, 0, 1, 1, 0, 0x20000);
+    EXPECT_EQ(PaintedBandsOf(cd).size(), 4u);
+    c.change(s, cd);
+    s.Log(cd);
+    cd.Render(0, false, 0, 0, 1, 1, 0, 0x20000);
+    EXPECT_EQ(PaintedBandsOf(cd), c.repainted);
+  }
+}
+
+TEST(CellDrawTest, OpaqueFullBandCommandEmptiesTheBand) {
+  Scene s;
+  TARGB8888CellDraw cd;
+  cd.SetSize(kW, kH);
+  s.Log(cd);
+  cd.FillRect(0xFF102030u, 0, 0, 0, kW, 100, 20, 0);      // covers band 0 over the sprite
+  cd.FillRect(0x80102030u, 0, 0, 100, kW, 200, 20, 0);    // half transparent: band 1 keeps the rest
+  cd.Render(0, false, 0, 0, 1, 1, 0, 0x20000);
+  EXPECT_EQ(cd.BandLog(0).Count(), 1u);
+  // Band 1: the background, the translucent fill, and the first fill, whose bottom edge at
+  // row 100 reaches into it.
+  EXPECT_EQ(cd.BandLog(1).Count(), 3u);
+  EXPECT_EQ(*cd.FrameImage().Bitmap()->Pixel(25, 15), 0xFF102030u);
+}
+
+TEST(CellDrawTest, PixelsOfAFillAndASprite) {
+  Scene s;
+  TARGB8888CellDraw cd;
+  cd.SetSize(kW, kH);
+  s.Log(cd);
+  cd.FillRect(0xFFFF0000u, 0, 100, 120, 130, 140, 5, 0);
+  cd.Render(0x123456, false, 0, 0, 1, 1, 0, 0x20000);
+  const TALSGBitmap& b = *cd.FrameImage().Bitmap();
+  EXPECT_EQ(*b.Pixel(0, 0), 0xFF123456u);
+  EXPECT_EQ(*b.Pixel(100, 120), 0xFFFF0000u);
+  EXPECT_EQ(*b.Pixel(129, 139), 0xFFFF0000u);
+  EXPECT_EQ(*b.Pixel(130, 139), 0xFF123456u);
+  EXPECT_EQ(*b.Pixel(129, 140), 0xFF123456u);
+  EXPECT_EQ(*b.Pixel(20, 10), 0xFF00FF00u);
+  EXPECT_EQ(*b.Pixel(35, 25), 0xFF00FF00u);
+  EXPECT_EQ(*b.Pixel(36, 25), 0xFF123456u);
+}
+
+TEST(CellDrawTest, PriorityLimitExcludesItsOwnOrder) {
+  TARGB8888CellDraw cd;
+  cd.SetSize(kW, kH);
+  cd.FillRect(0xFFFFFFFFu, 0, 0, 0, 10, 10, 100, 0);
+  cd.Render(0, false, 0, 0, 1, 1, 0, 100);
+  EXPECT_EQ(*cd.FrameImage().Bitmap()->Pixel(5, 5), 0xFF000000u);
+  cd.FillRect(0xFFFFFFFFu, 0, 0, 0, 10, 10, 100, 0);
+  cd.Render(0, false, 0, 0, 1, 1, 0, 101);
+  EXPECT_EQ(*cd.FrameImage().Bitmap()->Pixel(5, 5), 0xFFFFFFFFu);
+}
+
+TEST(CellDrawTest, InterlacedBandIsPaintedInTwoFrames) {
+  for (bool interlaced : {false, true}) {
+    TARGB8888CellDraw cd;
+    cd.SetSize(kW, kH);
+    cd.Render(0, interlaced, 0, 0, 1, 1, 0, 0x20000);
+    cd.Render(0, interlaced, 0, 0, 1, 1, 0, 0x20000);
+    EXPECT_EQ(cd.PaintedBands(), interlaced ? 4 : 0);
+    cd.Render(0, interlaced, 0, 0, 1, 1, 0, 0x20000);
+    EXPECT_EQ(cd.PaintedBands(), 0);
+  }
+}
+
+TEST(CellDrawTest, BlendInDissolvesOverSixteenFrames) {
+  TARGB8888CellDraw cd;
+  cd.SetSize(kW, kH);
+  cd.Render(0, false, 0, 0, 1, 1, 0, 0x20000);
+  cd.RequestFullRedraw();
+  cd.InvalidateAll();
+  for (int frame = 1; frame <= 17; ++frame) {
+    cd.Render(0xFFFFFF, false, 0, 0, 1, 1, 0, 0x20000);
+    const uint32_t p = *cd.FrameImage().Bitmap()->Pixel(3, 3);
+    if (frame == 1) {
+      EXPECT_EQ(p, 0xFE7F7F7Fu);  // alpha is averaged too
+    }
+    if (frame <= 16) {
+      EXPECT_NE(p, 0xFFFFFFFFu) << frame;
+    } else {
+      EXPECT_EQ(p, 0xFFFFFFFFu);
+    }
+  }
+  cd.Render(0xFFFFFF, false, 0, 0, 1, 1, 0, 0x20000);
+  EXPECT_EQ(cd.PaintedBands(), 0);
+}
+
+TEST(CellDrawTest, GridSubdivision) {
+  struct Case {
+    int gx, gy;
+    size_t records;
+  } cases[] = {{4, 4, 16}, {5, 4, 1}, {1, 1, 1}, {2, 1, 2}, {-2, -4, 1}, {16, 1, 16}, {0, 8, 1}};
+  for (const auto& c : cases) {
+    TARGB8888CellDraw cd;
+    cd.SetSize(kW, kH);
+    TDrawCommand r;
+    const float xs[4] = {0, 64, 64, 0}, ys[4] = {0, 0, 64, 64};
+    for (int k = 0; k < 4; ++k) {
+      r.X[k] = xs[k];
+      r.Y[k] = ys[k];
+    }
+    cd.DrawImage(r, c.gx, c.gy);
+    EXPECT_EQ(cd.FrameLog().Count(), c.records) << c.gx << "x" << c.gy;
+  }
+}
+
+}  // namespace
+}  // namespace kel
