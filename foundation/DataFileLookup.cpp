@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/CaseFold.h"
+#include "foundation/ErrorLog.h"
 #include "foundation/TextRoutines.h"
 
 namespace kel {
@@ -199,7 +200,9 @@ bool DataFileLookup::ReadDataFile(std::string_view name, std::string& bytes) {
     if (!s) return false;
     bytes = s->TakeBytes();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // A broken entry is not an absent one: say what broke.
+    LogError(NormaliseDataPath(name), e.what());
     return false;
   }
 }

@@ -61,7 +61,11 @@ void FindBestModeIn(const std::vector<platform::DisplayMode>& modes, int aspectW
 }
 
 TDirectXPack::TDirectXPack(TDDDD7& ddraw, MessageBox showMessage)
-    : ddraw_(ddraw), showMessage_(std::move(showMessage)) {}
+    : ddraw_(ddraw), showMessage_(std::move(showMessage)) {
+  // Full-screen choices need the desktop's size; a start-up that recorded none gets the screen's.
+  int width = 0, height = 0;
+  if (DesktopWidth() == 0 && ddraw_.Window().DesktopSize(width, height)) SetDesktopSize(width, height);
+}
 
 void TDirectXPack::FindBestMode(int aspectWidth, int aspectHeight, int& width, int& height) {
   std::vector<platform::DisplayMode> modes;

@@ -30,6 +30,7 @@ class TDirectXPack {
   // (empty caption, the table's "OK" on the button).
   using MessageBox = std::function<void(std::string_view messageKey)>;
 
+  // Records the screen's desktop size when none was recorded before.
   TDirectXPack(TDDDD7& ddraw, MessageBox showMessage);
 
   // The apply; false only when not even a window could be made.

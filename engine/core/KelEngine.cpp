@@ -65,6 +65,8 @@ bool KelEngine::StartUp() {
   InstallDataFiles(&lookup_);
   // 1. Processor.
   if (!HasMMX()) return Fail(kNoMmx, "OK");
+  // Until the settings say how checksum errors end the program, they only mark the entry.
+  lookup_.SetChecksumErrorHandler([this](const std::string& entry) { checksumFailure_ = entry; });
   // 2. Archives.
   if (!lookup_.MountPacks(keyStream_.get(), "GameData\\")) return Fail(kArchivesMissing, "OK");
   mounted_ = true;
@@ -82,6 +84,10 @@ bool KelEngine::StartUp() {
     damage = e.what();
     LogError(kGameSettingsFile, damage);
   }
+  if (!settings && !checksumFailure_.empty()) {
+    damage = "checksum error: " + checksumFailure_;
+    LogError(kGameSettingsFile, damage);
+  }
   if (!settings) {
     if (damage.empty()) return Fail(kGameSettingsMissing, "OK");
     return Fail(std::string(kGameSettingsBroken) + std::string(kGameSettingsFile) + std::string(kWillEnd), "OK");
@@ -89,6 +95,7 @@ bool KelEngine::StartUp() {
   TSystemData& config = SystemConfig();
   ReadGameSettings(config, settings.get());
   SetMultiByteNames(!config.OldFilePackMBCSMode);
+  d_.files->SetNameFold([](std::string_view name) { return CaseFold(name); });
   LoadDefaultConfigFile(DefaultConfig(), read);
   dialogs_.SetApplicationTitle(config.GameTitle);
   if (d_.window) d_.window->SetTitle(config.GameTitle);
@@ -272,6 +279,7 @@ void KelEngine::Shutdown() {
   FreeBregExpDLL();
   FreeScriptReplaceDLL();
   if (mounted_) lookup_.UnmountPacks();
+  d_.files->SetNameFold(nullptr);
   mounted_ = false;
   InstallDataFiles(nullptr);
 }

@@ -119,6 +119,7 @@ class KelEngine : public EngineCore, public EngineHost {
   std::unique_ptr<TDllSystemInfo> systemInfo_;
   std::unique_ptr<TKelSystem> system_;
   std::string startUpFailure_;
+  std::string checksumFailure_;  // the entry that failed its checksum during the start-up
   uint32_t Started = 0;
   uint8_t Minimized = 0;
   bool active_ = true;

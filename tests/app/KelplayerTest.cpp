@@ -53,7 +53,10 @@ TEST(Kelplayer, PlaysTheDemoGameAndClosesCleanly) {
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
   pid_t pid = StartPlayer(game.path(), runtime.path());
   ASSERT_GT(pid, 0);
-  EXPECT_EQ(WaitExit(pid, 500), -1) << "the player ended by itself";
+  // Running once the engine has made its save folder; only then is SIGTERM SDL's to handle.
+  for (int waited = 0; waited < 10000 && !std::filesystem::exists(game.path() / "SaveData"); waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(WaitExit(pid, 300), -1) << "the player ended by itself";
   kill(pid, SIGTERM);  // SDL turns this into an end without questions
   EXPECT_EQ(WaitExit(pid, 10000), 0);
   EXPECT_TRUE(std::filesystem::is_regular_file(game.path() / "GameData" / "System" / "config.txt"));

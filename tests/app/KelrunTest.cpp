@@ -129,6 +129,60 @@ TEST_F(KelrunTest, SystemVariablesOutliveTheRun) {
       << run.dump;
 }
 
+// A damaged system-data file is logged and kept aside before a new one replaces it.
+TEST_F(KelrunTest, ADamagedSystemDataFileIsKeptAside) {
+  Pack({{"StartUp.s", "@@reset\r\n@@top\r\n\\svar,int,sv\r\n\\cal,sv=3\r\n"}});
+  game_.Write("SaveData/SystemData.dat", "damaged");
+  game_.Write("SaveData/SystemData.dat.tmp4242", "left over");
+  const RunResult run = Start("--ticks 5");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(game_.Read("SaveData/SystemData.dat.bak"), "damaged");
+  EXPECT_FALSE(std::filesystem::exists(game_ / "SaveData" / "SystemData.dat.tmp4242"));
+  // Logged at the set-up, before the start's reset empties the list of this run's lines.
+  EXPECT_TRUE(Has(game_.Read("ERRORLOG.txt"), "SystemData.dat:the system data is damaged"));
+  // The new file holds this run's system variables.
+  const RunResult next = Start("--ticks 1");
+  EXPECT_TRUE(Has(next.dump, "\"errors\": []")) << next.dump;
+  EXPECT_TRUE(Has(next.dump, "{\"name\":\"sv\",\"type\":\"\",\"kind\":\"int\",\"key\":0,\"flags\":255,"
+                             "\"dims\":[1,1,1,1],\"values\":[3]}"))
+      << next.dump;
+}
+
+// A system-data file that cannot be written is an error of the run.
+TEST_F(KelrunTest, AFailedSystemDataWriteIsReported) {
+  Pack({{"StartUp.s", "@@reset\r\n@@top\r\n"}});
+  std::filesystem::create_directories(game_ / "SaveData" / "SystemData.dat");
+  const RunResult run = Start("--ticks 2");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Has(run.dump, "SystemData.dat:the system data could not be written")) << run.dump;
+}
+
+// The shutdown writes the user settings back, keeping lines it does not own.
+TEST_F(KelrunTest, ShutdownWritesTheUserSettings) {
+  Pack({{"StartUp.s", "@@reset\r\n@@top\r\n"}});
+  game_.Write("GameData/System/config.txt", "Mine=1\r\nFPSLimit=30\r\n");
+  game_.Write("SaveData/BackUpSaveData.svd", "backup");
+  Start("--ticks 2");
+  const std::string settings = game_.Read("GameData/System/config.txt");
+  EXPECT_TRUE(Has(settings, "Mine=1")) << settings;
+  EXPECT_TRUE(Has(settings, "FPSLimit=30")) << settings;
+  EXPECT_TRUE(Has(settings, "MessageSpeed=")) << settings;
+  EXPECT_FALSE(std::filesystem::exists(game_ / "SaveData" / "BackUpSaveData.svd"));
+}
+
+// Start-up failures: the box in the document, its text on standard error.
+TEST_F(KelrunTest, StartUpFailuresAreShownAndPrinted) {
+  std::filesystem::create_directories(game_ / "GameData");
+  const std::string err = (out_ / "err.txt").string();
+  const std::string command = std::string(KELRUN_PATH) + " " + game_.path().string() + " --ticks 2 --dump-state " +
+                              (out_ / "state.json").string() + " 2>" + err + " >/dev/null";
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 4);
+  // "起動に必要なパッケージデータがみつかりません。"
+  EXPECT_TRUE(Has(out_.Read("err.txt"), "\xE8\xB5\xB7\xE5\x8B\x95\xE3\x81\xAB")) << out_.Read("err.txt");
+  EXPECT_TRUE(Has(out_.Read("state.json"), "\"halt\": \"setup\""));
+}
+
 TEST_F(KelrunTest, MissingSettingsStopTheStartWithABox) {
   Pack({{"StartUp.s", "@@reset\r\n@@top\r\n"}}, false);
   const RunResult run = Start("--ticks 5 --answers ok");

@@ -73,6 +73,17 @@ TEST(FindBestMode, OnlyTheFirst511ModesCount) {
   EXPECT_EQ(w, 1024);
 }
 
+TEST(DesktopSize, TakenFromTheScreenWhenTheStartRecordedNone) {
+  if (DesktopWidth() != 0) GTEST_SKIP() << "another test of this process recorded a desktop size";
+  platform::NullWindow window;
+  window.SetDisplay({{1280, 1024, 32, 60}}, 1280, 1024, 60);
+  platform::VirtualClock clock;
+  TDDDD7 ddraw(window, clock);
+  TDirectXPack pack(ddraw, nullptr);
+  EXPECT_EQ(DesktopWidth(), 1280);
+  EXPECT_EQ(DesktopHeight(), 1024);
+}
+
 TEST(DesktopSize, SmallSizesAreIgnored) {
   SetDesktopSize(1920, 1080);
   SetDesktopSize(300, 1000);

@@ -1,0 +1,317 @@
+// The engine core in-process: frame pacing, the caption, the sound sync, system requests
+// and the system thread, the halt screens, and the game state through save and load.
+
+#include "engine/core/KelSystem.h"
+
+#include <gtest/gtest.h>
+
+#include "app/DisplayPair.h"
+#include "app/HeadlessDisplay.h"
+#include "app/HeadlessServices.h"
+#include "commands/ObjectCommandSets.h"
+#include "engine/core/KelEngine.h"
+#include "engine/core/StateDump.h"
+#include "engine/interpreter/KelReader.h"
+#include "engine/interpreter/KelScript.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/SystemData.h"
+#include "platform/headless/FixedFontEnumerator.h"
+#include "platform/headless/FixedSystemInfo.h"
+#include "platform/headless/ScriptedMessageBoxes.h"
+#include "scene/Input.h"
+#include "screens/SaveFile.h"
+#include "scene/SystemKey.h"
+#include "tests/support/TempDir.h"
+#include "tools/ArchiveWriter.h"
+
+namespace kel {
+namespace {
+
+using Files = std::vector<tools::ArchiveEntry>;
+
+// A game folder with one archive, and the engine over the headless devices.
+class EngineRig {
+ public:
+  EngineRig(std::vector<tools::ArchiveEntry> entries, const std::string& settings) {
+    entries.push_back({"System\\etc\\Game.dat", "GameTitle=Rig\r\nScreenWidth=640\r\nScreenHeight=480\r\n" + settings});
+    std::filesystem::create_directories(dir / "GameData");
+    tools::WriteArchiveFiles(dir / "GameData" / "data0.pack", entries, {});
+  }
+  explicit EngineRig(std::vector<tools::ArchiveEntry> entries) : EngineRig(std::move(entries), std::string()) {}
+  ~EngineRig() {
+    if (engine) engine->Shutdown();
+  }
+
+  bool Start(std::string_view userSettings = {}) {
+    if (!userSettings.empty()) dir.Write("GameData/System/config.txt", userSettings);
+    InitSystemConfig();
+    SetErrorLogFolder(dir.path());
+    ClearErrorLog();
+    SetErrorFlag(false);
+    display.Window().Open(640, 480);
+    EngineDevices d;
+    d.window = &display.Window();
+    d.display = &pair;
+    d.clock = &headless.clock;
+    d.files = &files;
+    d.boxes = &boxes;
+    d.systemInfo = &info;
+    d.fonts = &fonts;
+    d.sound = &headless.sound;
+    d.input = &headless.input;
+    d.parts = &headless.parts;
+    d.logData = &headless.logData;
+    d.stackSave = &headless.stackSave;
+    d.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
+    d.randomSeed = 1;
+    engine = std::make_unique<KelEngine>(std::move(d));
+    return engine->StartUp();
+  }
+  void Step(int n = 1) {
+    for (int i = 0; i < n; ++i) engine->Step();
+  }
+  TKelSystem& System() { return *engine->System(); }
+  TKelScript& Game() { return System().GameThread(); }
+  std::string Label(TKelScript& script) { return script.Reader().GetCurrentLabel(); }
+
+  test::TempDir dir;
+  platform::GameFileSystem files{dir.path()};
+  HeadlessServices headless{files};
+  platform::ScriptedMessageBoxes boxes;
+  HeadlessDisplay display{headless.clock};
+  DisplayPair pair{display.DDraw()};
+  platform::FixedSystemInfo info;
+  platform::FixedFontEnumerator fonts;
+  std::unique_ptr<KelEngine> engine;
+};
+
+constexpr const char* kIdle = "@@reset\r\n@@top\r\n\\wait,999999\r\n";
+
+TEST(KelSystemTest, FrameIntervalFollowsLimitActivationAndModes) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  ASSERT_TRUE(rig.Start());
+  TSystemData& config = SystemConfig();
+  struct Case {
+    int limit, decay;
+    bool active, skip, sceneSkip;
+    uint8_t halt;
+    int interval;
+  } cases[] = {
+      {40, 0, true, false, false, 0, 25},  {3, 0, true, false, false, 0, 200},  {200, 0, true, false, false, 0, 10},
+      {0, 0, true, false, false, 0, 200},  {40, 50, false, false, false, 0, 50}, {40, 0, false, false, false, 0, 200},
+      {40, 0, true, true, false, 0, 10},   {40, 0, true, true, true, 0, 1},      {40, 0, true, true, true, 1, 100},
+      {-7, 0, true, false, false, 0, 200}, {2000000000, 100, false, false, false, 0, 10},
+  };
+  for (const Case& c : cases) {
+    config.FPSLimit = c.limit;
+    config.FPSDeactiveDecay = c.decay;
+    config.SkipModeActive = c.skip;
+    config.SceneSkipRunning = c.sceneSkip;
+    rig.engine->ActiveChange(c.active);
+    rig.System().HaltMode = c.halt;
+    EXPECT_EQ(rig.System().FrameInterval(), c.interval) << c.limit << " " << c.decay << " " << c.active;
+  }
+}
+
+TEST(KelSystemTest, WaitFrameSleepsOutTheIntervalAndClampsTheElapsedTime) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  ASSERT_TRUE(rig.Start());
+  TKelSystem& system = rig.System();
+  platform::VirtualClock& clock = rig.headless.clock;
+  system.LastFrameTime = clock.NowMs();
+  EXPECT_EQ(system.WaitFrame(25), 25);
+  clock.Advance(40);  // a slow tick: no wait
+  EXPECT_EQ(system.WaitFrame(25), 40);
+  clock.Advance(9000);  // a stall
+  EXPECT_EQ(system.WaitFrame(25), 5000);
+  system.LastFrameTime = clock.NowMs() + 100000;  // the timer went backwards
+  EXPECT_EQ(system.WaitFrame(25), 1);
+}
+
+TEST(KelSystemTest, CaptionTokens) {
+  struct Case {
+    const char* caption;
+    int limit, elapsed, busy;
+    const char* text;
+  } cases[] = {
+      {"%%%fps/%%%LIMIT", 40, 25, 0, "40/40"},
+      {"%%%Fps", 40, 50, 0, "20"},
+      {"cpu %%%cpu%", 40, 25, 5, "cpu 20%"},
+      {"cpu %%%cpu%", 40, 25, 500, "cpu 100%"},
+      // A limit of 0 or above 1000 leaves the budget at 200 ms or 1 ms, never a division by 0.
+      {"%%%cpu", 0, 25, 10, "5"},
+      {"%%%cpu", 5000, 25, 10, "100"},
+      {"%%%fps", 0, 25, 0, "0"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TKelSystem::FormatCaption(c.caption, c.limit, c.elapsed, c.busy), c.text) << c.caption << " " << c.limit;
+}
+
+TEST(KelSystemTest, SoundSyncIsThePlayCursorInItsHalfRoundedHalfToEven) {
+  EXPECT_EQ(TKelSystem::SyncMilliseconds(1234, 0), 0);
+  EXPECT_EQ(TKelSystem::SyncMilliseconds(882, 352800), 5);
+  EXPECT_EQ(TKelSystem::SyncMilliseconds(441, 352800), 2);    // 2.5
+  EXPECT_EQ(TKelSystem::SyncMilliseconds(1323, 352800), 8);   // 7.5
+  EXPECT_EQ(TKelSystem::SyncMilliseconds(176400 + 882, 352800), 5);
+}
+
+// A script asks for a label in the system thread; the label returns; the system variable
+// it set is the game thread's too.
+TEST(KelSystemTest, SystemThreadRunsALabelAndReturns) {
+  EngineRig rig(Files{{"StartUp.s", "@@reset\r\n@@top\r\n\\svar,int,back\r\n\\thrd,1,@@side\r\n\\wait,999999\r\n"},
+                 {"SysStartUp.s", "@@side\r\n\\cal,back=7\r\n\\wait,30\r\n\\thrd,0\r\n\\wait,999999\r\n"}});
+  ASSERT_TRUE(rig.Start());
+  rig.Step();
+  EXPECT_EQ(rig.System().State, kStateSystemThread);
+  EXPECT_EQ(rig.Label(rig.System().SystemThread()), "@@side");
+  rig.Step(4);
+  EXPECT_EQ(rig.System().State, kStateGame);
+  EXPECT_EQ(rig.Game().EvalParam("back").Int, 7);
+  EXPECT_TRUE(ErrorLogLines().empty());
+}
+
+// A key bound to the menu posts request 4; without a menu layout the engine runs "@@MENU"
+// of "SysStartUp.s".
+TEST(KelSystemTest, MenuWithoutLayoutRunsTheSystemLabel) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}, {"SysStartUp.s", "@@MENU\r\n\\wait,999999\r\n"}});
+  ASSERT_TRUE(rig.Start());
+  rig.Game().State().SetLockFlags(0);
+  ASSERT_TRUE(rig.Game().SystemKeys().Add(TInput::kDown | 'M', "menu", "", "", ""));
+  rig.Step(10);  // past the input's mute after the reset
+  rig.headless.input.HandleEvent({platform::EventKind::KeyDown, 'M'});
+  rig.Step(3);
+  EXPECT_EQ(rig.System().State, kStateSystemThread);
+  EXPECT_EQ(rig.Label(rig.System().SystemThread()), "@@menu");  // labels are kept folded
+}
+
+TEST(KelSystemTest, ScriptErrorHaltsWithItsText) {
+  EngineRig rig(Files{{"StartUp.s", "@@reset\r\n@@top\r\n\\wait,50\r\n\\jmp,@@gone\r\n\\wait,999999\r\n"}});
+  ASSERT_TRUE(rig.Start());
+  rig.Step(5);
+  TKelSystem& system = rig.System();
+  EXPECT_EQ(system.HaltMode, kHaltScriptError);
+  ASSERT_GE(system.HaltText().size(), 2u);
+  EXPECT_EQ(system.HaltText()[0].y, 100);
+  EXPECT_NE(system.HaltText()[1].text.find("@@gone"), std::string::npos);
+  EXPECT_EQ(system.HaltText()[1].y, 150);
+  // Only a reset resumes play.
+  system.Reset({}, {});
+  rig.Step();
+  EXPECT_EQ(system.HaltMode, kHaltNone);
+  EXPECT_TRUE(system.HaltText().empty());
+}
+
+TEST(KelSystemTest, RequestEightResetsToItsLabelOnlyWithTwoItems) {
+  EngineRig rig(Files{{"StartUp.s", "@@reset\r\n\\gvar,int,r\r\n\\cal,r=1\r\n@@top\r\n\\wait,999999\r\n@@other\r\n\\gvar,int,o\r\n"
+                               "\\cal,o=1\r\n\\wait,999999\r\n"}});
+  ASSERT_TRUE(rig.Start());
+  TKelSystem& system = rig.System();
+  system.Reset("@@other", "StartUp.s");
+  EXPECT_EQ(rig.Label(rig.Game()), "@@other");
+  system.Reset("@@other", "");
+  EXPECT_EQ(rig.Label(rig.Game()), "@@reset");
+}
+
+TEST(KelSystemTest, ToggleTwiceGoesBackToNormal) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  ASSERT_TRUE(rig.Start());
+  rig.System().ToggleSkip();
+  EXPECT_EQ(rig.Game().State().PlayMode(), kPlaySkip);
+  rig.System().ToggleSkip();
+  EXPECT_EQ(rig.Game().State().PlayMode(), kPlayNormal);
+  EXPECT_EQ(SystemConfig().SkipModeActive, 0);
+}
+
+TEST(KelSystemTest, SaveThenLoadGivesTheSameState) {
+  EngineRig rig(Files{{"StartUp.s", "@@reset\r\n@@top\r\n\\gvar,int,n\r\n\\gvar,str,s[3]\r\n\\cal,n=5,s[2]=\"x\"\r\n"
+                               "\\sub,@@deep\r\n\\wait,999999\r\n@@deep\r\n\\var,int,local\r\n\\cal,local=9\r\n"
+                               "\\for,n=5,n<1000,n++\r\n\\wait,20\r\n\\next\r\n"}});
+  ASSERT_TRUE(rig.Start());
+  rig.Step(6);
+  TKelScript& game = rig.Game();
+  const auto dump = [&] { return DumpState(RunSummary{}, {&game}, {}); };
+  const std::string before = dump();
+  ASSERT_TRUE(game.SaveGame("Slot.svd", true));
+  rig.Step(8);
+  ASSERT_NE(dump(), before);
+  ASSERT_TRUE(game.LoadGame("Slot.svd"));
+  EXPECT_EQ(dump(), before);
+  // The payload alone round-trips byte for byte.
+  MemoryStream first, second;
+  ASSERT_TRUE(game.WriteGameState(first));
+  first.Seek(0, SeekOrigin::Begin);
+  game.ResetAll();
+  ASSERT_TRUE(game.ReadGameState(first));
+  ASSERT_TRUE(game.WriteGameState(second));
+  EXPECT_EQ(first.Bytes(), second.Bytes());
+}
+
+TEST(KelSystemTest, ADamagedSaveResetsTheGameAndSaysSo) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  ASSERT_TRUE(rig.Start());
+  TKelScript& game = rig.Game();
+  MemoryStream payload;
+  ASSERT_TRUE(game.WriteGameState(payload));
+  std::string cut = payload.Bytes().substr(0, payload.Bytes().size() / 2);
+  InterimSaveData save(SystemConfig().CodeKey);
+  save.SetData(cut);
+  MemoryStream file;
+  ASSERT_TRUE(save.SaveToStream(file, true, false));
+  file.Seek(0, SeekOrigin::Begin);
+  EXPECT_FALSE(game.LoadGame("", &file));
+  EXPECT_TRUE(ErrorFlag());
+  EXPECT_EQ(game.Thread().GetCount(), 1);
+  // A save that cannot be opened is a message box, and the game stays as it was.
+  MemoryStream junk(std::string("not a save"));
+  rig.boxes.Queue(platform::ScriptedAnswer{});
+  EXPECT_FALSE(game.LoadGame("", &junk));
+  ASSERT_FALSE(rig.boxes.Transcript().empty());
+}
+
+// A quick save says so only when it happened.
+TEST(KelSystemTest, QuickSaveMarksOnlyASaveThatHappened) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}, {"System\\QuickSaveLoad\\Layout.dat", "x"}}, "QuickSaveCount=2\r\n");
+  ASSERT_TRUE(rig.Start());
+  rig.System().QuickSave();
+  EXPECT_TRUE(rig.files.IsFile("SaveData\\QuickSaveData0.svd"));
+  EXPECT_EQ(rig.Game().PendingIndicatorState, "*OnQuickSave");
+  rig.Game().PendingIndicatorState.clear();
+  // Both slots taken: the next save goes to the first slot, which is now a folder.
+  ASSERT_TRUE(rig.files.Remove("SaveData\\QuickSaveData0.svd"));
+  ASSERT_TRUE(rig.files.CreateFolder("SaveData\\QuickSaveData0.svd"));
+  rig.files.WriteFile("SaveData\\QuickSaveData1.svd", "x");
+  rig.System().QuickSave();
+  EXPECT_EQ(rig.Game().PendingIndicatorState, "");
+  ASSERT_FALSE(ErrorLogLines().empty());
+  EXPECT_NE(ErrorLogLines().back().find("QuickSave"), std::string::npos);
+}
+
+TEST(KelSystemTest, StartUpFailuresShowTheirBox) {
+  {
+    EngineRig rig(Files{{"StartUp.s", kIdle}});
+    std::filesystem::remove_all(rig.dir / "GameData");
+    EXPECT_FALSE(rig.Start());
+    ASSERT_EQ(rig.boxes.Transcript().size(), 1u);
+    // "起動に必要なパッケージデータがみつかりません。"
+    EXPECT_EQ(rig.boxes.Transcript()[0].text.substr(0, 4), "\x8BN\x93\xAE");
+  }
+  {
+    // "Game.dat" whose stored bytes are damaged: reported as damaged, not as missing.
+    EngineRig rig(Files{{"StartUp.s", kIdle}});
+    std::string pack;
+    ASSERT_TRUE(platform::ReadHostFile(rig.dir / "GameData" / "data0.pack", pack));
+    const size_t at = pack.find("GameTitle=Rig");
+    ASSERT_NE(at, std::string::npos);
+    pack[at] ^= 0x55;
+    rig.dir.Write("GameData/data0.pack", pack);
+    EXPECT_FALSE(rig.Start());
+    ASSERT_EQ(rig.boxes.Transcript().size(), 1u);
+    // "エンジン起動に必要な構成ファイルが壊れています。"
+    EXPECT_NE(rig.boxes.Transcript()[0].text.find("\x89\xf3\x82\xea"), std::string::npos);
+    ASSERT_FALSE(ErrorLogLines().empty());
+    EXPECT_NE(ErrorLogLines()[0].find("Game.dat"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kel
