@@ -177,6 +177,14 @@ void DrawQuadImpl(TALSGBitmap& target, const TQuadRecord& quad, const TALSGBitma
     return;
   }
   if (effect && (effectImage == nullptr || effectImage->Width < 1 || effectImage->Height < 1)) return;
+  // A picture drawn onto itself is read from a copy, so no pixel is read after it was written.
+  if (source == &target || effectImage == &target) {
+    TALSGBitmap copy;
+    copy.Assign(&target);
+    DrawQuadImpl(target, quad, source == &target ? &copy : source, o, effect,
+                 effectImage == &target ? &copy : effectImage);
+    return;
+  }
   TQuadRecord q = quad;
   const int32_t count = VertexCount(q.Count);
   q.Count = count;

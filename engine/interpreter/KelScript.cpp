@@ -50,9 +50,17 @@ bool TKelScript::ExecCommand(std::string_view line) {
   if (trimmed.empty() || (trimmed[0] != '\\' && trimmed[0] != '@')) return false;
 
   const SplitLine& split = SplitCommandLine(trimmed);
-  // The handlers may change their parameters: they get a copy of the kept split.
-  ScriptParams params = split.params;
+  // The handlers may change their parameters: they get a copy of the kept split, in a
+  // list kept per call depth so that the copy reuses the texts' storage.
+  if (paramLists_.size() <= execDepth_) paramLists_.emplace_back();
+  ScriptParams& params = paramLists_[execDepth_];
+  params = split.params;
   const uint32_t code = split.code;
+  struct DepthGuard {
+    size_t& depth;
+    explicit DepthGuard(size_t& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+  } guard(execDepth_);
   if (!ControlFlowCommand(code, params) && !JumpCommand(code, params) && !LabelLine(params[0]) &&
       !GeneralCommand(code, params))
     ObjectCommands(owner, code, params, line);

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -379,6 +380,8 @@ class TKelScript {
   const SplitLine& SplitCommandLine(std::string_view trimmed);
   std::unordered_map<std::string, SplitLine, TransparentHash, std::equal_to<>> splitLines_;
   bool splitLinesOldWords_ = false;
+  std::deque<ScriptParams> paramLists_;  // a deque: nested calls keep their list in place
+  size_t execDepth_ = 0;
   std::string lastMarkKey_;
   int32_t lastMarkLine_ = -1;
   bool selectSaveExists_ = false;

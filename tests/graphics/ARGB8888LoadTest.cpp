@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "foundation/DataFileLookup.h"
 #include "foundation/ErrorLog.h"
+#include "platform/GameFileSystem.h"
 #include "graphics/ARGB8888.h"
 #include "graphics/BmpCodec.h"
 #include "graphics/JpegCodec.h"
@@ -192,10 +194,25 @@ TEST_F(ARGB8888LoadTest, SavesAsBmpAndJpeg) {
   EXPECT_EQ(back.GetPixel(0, 0) >> 24, 255u);
 }
 
-TEST_F(ARGB8888LoadTest, DataFileWithoutLookupIsAbsent) {
+TEST_F(ARGB8888LoadTest, DataFilesByName) {
   TARGB8888 img;
   img.SetSize(2, 2);
-  EXPECT_FALSE(img.LoadFromDataFile("image\\bg.png"));
+  EXPECT_FALSE(img.LoadFromDataFile("image\\bg.png"));  // no lookup installed
+  EXPECT_EQ(img.GetWidth(), 2);
+
+  test::TempDir game;
+  game.Write("image/bg.png", tools::EncodePng(*picture, tools::PngKind::Rgba));
+  platform::GameFileSystem files(game.path());
+  DataFileLookup lookup(files);
+  InstallDataFiles(&lookup);
+  struct Uninstall {
+    ~Uninstall() { InstallDataFiles(nullptr); }
+  } uninstall;
+  EXPECT_TRUE(img.LoadFromDataFile("image\\BG.PNG"));
+  EXPECT_EQ(img.GetWidth(), 6);
+  EXPECT_EQ(img.GetPixel(1, 1), picture->Rows[1][1]);
+  img.SetSize(2, 2);
+  EXPECT_FALSE(img.LoadFromDataFile("image\\none.png"));
   EXPECT_EQ(img.GetWidth(), 2);
 }
 

@@ -332,6 +332,16 @@ TEST(QuadRendererTest, EffectsAndFills) {
   EXPECT_EQ(dst.Storage(), before);
 }
 
+TEST(QuadRendererTest, PictureDrawnOntoItselfReadsTheOldPixels) {
+  TALSGBitmap a, copy, want;
+  Paint(a, 20, 10, 40, true);
+  copy.Assign(&a);
+  want.Assign(&a);
+  DrawQuad(want, Rect(3, 0, 23, 10), &copy, Options());
+  DrawQuad(a, Rect(3, 0, 23, 10), &a, Options());
+  EXPECT_EQ(a.Storage(), want.Storage());
+}
+
 // The SSE2 renderers against the scalar reference over a spread of quads and draw settings.
 TEST(QuadRendererTest, Sse2EqualsReference) {
   TALSGBitmap src, fx, mask, base, ref, vec;
