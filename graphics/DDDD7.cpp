@@ -1,6 +1,7 @@
 #include "graphics/DDDD7.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "foundation/ErrorLog.h"
@@ -80,14 +81,15 @@ void TDDDD7::StartDisplay() {
 void TDDDD7::Initialize(bool fullScreen, int width, int height, int bitDepth, int refreshRate) {
   surfacesUnavailable_ = true;
   ReleaseAll();
+  // A size no surface can have is refused before the window is touched.
+  Check(width > 0 && height > 0 && width <= platform::kMaxPictureSide && height <= platform::kMaxPictureSide,
+        kBackBufferFailed);
   if (fullScreen) {
     Check(window_.EnterFullScreen(), Format3(kModeFailed, width, height, bitDepth));
   } else {
     Check(window_.EnterWindow(width, height), kCooperativeLevelFailed);
   }
-  const bool sizeOk = width > 0 && height > 0 && width <= platform::kMaxPictureSide &&
-                      height <= platform::kMaxPictureSide;
-  Check(sizeOk && window_.SetPictureSize(width, height), kBackBufferFailed);
+  Check(window_.SetPictureSize(width, height), kBackBufferFailed);
   window_.TakePictureLost();  // a new picture starts whole
 
   currentBitDepth_ = GetDesktopBitDepth();

@@ -4,6 +4,7 @@
 // original platform. Names never resolve outside the root.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,10 @@ class GameFileSystem {
   std::vector<std::string> List(std::string_view folder) const;
   // Forgets the cached folder listings (after files changed behind the engine's back).
   void Refresh() const;
+  // How names compare: the fold of a CP932 name. Unset, ASCII letters alone fold. The
+  // engine installs its name folding, so loose files match as archive entries do.
+  using NameFold = std::function<std::string(std::string_view cp932)>;
+  void SetNameFold(NameFold fold);
 
  private:
   // Splits into components, dropping empty ones and "."; resolves ".."; nullopt past the root.
@@ -47,7 +52,10 @@ class GameFileSystem {
   std::optional<std::filesystem::path> FindEntry(const std::filesystem::path& folder, const std::string& utf8) const;
   void Forget(const std::filesystem::path& folder) const;
 
+  std::string FoldName(const std::string& utf8) const;
+
   std::filesystem::path root_;
+  NameFold fold_;
   // Folded entry name -> host entry name, per folder read so far. Lookups of game files
   // happen every frame; a folder is listed once, not once per lookup.
   mutable std::mutex indexLock_;

@@ -1,11 +1,14 @@
 // kelpack: writes the archives the player reads and reads them back through the player's
 // own reader.
-//   kelpack create [--format 1|2|3] [--compress] [--cipher MODE] [--hash] OUT.pack SRC_DIR
+//   kelpack create [--format 1|2|3] [--compress] [--cipher MODE] [--hash] [--fold mbcs|ansi] OUT.pack SRC_DIR
 //   kelpack create-id [--compress] OUT SRC_DIR        (identifier archive, IDs = entry names)
-//   kelpack list ARCHIVE
-//   kelpack extract ARCHIVE NAME [OUT]
+//   kelpack list [--fold mbcs|ansi] ARCHIVE
+//   kelpack extract [--fold mbcs|ansi] ARCHIVE NAME [OUT]
 // Entry names are the paths under SRC_DIR with "\" separators, in CP932 inside the archive
-// and UTF-8 on the command line and in listings.
+// and UTF-8 on the command line and in listings. Names are found by their folded form, so
+// they fold as the game will fold them: "mbcs" lowers ASCII only, "ansi" also full-width,
+// Greek and Cyrillic capitals. create takes the mode from the game's own settings
+// ("System\etc\Game.dat" under SRC_DIR, "OldFilePackMBCSMode") unless --fold gives it.
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CaseFold.h"
 #include "foundation/FilePack.h"
 #include "foundation/HashFilePack.h"
+#include "foundation/SystemData.h"
 #include "platform/Cp932.h"
 #include "platform/GameFileSystem.h"
 #include "tools/ArchiveWriter.h"
@@ -26,10 +31,11 @@ using namespace kel;
 
 int Usage() {
   std::fputs(
-      "usage: kelpack create [--format 1|2|3] [--compress] [--cipher MODE] [--hash] OUT.pack SRC_DIR\n"
+      "usage: kelpack create [--format 1|2|3] [--compress] [--cipher MODE] [--hash] [--fold mbcs|ansi] OUT.pack "
+      "SRC_DIR\n"
       "       kelpack create-id [--compress] OUT SRC_DIR\n"
-      "       kelpack list ARCHIVE\n"
-      "       kelpack extract ARCHIVE NAME [OUT]\n",
+      "       kelpack list [--fold mbcs|ansi] ARCHIVE\n"
+      "       kelpack extract [--fold mbcs|ansi] ARCHIVE NAME [OUT]\n",
       stderr);
   return 2;
 }
@@ -45,12 +51,41 @@ bool ParseNumber(const char* text, long max, long& out) {
   return *text && !*end && out >= 0 && out <= max;
 }
 
+// "--fold MODE" at args[i]: sets the folding mode and steps over the value.
+bool TakeFold(const std::vector<std::string>& args, size_t& i, bool& given) {
+  if (args[i] != "--fold" || i + 1 >= args.size()) return false;
+  if (args[i + 1] == "mbcs") {
+    SetMultiByteNames(true);
+  } else if (args[i + 1] == "ansi") {
+    SetMultiByteNames(false);
+  } else {
+    return false;
+  }
+  given = true;
+  ++i;
+  return true;
+}
+
+// The game's folding mode from its settings under the source folder, when it has them.
+void FoldLikeTheGame(const std::string& src) {
+  platform::GameFileSystem files(src);
+  std::string bytes;
+  if (!files.ReadFile(kGameSettingsFile, bytes)) return;
+  TSystemData settings;
+  MemoryStream stream(std::move(bytes));
+  ReadGameSettings(settings, &stream);
+  SetMultiByteNames(!settings.OldFilePackMBCSMode);
+}
+
 int Create(std::vector<std::string> args, bool idArchive) {
   tools::ArchiveOptions options;
+  bool foldGiven = false;
   size_t i = 0;
   for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
     long n = 0;
-    if (args[i] == "--compress") {
+    if (!idArchive && TakeFold(args, i, foldGiven)) {
+      continue;
+    } else if (args[i] == "--compress") {
       options.compress = true;
     } else if (!idArchive && args[i] == "--hash") {
       options.hashCompanion = true;
@@ -67,6 +102,7 @@ int Create(std::vector<std::string> args, bool idArchive) {
   }
   if (args.size() - i != 2) return Usage();
   const std::string out = args[i], src = args[i + 1];
+  if (!idArchive && !foldGiven) FoldLikeTheGame(src);
   auto entries = tools::CollectEntries(src);
   if (idArchive) {
     if (!platform::WriteHostFileAtomic(out, tools::BuildIdArchive(entries, options.compress))) {
@@ -112,6 +148,16 @@ int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "create") return Create(args, false);
   if (command == "create-id") return Create(args, true);
+  if (command == "list" || command == "extract") {
+    bool given = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (args[i] != "--fold") continue;
+      size_t at = i;
+      if (!TakeFold(args, at, given)) return Usage();
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+      break;
+    }
+  }
   if (command == "list" && args.size() == 1) return List(args[0]);
   if (command == "extract" && (args.size() == 2 || args.size() == 3)) {
     return Extract(args[0], args[1], args.size() == 3 ? args[2].c_str() : nullptr);

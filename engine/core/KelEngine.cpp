@@ -95,6 +95,7 @@ bool KelEngine::StartUp() {
   TSystemData& config = SystemConfig();
   ReadGameSettings(config, settings.get());
   SetMultiByteNames(!config.OldFilePackMBCSMode);
+  d_.files->SetNameFold([](std::string_view name) { return CaseFold(name); });
   LoadDefaultConfigFile(DefaultConfig(), read);
   dialogs_.SetApplicationTitle(config.GameTitle);
   if (d_.window) d_.window->SetTitle(config.GameTitle);
@@ -278,6 +279,7 @@ void KelEngine::Shutdown() {
   FreeBregExpDLL();
   FreeScriptReplaceDLL();
   if (mounted_) lookup_.UnmountPacks();
+  d_.files->SetNameFold(nullptr);
   mounted_ = false;
   InstallDataFiles(nullptr);
 }

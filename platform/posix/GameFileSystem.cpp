@@ -25,16 +25,26 @@ std::optional<fs::path> GameFileSystem::FindEntry(const fs::path& folder, const 
     if (!fs::is_directory(folder, ec)) return std::nullopt;
     for (fs::directory_iterator d(folder, ec), end; !ec && d != end; d.increment(ec)) {
       std::string name = d->path().filename().string();
-      entries[AsciiLower(name)].push_back(std::move(name));
+      entries[FoldName(name)].push_back(std::move(name));
     }
     it = index_.emplace(folder, std::move(entries)).first;
   }
-  auto entry = it->second.find(AsciiLower(utf8));
+  auto entry = it->second.find(FoldName(utf8));
   if (entry == it->second.end()) return std::nullopt;
   // Of names that differ only in case, the exact one wins.
   const std::vector<std::string>& names = entry->second;
   auto exact = std::find(names.begin(), names.end(), utf8);
   return folder / (exact != names.end() ? *exact : names.front());
+}
+
+std::string GameFileSystem::FoldName(const std::string& utf8) const {
+  return fold_ ? fold_(Utf8ToCp932(utf8)) : AsciiLower(utf8);
+}
+
+void GameFileSystem::SetNameFold(NameFold fold) {
+  std::lock_guard lock(indexLock_);
+  fold_ = std::move(fold);
+  index_.clear();
 }
 
 void GameFileSystem::Forget(const fs::path& folder) const {

@@ -185,6 +185,7 @@ TEST_F(DisplayTest, HostileSizesAreRefusedAndLoggedWithoutStoppingScripts) {
   EXPECT_FALSE(ErrorFlag());
   EXPECT_NE(logFolder.Read("ERRORLOG.txt").find("[ERROR]DDDD7:"), std::string::npos);
   EXPECT_THROW(ddraw.SetWindowMode(100000, 100000), TDDDDError);
+  EXPECT_EQ(window.Width(), 320);  // the window was left alone
   EXPECT_FALSE(ddraw.Present());
   ddraw.SetWindowMode(320, 240);
   EXPECT_TRUE(ddraw.Present());

@@ -43,6 +43,32 @@ TEST(GameFileSystemTest, ResolvesWithoutCaseAndStaysInRoot) {
   EXPECT_NE(std::find(names.begin(), names.end(), std::string("\x83\x5C")), names.end());
 }
 
+// With the engine's folding installed, loose names match as archive names do: here a fold
+// that also lowers the full-width "Ａ" (0x82 0x60) to "ａ" (0x82 0x81).
+TEST(GameFileSystemTest, NamesFoldByTheInstalledRule) {
+  test::TempDir dir;
+  dir.Write("\xEF\xBC\xA1.txt", "wide");  // Ａ.txt
+  GameFileSystem fs(dir.path());
+  EXPECT_TRUE(fs.IsFile("\x82\x60.TXT"));
+  EXPECT_FALSE(fs.IsFile("\x82\x81.txt"));  // ASCII folding alone keeps the full-width capital
+  fs.SetNameFold([](std::string_view name) {
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+      const auto c = static_cast<unsigned char>(name[i]);
+      if (c == 0x82 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x60 &&
+          static_cast<unsigned char>(name[i + 1]) <= 0x79) {
+        out += name[i];
+        out += static_cast<char>(name[++i] + 0x21);
+      } else {
+        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      }
+    }
+    return out;
+  });
+  EXPECT_TRUE(fs.IsFile("\x82\x81.txt"));
+  EXPECT_TRUE(fs.IsFile("\x82\x60.TXT"));
+}
+
 TEST(GameFileSystemTest, WritesAtomicallyIntoExistingFolders) {
   test::TempDir dir;
   dir.Write("SaveData/old.svd", "old");

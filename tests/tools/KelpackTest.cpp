@@ -95,6 +95,26 @@ TEST_F(KelpackTest, CreateListExtract) {
   }
 }
 
+// Names fold as the game folds them. "Ａ" (full-width) is a capital only to the code page's
+// own lower-casing ("ansi"); with "OldFilePackMBCSMode" off the game lowers ASCII alone.
+TEST_F(KelpackTest, NamesFoldAsTheGameFoldsThem) {
+  const std::string upper = "\xEF\xBC\xA1.txt", lower = "\xEF\xBD\x81.txt";  // Ａ.txt, ａ.txt
+  src_.Write(upper, "wide");
+  for (const char* mode : {"false", "true"}) {
+    src_.Write("System/etc/Game.dat", std::string("OldFilePackMBCSMode=") + mode + "\r\n");
+    ASSERT_EQ(Kelpack(out_, {"create", Pack(), src_.path().string()}).code, 0);
+    const bool ansi = std::string(mode) == "true";
+    EXPECT_EQ(Kelpack(out_, {"extract", "--fold", ansi ? "ansi" : "mbcs", Pack(), upper}).out, "wide") << mode;
+    // The other mode's folding misses the entry, or finds it under its lower-case name.
+    EXPECT_EQ(Kelpack(out_, {"extract", "--fold", "ansi", Pack(), lower}).code, ansi ? 0 : 1) << mode;
+  }
+  // --fold overrides the settings.
+  ASSERT_EQ(Kelpack(out_, {"create", "--fold", "ansi", Pack(), src_.path().string()}).code, 0);
+  EXPECT_EQ(Kelpack(out_, {"extract", "--fold", "ansi", Pack(), lower}).out, "wide");
+  EXPECT_EQ(Kelpack(out_, {"extract", "--fold", "mbcs", Pack(), upper}).code, 1);
+  EXPECT_EQ(Kelpack(out_, {"list", "--fold", "bogus", Pack()}).code, 2);
+}
+
 TEST_F(KelpackTest, IdentifierArchive) {
   for (const char* compress : {"", "--compress"}) {
     std::vector<std::string> args = {"create-id"};
