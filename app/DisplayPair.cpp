@@ -33,7 +33,8 @@ void DisplayPair::ApplyScreenMode() {
 
 void DisplayPair::SetVsync(bool on) { ddraw_.SetVsyncAtWindowed(on); }
 
-PresentResult DisplayPair::Present(TKelGraphic&, int x, int y, int width, int height, bool, bool, bool,
+PresentResult DisplayPair::Present(TKelGraphic& graphic, int x, int y, int width, int height, bool forceFull,
+                                   bool interlaced, bool,
                                    bool activeForm, uint32_t windowColour) {
   TDDDDGenSurface* back = ddraw_.BackBuffer();
   TDDDDSurfaceDesc desc;
@@ -44,7 +45,11 @@ PresentResult DisplayPair::Present(TKelGraphic&, int x, int y, int width, int he
     if (!back || !back->Lock(desc)) return PresentResult::Skipped;
   }
   back->Unlock();
-  // Until the graphics layer composes frames, the picture shows the window colour.
+  if (graphic.CellDraw() != nullptr) {
+    return graphic.DrawToDDraw(ddraw_, x, y, forceFull, interlaced, width, height) ? PresentResult::Presented
+                                                                                    : PresentResult::Skipped;
+  }
+  // A graphic that composes nothing: the picture shows the window colour.
   const uint32_t pixel = 0xFF000000u | (windowColour & 0xFF) << 16 | (windowColour & 0xFF00) |
                          (windowColour >> 16 & 0xFF);
   back->FillRect({x, y, x + width, y + height}, pixel);

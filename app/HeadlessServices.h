@@ -5,6 +5,7 @@
 // the fuzz targets and the benchmarks all run scripts on it; the caller fills in the
 // data-file lookup and whatever else the run needs.
 
+#include "app/GraphicPartsFactory.h"
 #include "engine/interpreter/LabelLog.h"
 #include "engine/interpreter/ScriptServices.h"
 #include "platform/EventInputDevice.h"
@@ -30,6 +31,8 @@ struct HeadlessServices {
   TLabelLog fileUseLog;
   TLabelLog readTextLog;
   NullPartsFactory parts;
+  // The same with the real graphic object: what the programs run with.
+  GraphicPartsFactory graphicParts;
   ScriptServices services;
 };
 

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   devices.input = &input;
   devices.inputEvent = [&input](const platform::Event& event) { input.HandleEvent(event); };
   devices.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
-  devices.parts = &parts.parts;
+  devices.parts = &parts.graphicParts;
   devices.logData = &parts.logData;
   devices.stackSave = &parts.stackSave;
   int status = 0;

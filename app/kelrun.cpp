@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
   devices.sound = &headless.sound;
   devices.input = &headless.input;
   devices.inputEvent = [&headless](const platform::Event& event) { headless.input.HandleEvent(event); };
-  devices.parts = &headless.parts;
+  devices.parts = &headless.graphicParts;
   devices.logData = &headless.logData;
   devices.stackSave = &headless.stackSave;
   devices.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };

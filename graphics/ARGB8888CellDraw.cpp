@@ -422,6 +422,8 @@ void TARGB8888CellDraw::Render(uint32_t backColor, bool interlaced, float offset
     invalid_[b] = 0;
   }
 
+  // The field flips every frame, so a band painted in two frames gets both fields.
+  if (interlaced) interlaceField_ ^= 1;
   const int32_t parity = interlaced ? interlaceField_ : -1;
   for (TARGB8888* image : {&frame_, &work_, &level_}) {
     if (image->Bitmap()) image->Bitmap()->SkipParity = parity;
@@ -598,7 +600,6 @@ bool TARGB8888CellDraw::DrawToDDraw(TDDDD7& ddraw, int x, int y, bool forced, bo
   if (!b || b->Width <= 0 || b->Height <= 0) return false;
   std::vector<TDDDD7::RowBand> bands;
   for (const auto& [top, bottom] : DirtyBands()) bands.push_back({top, bottom});
-  if (!forced && bands.empty()) return true;
   return ddraw.PresentFrame(b->Rows[0], b->Width, b->Height, b->Stride / 4, x, y, screenWidth, screenHeight, bands,
                             forced);
 }

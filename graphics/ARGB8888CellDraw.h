@@ -54,8 +54,8 @@ class TARGB8888CellDraw {
   TARGB8888& FrameImage() { return frame_; }
   TARGB8888& WorkImage() { return work_; }
   TARGB8888& LevelImage() { return level_; }
-  // The field whose rows an interlaced draw leaves alone; the engine flips it every tick.
-  void ToggleInterlaceField() { interlaceField_ ^= 1; }
+  // The field whose rows an interlaced render leaves alone flips with every such render.
+  int32_t InterlaceField() const { return interlaceField_; }
   void SetDebugBands(bool on) { debugBands_ = on; }
   // Bands painted by the last render (for tests and the debug markers).
   int32_t PaintedBands() const { return paintedBands_; }

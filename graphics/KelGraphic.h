@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "foundation/Stream.h"
 
 namespace kel {
 
 class TARGB8888;  // the image object of the graphics layer
+class TARGB8888CellDraw;
+class TDDDD7;
 
 class TKelGraphic {
  public:
@@ -39,6 +42,28 @@ class TKelGraphic {
   virtual bool SaveScreenToStream(Stream& /*stream*/) { return false; }
   // True once the redraw flag was set and not yet consumed by a present.
   virtual bool NeedsFullRedraw() const { return false; }
+
+  // The compositor the scene logs into; none until the graphics layer is set up.
+  virtual TARGB8888CellDraw* CellDraw() { return nullptr; }
+  // Presents the composed frame at (x, y) of a width x height area: the changed bands, or the
+  // whole frame when forced or after Invalidate (which this clears). False when nothing could
+  // be shown.
+  virtual bool DrawToDDraw(TDDDD7& /*ddraw*/, int /*x*/, int /*y*/, bool /*forced*/, bool /*interlaced*/,
+                           int /*width*/, int /*height*/) {
+    return false;
+  }
+
+  // Screen transitions the scripts start. Orders are primary draw orders of the layer.
+  virtual void Capture(int /*limit*/) {}
+  virtual void FadeToScene(int /*duration*/, int /*layerOrder*/, std::string_view /*ruleName*/, int /*sharpness*/) {}
+  virtual void FadeToCapture(int /*duration*/, int /*layerOrder*/, std::string_view /*ruleName*/,
+                             int /*sharpness*/) {}
+  virtual void FadeColor(int /*duration*/, int /*layerOrder*/, uint32_t /*color*/, int /*selector*/) {}
+  virtual void SetBackColor(uint32_t /*color*/) {}
+  // Every frame starts a new blend-in while on, so moving pictures leave trails.
+  virtual void SetFullRedraw(bool /*on*/) {}
+  virtual void SetDSoundChannel(int /*channel*/) {}
+  virtual void SetSSoundChannel(int /*channel*/) {}
 };
 
 }  // namespace kel
