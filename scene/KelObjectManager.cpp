@@ -1,6 +1,10 @@
 #include "scene/KelObjectManager.h"
 
+#include <cmath>
+#include <cstdlib>
+
 #include "foundation/CaseFold.h"
+#include "foundation/SystemData.h"
 #include "foundation/TextRoutines.h"
 
 namespace kel {
@@ -8,6 +12,7 @@ namespace kel {
 bool TKelObjectManager::AddObject(std::unique_ptr<TKelObjectDataCustom> object) {
   if (!object || IndexOf(object->Name()) >= 0) return false;
   objects_.push_back(std::move(object));
+  resort_ = true;
   return true;
 }
 
@@ -17,12 +22,17 @@ int TKelObjectManager::IndexOf(std::string_view name) const {
   const uint32_t hash = StringHash(folded);
   for (size_t i = 0; i < objects_.size(); ++i) {
     const TKelObjectDataCustom& o = *objects_[i];
-    if (o.NameHash() == hash && CaseFold(o.Name()) == folded) return static_cast<int>(i);
+    if (o.NameHash() == hash && CaseFold(o.Name()) == folded) {
+      nameCache_.Add(folded, reinterpret_cast<uintptr_t>(&o));
+      return static_cast<int>(i);
+    }
   }
   return -1;
 }
 
 TKelObjectDataCustom* TKelObjectManager::FindObject(std::string_view name) const {
+  if (name.empty()) return nullptr;
+  if (uintptr_t hit = nameCache_.GetValue(CaseFold(name), 0)) return reinterpret_cast<TKelObjectDataCustom*>(hit);
   const int i = IndexOf(name);
   return i < 0 ? nullptr : objects_[static_cast<size_t>(i)].get();
 }
@@ -30,6 +40,8 @@ TKelObjectDataCustom* TKelObjectManager::FindObject(std::string_view name) const
 bool TKelObjectManager::DeleteObject(std::string_view name) {
   const int i = IndexOf(name);
   if (i < 0) return false;
+  nameCache_.Clear();
+  resort_ = true;
   // Take it out of the list before it dies, so its destructor never sees itself listed.
   std::unique_ptr<TKelObjectDataCustom> doomed = std::move(objects_[static_cast<size_t>(i)]);
   objects_.erase(objects_.begin() + i);
@@ -39,6 +51,8 @@ bool TKelObjectManager::DeleteObject(std::string_view name) {
 void TKelObjectManager::Clear() {
   std::vector<std::unique_ptr<TKelObjectDataCustom>> doomed;
   doomed.swap(objects_);
+  nameCache_.Clear();
+  resort_ = true;
   doomed.clear();
   SetKeyWeights(0, 0);
   SetCamera(0, 0, 1, 1, 0);
@@ -46,6 +60,7 @@ void TKelObjectManager::Clear() {
 
 void TKelObjectManager::RestoreAll() {
   for (auto& o : objects_) o->RestoreState();
+  resort_ = true;
 }
 
 void TKelObjectManager::SetCamera(float x, float y, float scaleX, float scaleY, float angle) {
@@ -66,22 +81,47 @@ bool TKelObjectManager::InSet(const TKelObjectDataCustom& object, uint16_t categ
   return c < 16 && (categories >> c) & 1;
 }
 
-std::vector<size_t> TKelObjectManager::PriorityOrder() const {
+const std::vector<size_t>& TKelObjectManager::PriorityOrder() {
   const size_t n = objects_.size();
-  std::vector<size_t> order(n);
-  std::vector<int> priority(n);
-  for (size_t i = 0; i < n; ++i) {
-    order[i] = i;
-    priority[i] = objects_[i]->GetPriority();
+  if (order_.size() != n) {
+    order_.resize(n);
+    priorities_.resize(n);
+    resort_ = true;
   }
-  // Selection sort, taking among equals the entry nearest the end of the unsorted part.
+  if (!resort_) return order_;
+  for (size_t i = 0; i < n; ++i) {
+    order_[i] = i;
+    priorities_[i] = objects_[i]->GetPriority();
+  }
+  // Selection sort, taking among equals the entry nearest the end of the unsorted part:
+  // scripts rely on that order among objects at one depth.
   for (size_t p = 0; p + 1 < n; ++p) {
     size_t best = n - 1;
     for (size_t q = n - 1; q-- > p;)
-      if (priority[order[q]] > priority[order[best]]) best = q;
-    std::swap(order[p], order[best]);
+      if (priorities_[order_[q]] > priorities_[order_[best]]) best = q;
+    std::swap(order_[p], order_[best]);
   }
-  return order;
+  resort_ = false;
+  return order_;
+}
+
+TKelObjectManager::Point TKelObjectManager::MapPoint(TKelObjectDataCustom& o, int x, int y) {
+  if (o.GetPriority() >= 1000) return {x, y};
+  const float cx = static_cast<float>(SystemConfig().ScreenWidth) / 2.0f;
+  const float cy = static_cast<float>(SystemConfig().ScreenHeight) / 2.0f;
+  float sx = o.ScaleX(), sy = o.ScaleY();
+  if (sx < 0.0001f) sx = 0.001f;
+  if (sy < 0.0001f) sy = 0.001f;
+  float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
+  o.Rotate(-o.Angle(), dx, dy);
+  return {ToInt(dx / sx + cx + o.OffsetX()), ToInt(dy / sy + cy + o.OffsetY())};
+}
+
+int TKelObjectManager::ToInt(float v) {
+  // Far-off points (a huge offset or a near-zero scale) stay far off instead of wrapping.
+  if (!(v > -2147483520.0f)) return INT32_MIN;
+  if (v >= 2147483520.0f) return INT32_MAX;
+  return static_cast<int>(v);
 }
 
 void TKelObjectManager::UpdateAll(TARGB8888* target, uint32_t eventMask, int elapsed, uint16_t categories) {
@@ -91,6 +131,7 @@ void TKelObjectManager::UpdateAll(TARGB8888* target, uint32_t eventMask, int ela
     o.SetTransform(cameraX_, cameraY_, cameraScaleX_, cameraScaleY_, cameraAngle_);
     o.Update(target, eventMask, elapsed);
   }
+  resort_ = true;
 }
 
 void TKelObjectManager::Draw(TARGB8888* target, uint32_t layerMask, bool drawFixed, uint16_t categories) {
@@ -113,9 +154,9 @@ void TKelObjectManager::MouseEvent(uint32_t eventMask, uint32_t buttons, int x, 
   for (size_t i : PriorityOrder()) {
     TKelObjectDataCustom& o = *objects_[i];
     if (!InSet(o, categories)) continue;
-    const int px = live ? x : 65536, py = live ? y : 65536;
-    o.MouseEvent(eventMask, buttons, px, py);
-    if (o.BlocksBelow() && o.HitTest(eventMask, px, py)) live = false;
+    const Point p = live ? MapPoint(o, x, y) : Point{65536, 65536};
+    o.MouseEvent(eventMask, buttons, p.x, p.y);
+    if (o.BlocksBelow() && o.HitTest(eventMask, p.x, p.y)) live = false;
   }
 }
 
@@ -126,11 +167,135 @@ TKelObjectDataCustom* TKelObjectManager::ClickAt(uint32_t eventMask, int x, int 
   for (size_t i : PriorityOrder()) {
     TKelObjectDataCustom& o = *objects_[i];
     if (!InSet(o, categories)) continue;
-    const int px = live ? x : 65536, py = live ? y : 65536;
-    if (o.Click(eventMask, px, py) && live && o.DrawCategory() == category) result = &o;
-    if (o.BlocksBelow() && o.HitTest(eventMask, px, py)) live = false;
+    const Point p = live ? MapPoint(o, x, y) : Point{65536, 65536};
+    if (o.Click(eventMask, p.x, p.y) && live && o.DrawCategory() == category) result = &o;
+    if (o.BlocksBelow() && o.HitTest(eventMask, p.x, p.y)) live = false;
   }
   return result;
+}
+
+std::vector<TKelObjectDataCustom*> TKelObjectManager::HitTest(uint32_t eventMask, int x, int y, uint16_t categories) {
+  std::vector<TKelObjectDataCustom*> hits;
+  for (size_t i : PriorityOrder()) {
+    TKelObjectDataCustom& o = *objects_[i];
+    if (!InSet(o, categories)) continue;
+    const Point p = MapPoint(o, x, y);
+    if (!o.HitTest(eventMask, p.x, p.y)) continue;
+    hits.push_back(&o);
+    if (o.BlocksBelow()) break;
+  }
+  return hits;
+}
+
+std::vector<TKelObjectManager::Candidate> TKelObjectManager::CursorCandidates(uint32_t eventMask, int width,
+                                                                              int height) {
+  std::vector<Candidate> out;
+  for (auto& o : objects_) {
+    switch (o->TypeCode()) {
+      case 6: case 7: case 8: case 19: case 20: break;
+      default: continue;
+    }
+    TKelObjectDataCustom::CursorTarget t;
+    if (!o->GetCursorTarget(eventMask, t)) continue;
+    if (t.x < 0 || t.x > width || t.y < 0 || t.y > height) continue;
+    out.push_back({t.x, t.y, t.tab});
+  }
+  return out;
+}
+
+TKelObjectManager::Point TKelObjectManager::MoveCursorByKey(int x, int y, int dirX, int dirY, uint32_t eventMask,
+                                                            int width, int height) {
+  const std::vector<Candidate> c = CursorCandidates(eventMask, width, height);
+  if (c.empty()) return {x, y};
+  const int64_t wX = dirX != 0 ? weightAlong_ : weightAcross_;
+  const int64_t wY = dirY != 0 ? weightAlong_ : weightAcross_;
+  int64_t best = 65536;
+  Point result{x, y};
+  for (const Candidate& k : c) {
+    const int64_t ax = int64_t{k.x} - x, ay = int64_t{k.y} - y;
+    if (std::llabs(ax) < 4 && std::llabs(ay) < 4) continue;
+    if (ax * dirX < 0 || ay * dirY < 0) continue;
+    if (std::llabs(ax * dirX + ay * dirY) < 4) continue;
+    const bool inLine = (dirX != 0 && std::llabs(ay) < 3) || (dirY != 0 && std::llabs(ax) < 3);
+    if (inLine && (std::llabs(ax) + std::llabs(ay)) / 4 < best) {
+      best = (std::llabs(ax) + std::llabs(ay)) / 4;
+      result = {k.x, k.y};
+    }
+    const int64_t score = std::llabs(ax) * wX + std::llabs(ay) * wY;
+    if (score < best) {
+      best = score;
+      result = {k.x, k.y};
+    }
+  }
+  if (best == 65536) {
+    // Nothing lies that way: the nearest candidate at all, unless the cursor is on it.
+    for (const Candidate& k : c) {
+      const int64_t score = std::llabs(int64_t{k.x} - x) * wX + std::llabs(int64_t{k.y} - y) * wY;
+      if (score < best) {
+        best = score;
+        result = {k.x, k.y};
+      }
+    }
+    if (best < 50) return {x, y};
+  }
+  return result;
+}
+
+TKelObjectManager::Point TKelObjectManager::MoveCursorByTab(int x, int y, int step, uint32_t eventMask, int width,
+                                                            int height) {
+  std::vector<Candidate> c = CursorCandidates(eventMask, width, height);
+  if (c.empty()) return {x, y};
+  const int n = static_cast<int>(c.size());
+  // Bubble sort swapping only on strictly greater, so equal tab numbers keep list order.
+  for (int i = 0; i + 1 < n; ++i)
+    for (int j = 0; j + 1 < n - i; ++j)
+      if (c[static_cast<size_t>(j)].tab > c[static_cast<size_t>(j) + 1].tab)
+        std::swap(c[static_cast<size_t>(j)], c[static_cast<size_t>(j) + 1]);
+  auto at = [&](int i) -> const Candidate& { return c[static_cast<size_t>(i)]; };
+  int current = -1;
+  for (int i = 0; i < n && current < 0; ++i)
+    if (std::llabs(int64_t{at(i).x} - x) < 2 && std::llabs(int64_t{at(i).y} - y) < 2) current = i;
+  if (current < 0 || n == 1) {
+    int64_t best = 0xFFFFFF;
+    Point result{x, y};
+    for (int i = 0; i < n; ++i) {
+      const double dx = double(at(i).x) - x, dy = double(at(i).y) - y;
+      const int64_t d = static_cast<int64_t>(std::sqrt(dx * dx + dy * dy));
+      if (d < best) {
+        best = d;
+        result = {at(i).x, at(i).y};
+      }
+    }
+    return result;
+  }
+  const int sign = step < 0 ? -1 : 1;
+  if (step == 100 || step == -100) {
+    const int group = at(current).tab / 100;
+    int index = current, found = -1;
+    for (int k = 0; k < n; ++k) {
+      index = (index + sign + n) % n;
+      if (at(index).tab / 100 != group) {
+        found = index;
+        break;
+      }
+    }
+    if (found < 0) return MoveCursorByTab(x, y, sign, eventMask, width, height);
+    const int otherGroup = at(found).tab / 100;
+    const int here = at(current).tab % 100;
+    int best = -1;
+    int bestDistance = 0;
+    for (int i = 0; i < n; ++i) {
+      if (at(i).tab / 100 != otherGroup) continue;
+      const int d = std::abs(at(i).tab % 100 - here);
+      if (best < 0 || d < bestDistance) {
+        best = i;
+        bestDistance = d;
+      }
+    }
+    return {at(best).x, at(best).y};
+  }
+  const int index = static_cast<int>(((int64_t{current} + step) % n + n) % n);
+  return {at(index).x, at(index).y};
 }
 
 }  // namespace kel

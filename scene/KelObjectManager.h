@@ -1,7 +1,8 @@
 #pragma once
-// The named script objects of one script context. This holds the objects by folded name
-// and runs the per-category scene passes over them; the camera mapping of input points
-// and the keyboard cursor belong to the scene layer and are not done here yet.
+// The named script objects of one script context: found by folded name (through a small
+// memo of recent look-ups), drawn and updated in insertion order per draw category, given
+// input front to back by priority through the inverse of their view transform, and the
+// keyboard cursor's moves between selectable display objects.
 
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/StringCache.h"
 #include "scene/ScriptObject.h"
 
 namespace kel {
@@ -18,7 +20,7 @@ class TKelObjectManager {
   // Categories are a bit set of draw categories 0..15.
   static constexpr uint16_t kSceneCategories = 0xFFE;  // 1..11
 
-  TKelObjectManager() = default;
+  TKelObjectManager() : nameCache_(16) {}
   ~TKelObjectManager() { Clear(); }
   TKelObjectManager(const TKelObjectManager&) = delete;
   TKelObjectManager& operator=(const TKelObjectManager&) = delete;
@@ -44,6 +46,23 @@ class TKelObjectManager {
   void MouseEvent(uint32_t eventMask, uint32_t buttons, int x, int y, uint16_t categories);
   // The last object of `category` in priority order that took the click, or nullptr.
   TKelObjectDataCustom* ClickAt(uint32_t eventMask, int x, int y, uint16_t categories, uint8_t category);
+  // The objects hit at (x, y) front to back, up to and including the first hit one that
+  // blocks what lies below.
+  std::vector<TKelObjectDataCustom*> HitTest(uint32_t eventMask, int x, int y, uint16_t categories);
+
+  // A screen point in the object's scene coordinates (screen-space objects, priority
+  // 1000 and above, take it unchanged).
+  struct Point {
+    int x = 0, y = 0;
+  };
+  Point MapPoint(TKelObjectDataCustom& object, int x, int y);
+
+  // The next cursor point from (x, y) in direction (dirX, dirY) (each -1, 0 or 1) among
+  // the candidates inside 0..width, 0..height; (x, y) when none qualifies.
+  Point MoveCursorByKey(int x, int y, int dirX, int dirY, uint32_t eventMask, int width, int height);
+  // The cursor point `step` places further in tab order; +-100 moves between groups of
+  // a hundred tab numbers.
+  Point MoveCursorByTab(int x, int y, int step, uint32_t eventMask, int width, int height);
 
   // Keyboard moves between selectable objects: the key actions 26..33 (left, right, up,
   // down, then by sorted order +1, -1, +100, -100). The scene layer installs the mover.
@@ -55,10 +74,19 @@ class TKelObjectManager {
 
  private:
   static bool InSet(const TKelObjectDataCustom& object, uint16_t categories);
-  // Object indices by descending priority.
-  std::vector<size_t> PriorityOrder() const;
+  // Object indices by descending priority, re-sorted only when something changed.
+  const std::vector<size_t>& PriorityOrder();
+  struct Candidate {
+    int x, y, tab;
+  };
+  static int ToInt(float v);
+  std::vector<Candidate> CursorCandidates(uint32_t eventMask, int width, int height);
 
   std::vector<std::unique_ptr<TKelObjectDataCustom>> objects_;
+  mutable TStringCache nameCache_;
+  std::vector<size_t> order_;
+  std::vector<int> priorities_;
+  bool resort_ = true;
   float cameraX_ = 0, cameraY_ = 0, cameraScaleX_ = 1, cameraScaleY_ = 1, cameraAngle_ = 0;
   int weightAlong_ = 1;
   int weightAcross_ = 10;

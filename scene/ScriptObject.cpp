@@ -1,5 +1,8 @@
 #include "scene/ScriptObject.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "foundation/CaseFold.h"
 #include "foundation/TextRoutines.h"
 
@@ -14,6 +17,20 @@ void TKelObjectDataCustom::SetTransform(float offsetX, float offsetY, float scal
   scaleX_ = scaleX;
   scaleY_ = scaleY;
   angle_ = angle;
+}
+
+void TKelObjectDataCustom::Rotate(float turns, float& dx, float& dy) {
+  if (turns == std::trunc(turns)) return;
+  const float r = std::numbers::pi_v<float> * turns * 2;
+  if (r != cachedAngle_) {
+    sinCache_ = std::sin(r);
+    cosCache_ = std::cos(r);
+    cachedAngle_ = r;
+  }
+  const float x = dx * cosCache_ - dy * sinCache_;
+  const float y = dx * sinCache_ + dy * cosCache_;
+  dx = x;
+  dy = y;
 }
 
 void TKelObjectDataCustom::Reset() { SetTransform(0, 0, 1, 1, 0); }

@@ -52,6 +52,22 @@ class TKelObjectDataCustom {
   uint8_t DrawCategory() const { return drawCategory_; }
 
   void SetTransform(float offsetX, float offsetY, float scaleX, float scaleY, float angle);
+  float OffsetX() const { return offsetX_; }
+  float OffsetY() const { return offsetY_; }
+  float ScaleX() const { return scaleX_; }
+  float ScaleY() const { return scaleY_; }
+  float Angle() const { return angle_; }
+  // Turns (dx, dy) by `turns`; whole turns leave it as is and compute nothing. The sine
+  // and cosine are kept for the last angle, which rarely changes between calls.
+  void Rotate(float turns, float& dx, float& dy);
+
+  // Where keyboard navigation may put the cursor on this object: its select point in
+  // scene coordinates and its tab number. False when the object is no candidate for the
+  // event mask (only enabled display objects with a select point are).
+  struct CursorTarget {
+    int x = 0, y = 0, tab = 0;
+  };
+  virtual bool GetCursorTarget(uint32_t /*eventMask*/, CursorTarget& /*out*/) { return false; }
 
   virtual void Reset();
   virtual void GetInfo(std::string& text) { text.clear(); }
@@ -80,6 +96,7 @@ class TKelObjectDataCustom {
 
  protected:
   float offsetX_ = 0, offsetY_ = 0, scaleX_ = 1, scaleY_ = 1, angle_ = 0;
+  float sinCache_ = 0, cosCache_ = 0, cachedAngle_ = 0;
 
  private:
   std::string name_;

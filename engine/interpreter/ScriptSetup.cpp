@@ -19,6 +19,7 @@
 #include "foundation/CaseFold.h"
 #include "foundation/KelPath.h"
 #include "foundation/MTRandom.h"
+#include "foundation/SystemData.h"
 #include "foundation/TextRoutines.h"
 #include "graphics/NullGraphic.h"
 #include "platform/Clock.h"
@@ -27,32 +28,12 @@
 #include "scene/Input.h"
 #include "scene/KelObjectManager.h"
 #include "scene/NullScene.h"
+#include "scene/ScriptObjectClasses.h"
 #include "scene/SystemKey.h"
 #include "screens/NullScreenData.h"
 #include "sound/Sound.h"
 
 namespace kel {
-
-namespace {
-
-// The script-object classes by type keyword, in the factory's order: type code and draw
-// category.
-struct ObjectClass {
-  std::string_view keyword;
-  uint8_t typeCode;
-  uint8_t drawCategory;
-};
-constexpr ObjectClass kObjectClasses[] = {
-    {"sys", 1, 0},    {"dat", 2, 0},    {"sdat", 3, 0},   {"snd", 4, 0},    {"dsnd", 5, 0},   {"eff", 10, 4},
-    {"scsr", 11, 5},  {"csr", 12, 6},   {"log", 13, 0},   {"cam", 14, 10},  {"rep", 15, 0},   {"path", 16, 0},
-    {"show", 17, 11}, {"flash", 18, 11}, {"mdat", 37, 0}, {"tcp", 22, 0},   {"dlg", 23, 0},   {"slog", 24, 0},
-    {"flog", 25, 0},  {"math", 27, 0},  {"cfg", 29, 0},   {"misc", 30, 0},  {"inp", 31, 0},   {"skey", 32, 0},
-    {"clip", 33, 0},  {"dlgs", 34, 0},  {"reg", 36, 0},   {"ext", 39, 9},   {"img", 6, 1},    {"msg", 7, 2},
-    {"btn", 8, 3},    {"bar", 9, 3},    {"simg", 19, 7},  {"sbtn", 20, 8},  {"file", 21, 0},  {"list", 28, 0},
-    {"theora", 38, 1},
-};
-
-}  // namespace
 
 std::unique_ptr<TKelGraphic> NullPartsFactory::MakeGraphic(TSound*) { return std::make_unique<NullGraphic>(); }
 std::unique_ptr<TImageLib> NullPartsFactory::MakeImage(TSound*) { return std::make_unique<NullImageLib>(); }
@@ -118,6 +99,21 @@ bool TKelScript::Setup(const ScriptServices& services, TKelScript* parent) {
   camera_ = parts.MakeCamera();
   textDialog_ = parts.MakeTextDialog();
   objectManager_ = std::make_unique<TKelObjectManager>();
+  // Key actions 26..29 move the keyboard focus by direction, 30..33 by tab order; the
+  // mouse pointer follows the focus.
+  objectManager_->SetKeyboardCursorHook([this](int action) {
+    static constexpr int kDirections[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    static constexpr int kSteps[4] = {1, -1, 100, -100};
+    if (action < 26 || action > 33 || !input_) return;
+    const int x = input_->MouseX(), y = input_->MouseY();
+    const uint32_t mask = stateBlock_.MouseLayerMask();
+    const int w = SystemConfig().ScreenWidth, h = SystemConfig().ScreenHeight;
+    const TKelObjectManager::Point p =
+        action < 30 ? objectManager_->MoveCursorByKey(x, y, kDirections[action - 26][0], kDirections[action - 26][1],
+                                                      mask, w, h)
+                    : objectManager_->MoveCursorByTab(x, y, kSteps[action - 30], mask, w, h);
+    if (p.x != x || p.y != y) input_->SetMousePos(p.x, p.y);
+  });
 
   auto callbacks = std::make_shared<TObjectVarCallbacks>();
   callbacks->ObjectCreateCallback = [this](const std::string& type, const std::string&, const std::string& element) {
@@ -192,8 +188,13 @@ void TKelScript::ResetAll() {
 std::unique_ptr<TKelObjectDataCustom> TKelScript::CreateObject(std::string_view typeName,
                                                                std::string_view objectName) {
   const std::string type = CaseFold(typeName);
-  for (const ObjectClass& c : kObjectClasses)
-    if (c.keyword == type) return std::make_unique<TKelObjectDataCustom>(objectName, c.typeCode, c.drawCategory);
+  ScriptObjectParts parts;
+  parts.sound = sound_;
+  if (services_) {
+    parts.readDataFile = services_->openDataFile;
+    parts.resolveDataName = services_->resolveDataName;
+  }
+  if (auto object = MakeScriptObject(type, objectName, parts)) return object;
   if (!plugins_) return nullptr;
   // The registry keeps its class names folded; the last matching class wins, and only
   // that one is made.

@@ -201,6 +201,25 @@ TEST(KelSystemTest, ScriptErrorHaltsWithItsText) {
   EXPECT_TRUE(system.HaltText().empty());
 }
 
+TEST(KelSystemTest, StoppedScreenShowsBothPositions) {
+  EngineRig rig(Files{{"StartUp.s", "@@reset\r\n@@top\r\n\\sub,@@inner\r\n@@inner\r\n\\wait,999999\r\n"}});
+  ASSERT_TRUE(rig.Start());
+  rig.Step(2);
+  rig.System().HaltMode = kHaltStopped;
+  rig.Step();
+  const auto& text = rig.System().HaltText();
+  ASSERT_EQ(text.size(), 3u);
+  EXPECT_EQ(text[0].text, "\x81\xa1\x92\xe2\x8e~\x92\x86");  // "■停止中"
+  EXPECT_EQ(text[1].y, 150);
+  EXPECT_EQ(text[2].y, 170);
+  EXPECT_NE(text[2].text.find("@@inner"), std::string::npos) << text[2].text;
+  // Game frames stop; the halt screen keeps its 100 ms pace.
+  const uint32_t clock = rig.System().GameThread().State().PlayClock();
+  rig.Step(3);
+  EXPECT_EQ(rig.System().GameThread().State().PlayClock(), clock);
+  EXPECT_EQ(rig.System().FrameInterval(), 100);
+}
+
 TEST(KelSystemTest, RequestEightResetsToItsLabelOnlyWithTwoItems) {
   EngineRig rig(Files{{"StartUp.s", "@@reset\r\n\\gvar,int,r\r\n\\cal,r=1\r\n@@top\r\n\\wait,999999\r\n@@other\r\n\\gvar,int,o\r\n"
                                "\\cal,o=1\r\n\\wait,999999\r\n"}});

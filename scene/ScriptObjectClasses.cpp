@@ -1,0 +1,121 @@
+#include "scene/ScriptObjectClasses.h"
+
+#include <array>
+
+#include "foundation/CaseFold.h"
+#include "foundation/StreamString.h"
+#include "foundation/TextToInteger.h"
+#include "sound/Sound.h"
+
+namespace kel {
+
+namespace {
+
+constexpr ScriptObjectClass kClasses[] = {
+    {"sys", 1, 0},    {"dat", 2, 0},    {"sdat", 3, 0},   {"snd", 4, 0},    {"dsnd", 5, 0},   {"eff", 10, 4},
+    {"scsr", 11, 5},  {"csr", 12, 6},   {"log", 13, 0},   {"cam", 14, 10},  {"rep", 15, 0},   {"path", 16, 0},
+    {"show", 17, 11}, {"flash", 18, 11}, {"mdat", 37, 0}, {"tcp", 22, 0},   {"dlg", 23, 0},   {"slog", 24, 0},
+    {"flog", 25, 0},  {"math", 27, 0},  {"cfg", 29, 0},   {"misc", 30, 0},  {"inp", 31, 0},   {"skey", 32, 0},
+    {"clip", 33, 0},  {"dlgs", 34, 0},  {"reg", 36, 0},   {"ext", 39, 9},   {"img", 6, 1},    {"msg", 7, 2},
+    {"btn", 8, 3},    {"bar", 9, 3},    {"simg", 19, 7},  {"sbtn", 20, 8},  {"file", 21, 0},  {"list", 28, 0},
+    {"theora", 38, 1},
+};
+
+// A list loaded from a save never takes more lines than its bytes could hold.
+constexpr uint32_t kMinLineBytes = 2;
+
+}  // namespace
+
+std::span<const ScriptObjectClass> ScriptObjectClasses() { return kClasses; }
+
+std::unique_ptr<TKelObjectDataCustom> MakeScriptObject(std::string_view keyword, std::string_view name,
+                                                       const ScriptObjectParts& parts) {
+  for (const ScriptObjectClass& c : kClasses) {
+    if (c.keyword != keyword) continue;
+    switch (c.typeCode) {
+      case 4:
+      case 5: return std::make_unique<TKelObjectDataSoundChannel>(name, c.typeCode, parts.sound);
+      case 21: return std::make_unique<TKelObjectDataFile>(name, parts.readDataFile, parts.resolveDataName);
+      case 28: return std::make_unique<TKelObjectDataStringList>(name);
+      default: return std::make_unique<TKelObjectDataCustom>(name, c.typeCode, c.drawCategory);
+    }
+  }
+  return nullptr;
+}
+
+TKelObjectDataStringList::TKelObjectDataStringList(std::string_view name) : TKelObjectDataCustom(name, 28, 0) {}
+
+void TKelObjectDataStringList::Reset() {
+  TKelObjectDataCustom::Reset();
+  Lines.clear();
+}
+
+void TKelObjectDataStringList::GetInfo(std::string& text) { text = "Lines(" + std::to_string(Lines.size()) + ")"; }
+
+bool TKelObjectDataStringList::SaveToStream(Stream& stream) {
+  for (const std::string& line : Lines)
+    if (line.size() > kMaxStreamString) return false;
+  if (!stream.WriteU32(static_cast<uint32_t>(Lines.size()))) return false;
+  for (const std::string& line : Lines) WriteStreamString(&stream, line);
+  return true;
+}
+
+bool TKelObjectDataStringList::LoadFromStream(Stream& stream) {
+  Lines.clear();
+  uint32_t count = 0;
+  if (!stream.ReadU32(count)) return false;
+  const int64_t left = stream.Size() - stream.Position();
+  if (left < 0 || uint64_t{count} * kMinLineBytes > static_cast<uint64_t>(left)) return false;
+  Lines.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string line;
+    if (!ReadStreamString(stream, line)) return false;
+    Lines.push_back(std::move(line));
+  }
+  return true;
+}
+
+TKelObjectDataFile::TKelObjectDataFile(std::string_view name, DataFileReader read, DataNameResolver resolve)
+    : TKelObjectDataCustom(name, 21, 0), File(std::move(read), std::move(resolve)) {}
+
+void TKelObjectDataFile::Reset() {
+  TKelObjectDataCustom::Reset();
+  File.Clear();
+}
+
+void TKelObjectDataFile::GetInfo(std::string& text) { text = "file(" + File.FileName() + ")"; }
+
+bool TKelObjectDataFile::SaveToStream(Stream& stream) {
+  File.SaveToStream(stream);
+  return true;
+}
+
+bool TKelObjectDataFile::LoadFromStream(Stream& stream) {
+  File.LoadFromStream(stream);
+  return true;
+}
+
+int SoundChannelFromName(std::string_view name) {
+  const size_t comma = name.find(',');
+  if (comma == std::string_view::npos) return 0;
+  std::string_view field = name.substr(comma + 1);
+  field = field.substr(0, field.find(','));
+  return TextToInt(field, 0);
+}
+
+TKelObjectDataSoundChannel::TKelObjectDataSoundChannel(std::string_view name, uint8_t typeCode, TSound* sound)
+    : TKelObjectDataCustom(name, typeCode, 0), sound_(sound), channel_(SoundChannelFromName(name)) {}
+
+void TKelObjectDataSoundChannel::GetInfo(std::string& text) {
+  text.clear();
+  if (!sound_ || TypeCode() != 4) return;
+  const TSSound& streams = sound_->Streams();
+  if (channel_ < 0 || channel_ >= streams.GetCount()) return;
+  const int status = streams.GetStatus(channel_) & 0x7F;
+  if (status < 2) text += "state(0) ";
+  else if (status == 2) text += "state(1) ";
+  else if (status == 3) text += "state(2) ";
+  text += "type(" + std::to_string(streams.GetVolumeGroup(channel_)) + ") ";
+}
+
+}  // namespace kel

@@ -1,0 +1,82 @@
+#pragma once
+// The script-object classes that scripts create by type keyword. Most carry nothing but
+// their type code and draw category, which route commands and decide the scene passes;
+// the ones with a payload own or reference it here.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/DataFileReader.h"
+#include "foundation/FileIOLib.h"
+#include "scene/ScriptObject.h"
+
+namespace kel {
+
+class TSound;
+
+struct ScriptObjectClass {
+  std::string_view keyword;
+  uint8_t typeCode;
+  uint8_t drawCategory;
+};
+// Every class made by keyword, in the order the factory matches them.
+std::span<const ScriptObjectClass> ScriptObjectClasses();
+
+// What the classes with a payload are made with.
+struct ScriptObjectParts {
+  TSound* sound = nullptr;
+  DataFileReader readDataFile;
+  DataNameResolver resolveDataName;
+};
+
+// The object of a keyword (folded), or nullptr for a keyword no class has.
+std::unique_ptr<TKelObjectDataCustom> MakeScriptObject(std::string_view keyword, std::string_view name,
+                                                       const ScriptObjectParts& parts);
+
+// "list": lines of text.
+class TKelObjectDataStringList : public TKelObjectDataCustom {
+ public:
+  explicit TKelObjectDataStringList(std::string_view name);
+  void Reset() override;
+  void GetInfo(std::string& text) override;
+  // u32 line count, then each line as a stream string.
+  bool SaveToStream(Stream& stream) override;
+  bool LoadFromStream(Stream& stream) override;
+
+  std::vector<std::string> Lines;
+};
+
+// "file": one text file held as lines.
+class TKelObjectDataFile : public TKelObjectDataCustom {
+ public:
+  TKelObjectDataFile(std::string_view name, DataFileReader read, DataNameResolver resolve);
+  void Reset() override;
+  void GetInfo(std::string& text) override;
+  bool SaveToStream(Stream& stream) override;
+  bool LoadFromStream(Stream& stream) override;
+
+  TFileIOLib File;
+};
+
+// "snd" and "dsnd": a channel of the sound system, numbered by the name's field after
+// the first ",".
+class TKelObjectDataSoundChannel : public TKelObjectDataCustom {
+ public:
+  TKelObjectDataSoundChannel(std::string_view name, uint8_t typeCode, TSound* sound);
+  int Channel() const { return channel_; }
+  void GetInfo(std::string& text) override;
+
+ private:
+  TSound* sound_;
+  int channel_;
+};
+
+// The channel a sound object's name selects: its second comma field as a number, 0 when
+// absent or not a number.
+int SoundChannelFromName(std::string_view name);
+
+}  // namespace kel
