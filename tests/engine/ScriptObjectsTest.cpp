@@ -88,7 +88,7 @@ TEST(ObjectFactory, PluginClassesMatchFoldedAndAreMadeOnce) {
   TKelObjectDataCustom* object = h.Script().ObjectManager().FindObject("0_c,0");
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->TypeCode(), 35);
-  // No command set for plug-in objects yet: the command is reported with the class name.
+  // The harness installs no object commands: the command is reported with the class name.
   EXPECT_EQ(h.FirstError(), std::string(msg::kUndefinedCommand) + "0_c,0(counter).\\zz");
   h.Stop();  // plug-in objects go before their libraries
 }
