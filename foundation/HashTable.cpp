@@ -140,6 +140,7 @@ bool THashTable::Parse(std::string_view body, bool withHashes, uint32_t count, u
     total += n;
   }
   std::string_view data = r.Bytes(dataSize);
+  // The header's count must agree with the buckets, or Count would misreport every table read.
   if (!r.ok() || total != count) return false;
   data_.assign(data);
   count_ = count;
