@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -259,6 +260,11 @@ std::vector<std::string> PosixSystemInfo::Drives() {
     for (const std::string& drive : drives) seen = seen || drive == name;
     if (!seen) drives.push_back(name);
   }
+  // Without a usable mount table (a chroot, a container) the root still is a drive.
+  struct statvfs stats {};
+  if (std::find(drives.begin(), drives.end(), "/") == drives.end() && statvfs("/", &stats) == 0) {
+    drives.insert(drives.begin(), "/");
+  }
   return drives;
 }
 
@@ -275,12 +281,18 @@ std::optional<DriveFacts> PosixSystemInfo::Drive(std::string_view path) {
     if (above && (!best || point.size() >= best->mountPoint.size())) best = &mount;
   }
   struct statvfs stats {};
-  if (!best || statvfs(host.c_str(), &stats) != 0) return std::nullopt;
+  if (statvfs(host.c_str(), &stats) != 0) return std::nullopt;
   DriveFacts drive;
-  drive.name = Utf8ToCp932(best->device);
-  drive.fileSystem = Utf8ToCp932(best->type);
-  drive.type = DriveTypeOf(best->type);
-  if (drive.type == "Fixed" && IsRemovableDevice(best->device)) drive.type = "Removable";
+  if (best) {
+    drive.name = Utf8ToCp932(best->device);
+    drive.fileSystem = Utf8ToCp932(best->type);
+    drive.type = DriveTypeOf(best->type);
+    if (drive.type == "Fixed" && IsRemovableDevice(best->device)) drive.type = "Removable";
+  } else {
+    // No mount entry covers the path (a chroot, a container): the sizes still hold.
+    drive.name = Utf8ToCp932(host);
+    drive.type = "Fixed";
+  }
   drive.avail = static_cast<uint64_t>(stats.f_bavail) * stats.f_frsize;
   drive.total = static_cast<uint64_t>(stats.f_blocks) * stats.f_frsize;
   return drive;
