@@ -2,6 +2,8 @@
 // run, and name lookups over 16 mounted archives.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -43,7 +45,8 @@ class Fixture {
     tools::ArchiveOptions packed;
     packed.compress = true;
     tools::WriteArchiveFiles(dir_ / "packed.pack", entries, packed);
-    plain_ = std::make_unique<TFilePack>(dir_ / "plain.pack", true);
+    plainPath_ = dir_ / "plain.pack";
+    plain_ = std::make_unique<TFilePack>(plainPath_, true);
     packed_ = std::make_unique<TFilePack>(dir_ / "packed.pack", true);
 
     // 16 archives of 2000 entries each, with names unique to their slot.
@@ -63,6 +66,7 @@ class Fixture {
   }
 
   TFilePack& Plain() { return *plain_; }
+  const std::filesystem::path& PlainPath() const { return plainPath_; }
   TFilePack& Packed() { return *packed_; }
   // The lookup of the data-file search: slots from 15 down, the first that has the name.
   int Find(std::string_view name) {
@@ -74,7 +78,7 @@ class Fixture {
   }
 
  private:
-  std::filesystem::path dir_;
+  std::filesystem::path dir_, plainPath_;
   std::unique_ptr<TFilePack> plain_, packed_;
   std::vector<std::unique_ptr<THashFilePack>> slots_;
 };
@@ -120,6 +124,25 @@ void BM_ReadEntry1MB(benchmark::State& state) { ReadOne(state, Data().Plain()); 
 void BM_ReadAll64MB(benchmark::State& state) { ReadAll(state, Data().Plain()); }
 void BM_ReadEntry1MBCompressed(benchmark::State& state) { ReadOne(state, Data().Packed()); }
 void BM_ReadAll64MBCompressed(benchmark::State& state) { ReadAll(state, Data().Packed()); }
+// The floor of an entry read: pread of the entry's bytes (page cache, no checks, no copy out).
+void BM_Pread1MB(benchmark::State& state) {
+  TFilePack& pack = Data().Plain();
+  uint64_t offset = 0;
+  for (uint32_t i = 0; i < pack.Count(); ++i) {
+    if (pack.Names()[i] == "data\\7.bin") offset = pack.Entries()[i].offset;
+  }
+  const int fd = ::open(Data().PlainPath().c_str(), O_RDONLY | O_CLOEXEC);
+  std::string buf(kEntry, '\0');
+  for (auto _ : state) {
+    if (::pread(fd, buf.data(), kEntry, static_cast<off_t>(offset)) != static_cast<ssize_t>(kEntry)) {
+      state.SkipWithError("pread failed");
+    }
+    benchmark::DoNotOptimize(buf.data());
+  }
+  ::close(fd);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEntry));
+}
+BENCHMARK(BM_Pread1MB);
 BENCHMARK(BM_ReadEntry1MB);
 BENCHMARK(BM_ReadAll64MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadEntry1MBCompressed)->Unit(benchmark::kMillisecond);

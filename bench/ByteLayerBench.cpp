@@ -63,17 +63,19 @@ const std::string& PackedScript() {
   return packed;
 }
 
+// Sizes: 1 MB (in cache) and 64 MB; the scrambler runs over the same sizes.
 void BM_Memcpy(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
   const std::string& src = RandomData();
-  std::string dst(kSize, '\0');
+  std::string dst(n, '\0');
   for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), kSize);
+    std::memcpy(dst.data(), src.data(), n);
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Arg(1 << 20)->Arg(static_cast<int64_t>(kSize))->Unit(benchmark::kMicrosecond);
 
 void BM_Checksum64(benchmark::State& state) {
   const std::string& src = RandomData();
@@ -83,14 +85,15 @@ void BM_Checksum64(benchmark::State& state) {
 BENCHMARK(BM_Checksum64)->Unit(benchmark::kMillisecond);
 
 void BM_ScrambleDecipher(benchmark::State& state) {
-  std::string buf = RandomData();
+  const size_t n = static_cast<size_t>(state.range(0));
+  std::string buf = RandomData().substr(0, n);
   for (auto _ : state) {
-    ScrambleBlock(buf.data(), kSize, ScrambleMode::Decipher, 0x1234u);
+    ScrambleBlock(buf.data(), n, ScrambleMode::Decipher, 0x1234u);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
-BENCHMARK(BM_ScrambleDecipher)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrambleDecipher)->Arg(1 << 20)->Arg(static_cast<int64_t>(kSize))->Unit(benchmark::kMicrosecond);
 
 // Bytes processed = bytes of output.
 void BM_PairDecode(benchmark::State& state) {
