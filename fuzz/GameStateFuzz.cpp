@@ -8,6 +8,7 @@
 
 #include "app/HeadlessServices.h"
 #include "engine/interpreter/KelScript.h"
+#include "engine/interpreter/ScriptMemory.h"
 #include "engine/interpreter/ScriptServices.h"
 #include "foundation/CaseFold.h"
 #include "foundation/ErrorLog.h"
@@ -56,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!context.ReadGameState(saved)) __builtin_trap();
     }
     // Whatever was loaded must run.
-    for (int frame = 0; frame < 2 && !ErrorFlag(); ++frame) context.RunFrame(16, true, true);
+    // Script data past its budget is the script's error, as the engine's frame treats it.
+    ScriptMemory::SetLimit(uint64_t{256} << 20);
+    try {
+      for (int frame = 0; frame < 2 && !ErrorFlag(); ++frame) context.RunFrame(16, true, true);
+    } catch (const ScriptMemoryError&) {
+    }
   }
   SetErrorFlag(false);
   return 0;

@@ -9,6 +9,7 @@
 #include "app/HeadlessServices.h"
 #include "engine/interpreter/KelReader.h"
 #include "engine/interpreter/KelScript.h"
+#include "engine/interpreter/ScriptMemory.h"
 #include "engine/interpreter/LabelLog.h"
 #include "engine/interpreter/ScriptServices.h"
 #include "foundation/CaseFold.h"
@@ -51,9 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (context.Setup(services, nullptr)) {
       context.StartAt("StartUp.s", "@@top");
       context.State().SetLinesPerFrame(500);
-      for (int frame = 0; frame < 4 && !ErrorFlag(); ++frame) {
-        context.RunFrame(16, true, true);
-        context.Click(0, 0, frame & 1, false);
+      // Script data past its budget is the script's error, as the engine's frame treats it.
+      ScriptMemory::SetLimit(uint64_t{256} << 20);
+      try {
+        for (int frame = 0; frame < 4 && !ErrorFlag(); ++frame) {
+          context.RunFrame(16, true, true);
+          context.Click(0, 0, frame & 1, false);
+        }
+      } catch (const ScriptMemoryError&) {
       }
     }
   }
