@@ -1,5 +1,6 @@
 #include "engine/interpreter/ScriptText.h"
 
+#include "engine/interpreter/ScriptMemory.h"
 #include "foundation/CaseFold.h"
 #include "foundation/TextRoutines.h"
 
@@ -175,6 +176,8 @@ std::string ReplaceTextNoCase(std::string_view text, std::string_view from, std:
   size_t i = 0;
   while (i < text.size()) {
     if (foldedText.compare(i, foldedFrom.size(), foldedFrom) == 0) {
+      // A short pattern and a long replacement multiply the text: held to one string's cap.
+      ScriptMemory::CheckTextLength(uint64_t{out.size()} + to.size());
       out.append(to);
       i += foldedFrom.size();
       continue;
