@@ -8,6 +8,7 @@
 #include "animation/MotionDataManager.h"
 #include "foundation/ArgbColor.h"
 #include "foundation/CaseFold.h"
+#include "foundation/ErrorLog.h"
 #include "foundation/MiscMath.h"
 #include "graphics/ARGB8888.h"
 #include "graphics/ARGB8888CellDraw.h"
@@ -235,9 +236,14 @@ bool TAnimationBMP::LoadFromStream(Stream* stream, std::string_view name) {
     Name = own.empty() ? "none" : own;
     Media media(*this);
     TABMPLoadResult result;
-    if (nesting_ + 1 > kMaxAnimationNesting ||
-        !ReadAnimationFile(*stream, name, MotionDataManager(), media, result)) {
-      nestingRefused_ = nesting_ + 1 > kMaxAnimationNesting;
+    if (nesting_ >= kMaxAnimationNesting) {
+      LogError(name, "animations embed one another more than " + std::to_string(kMaxAnimationNesting) +
+                         " levels deep");
+      nestingRefused_ = true;
+      Clear();
+      return false;
+    }
+    if (!ReadAnimationFile(*stream, name, MotionDataManager(), media, result)) {
       for (size_t i = 0; i < images_.Count(); ++i) {
         if (images_.Entry(i)->NestingRefused()) nestingRefused_ = true;
       }
