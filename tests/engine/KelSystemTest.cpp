@@ -305,6 +305,26 @@ TEST(KelSystemTest, QuickSaveMarksOnlyASaveThatHappened) {
   EXPECT_NE(ErrorLogLines().back().find("QuickSave"), std::string::npos);
 }
 
+// With "CRCCheck" on, an entry that fails its checksum shows the box and ends the program.
+TEST(KelSystemTest, AChecksumErrorEndsTheProgram) {
+  EngineRig rig(Files{{"StartUp.s", "@@reset\r\n@@top\r\n\\wait,100\r\n\\jmp,@@far,\"Other.s\"\r\n"},
+                      {"Other.s", "@@far\r\n\\wait,999999\r\n"}});
+  std::string pack;
+  ASSERT_TRUE(platform::ReadHostFile(rig.dir / "GameData" / "data0.pack", pack));
+  const size_t at = pack.find("@@far\r\n\\wait");
+  ASSERT_NE(at, std::string::npos);
+  pack[at + 2] ^= 0x20;
+  rig.dir.Write("GameData/data0.pack", pack);
+  ASSERT_TRUE(rig.Start("CRCCheck=1\r\n"));
+  int result = 0;
+  for (int i = 0; i < 10 && result != EngineCore::kQuit; ++i) result = rig.engine->Step();
+
+  EXPECT_EQ(result, EngineCore::kQuit);
+  EXPECT_TRUE(rig.engine->Fatal());
+  ASSERT_FALSE(rig.boxes.Transcript().empty());
+  EXPECT_NE(rig.boxes.Transcript().back().text.find("Other.s"), std::string::npos);
+}
+
 TEST(KelSystemTest, StartUpFailuresShowTheirBox) {
   {
     EngineRig rig(Files{{"StartUp.s", kIdle}});
