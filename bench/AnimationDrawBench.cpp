@@ -1,6 +1,6 @@
-// The layer pass of one frame (200 animations x 16 layers, each a scaled, turned picture)
-// logged into the compositor without rendering, against copying the same number of command
-// records.
+// The layer pass of one frame (200 animations x 16 layers, each a moving, scaled picture,
+// turned or not) logged into the compositor without rendering, against copying the same
+// number of command records.
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +19,7 @@ constexpr int kObjects = 200;
 constexpr int kLayers = 16;
 
 struct Frame {
-  Frame() {
+  explicit Frame(bool turned) {
     picture.SetSize(64, 64);
     target.SetSize(800, 600);
     std::mt19937 rng(7);
@@ -39,7 +39,7 @@ struct Frame {
           key.PosX = static_cast<int16_t>(rng() % 800);
           key.PosY = static_cast<int16_t>(rng() % 600);
           key.SizeX = key.SizeY = static_cast<int16_t>(50 + rng() % 100);
-          key.RotZ = static_cast<int16_t>(rng() % 360);
+          key.RotZ = turned ? static_cast<int16_t>(rng() % 360) : 0;
           key.Opacity = static_cast<uint8_t>(128 + rng() % 128);
         }
       }
@@ -53,7 +53,7 @@ struct Frame {
 };
 
 void BM_LayerPass(benchmark::State& state) {
-  Frame frame;
+  Frame frame(state.range(0) != 0);
   int32_t t = 0;
   for (auto _ : state) {
     frame.target.ClearLogs();
@@ -68,7 +68,7 @@ void BM_LayerPass(benchmark::State& state) {
   }
   state.counters["records"] = static_cast<double>(frame.target.FrameLog().Count());
 }
-BENCHMARK(BM_LayerPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayerPass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_CopyRecords(benchmark::State& state) {
   TDrawLogStack log;
