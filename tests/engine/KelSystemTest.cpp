@@ -13,6 +13,7 @@
 #include "engine/core/StateDump.h"
 #include "engine/interpreter/KelReader.h"
 #include "engine/interpreter/KelScript.h"
+#include "engine/interpreter/ScriptMemory.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/SystemData.h"
 #include "platform/headless/FixedFontEnumerator.h"
@@ -350,6 +351,35 @@ TEST(KelSystemTest, StartUpFailuresShowTheirBox) {
     ASSERT_FALSE(ErrorLogLines().empty());
     EXPECT_NE(ErrorLogLines()[0].find("Game.dat"), std::string::npos);
   }
+}
+
+}  // namespace
+}  // namespace kel
+
+namespace kel {
+namespace {
+
+// Script data past its budget halts the game with a line of its own; shutdown still
+// writes the system data.
+TEST(KelSystemTest, ScriptDataPastItsBudgetHaltsTheGame) {
+  const char* script = "@@reset\r\n@@top\r\n\\gvar,str,s\r\n\\cal,s=\"ab\"\r\n\\for\r\n\\cal,s=s+s\r\n\\next\r\n";
+  EngineRig rig(Files{{"StartUp.s", script}});
+  ASSERT_TRUE(rig.Start());
+  const uint64_t old = ScriptMemory::Limit();
+  ScriptMemory::SetLimit(ScriptMemory::Used() + (1 << 20));
+  rig.Step(60);
+  ScriptMemory::SetLimit(old);
+  EXPECT_EQ(rig.System().HaltMode, kHaltScriptError);
+  const auto lines = ErrorLogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find("memory budget"), std::string::npos) << lines.front();
+  rig.engine->Shutdown();
+  rig.engine.reset();
+  bool written = false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(rig.dir.path())) {
+    written |= entry.path().filename().string().find("SystemData") != std::string::npos;
+  }
+  EXPECT_TRUE(written);
 }
 
 }  // namespace
