@@ -11,6 +11,7 @@
 #include "foundation/FilePack.h"
 #include "foundation/MessageTable.h"
 #include "foundation/SystemData.h"
+#include "graphics/ARGB8888Font.h"
 #include "platform/GameFileSystem.h"
 #include "platform/Window.h"
 #include "scene/Input.h"
@@ -100,6 +101,7 @@ bool KelEngine::StartUp() {
   ReadGameSettings(config, settings.get());
   SetMultiByteNames(!config.OldFilePackMBCSMode);
   d_.files->SetNameFold([](std::string_view name) { return CaseFold(name); });
+  DefaultFaceName() = config.DefaultFont;
   LoadDefaultConfigFile(DefaultConfig(), read);
   dialogs_.SetApplicationTitle(config.GameTitle);
   if (d_.window) d_.window->SetTitle(config.GameTitle);
