@@ -11,7 +11,9 @@
 #include "foundation/FilePack.h"
 #include "foundation/MessageTable.h"
 #include "foundation/SystemData.h"
+#include "graphics/ARGB8888.h"
 #include "graphics/ARGB8888Font.h"
+#include "graphics/DirectXPack.h"
 #include "platform/GameFileSystem.h"
 #include "platform/Window.h"
 #include "scene/Input.h"
@@ -68,6 +70,10 @@ bool KelEngine::StartUp() {
                        "): not read");
   });
   InstallDataFiles(&lookup_);
+  // A picture the loader refuses is reported with a box, as the other load failures are.
+  SetImageMessageHandler([this](std::string_view text) {
+    dialogs_.ShowMessageDialog(dialogs_.ApplicationTitle(), text, "OK");
+  });
   // 1. Processor.
   if (!HasMMX()) return Fail(kNoMmx, "OK");
   // Until the settings say how checksum errors end the program, they only mark the entry.
@@ -112,6 +118,9 @@ bool KelEngine::StartUp() {
   // 7. Archive checksums.
   SetChecksumCheck(config.CRCCheck == 1);
   lookup_.SetChecksumErrorHandler([this](const std::string& entry) { CrcCheckError(entry); });
+  // 8. Desktop size, for the full-screen mode choice.
+  int desktopWidth = 0, desktopHeight = 0;
+  if (d_.window && d_.window->DesktopSize(desktopWidth, desktopHeight)) SetDesktopSize(desktopWidth, desktopHeight);
   // 9. Window size.
   displayWidth_ = config.ScreenWidth > 0 ? config.ScreenWidth : 640;
   displayHeight_ = config.ScreenHeight > 0 ? config.ScreenHeight : 480;
@@ -120,6 +129,11 @@ bool KelEngine::StartUp() {
   LoadBregExpDLL("DLL\\BREGEXP.dll");
   LoadScriptReplaceDLL("DLL\\SCRREP.dll", *d_.files);
   // 11. Display.
+  if (d_.display) {
+    d_.display->SetMessageHandler([this](std::string_view key) {
+      dialogs_.ShowMessageDialog(dialogs_.ApplicationTitle(), dialogs_.MessageText(key), dialogs_.TableText("OK"));
+    });
+  }
   if (d_.display && !d_.display->Open(displayWidth_, displayHeight_))
     return Fail(dialogs_.MessageText("DirectDrawERROR"), dialogs_.TableText("OK"));
   displayReady_ = true;
@@ -285,6 +299,8 @@ void KelEngine::Shutdown() {
   FreeBregExpDLL();
   FreeScriptReplaceDLL();
   if (mounted_) lookup_.UnmountPacks();
+  SetImageMessageHandler(nullptr);
+  if (d_.display) d_.display->SetMessageHandler(nullptr);
   d_.files->SetNameFold(nullptr);
   d_.files->SetOversizeHandler(nullptr);
   mounted_ = false;

@@ -17,7 +17,9 @@
 #include "foundation/ActorAndFontLists.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/SystemData.h"
+#include "graphics/ARGB8888.h"
 #include "graphics/ARGB8888Font.h"
+#include "graphics/DirectXPack.h"
 #include "platform/headless/FixedFontEnumerator.h"
 #include "platform/headless/FixedSystemInfo.h"
 #include "platform/headless/ScriptedMessageBoxes.h"
@@ -419,6 +421,34 @@ TEST(KelSystemTest, StartUpSetsTheFontSlotsFromTheSettings) {
   SystemConfig().FontName[0] = gothic;
   rig.System().ApplyConfig();
   EXPECT_EQ(FontSlot(0).Name(), gothic);
+}
+
+}  // namespace
+}  // namespace kel
+
+namespace kel {
+namespace {
+
+// The display's and the picture loader's messages reach the engine's boxes, the display's
+// with the message table's texts; the start-up records the desktop size.
+TEST(KelSystemTest, DisplayAndPictureMessagesShowTheirBoxes) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}, {"System\\etc\\Message.txt", "FullScreenError=No mode\r\nOK=Close\r\n"}});
+  SetDesktopSize(640, 480);
+  rig.display.Window().SetDisplay({{1280, 1024, 32, 60}}, 1280, 1024, 60);
+  ASSERT_TRUE(rig.Start());
+  EXPECT_EQ(DesktopWidth(), 1280);
+  EXPECT_EQ(DesktopHeight(), 1024);
+  SystemConfig().ManualAspectMode = 1;  // 4:3 asked, only 5:4 offered
+  rig.engine->ToggleFullScreen();
+  ASSERT_EQ(rig.boxes.Transcript().size(), 1u);
+  EXPECT_EQ(rig.boxes.Transcript()[0].text, "No mode");
+  EXPECT_EQ(rig.boxes.Transcript()[0].buttons, std::vector<std::string>{"Close"});
+
+  TARGB8888 picture;
+  MemoryStream broken{std::string("\xFF\xD8\xFF\xE0 not a picture")};
+  picture.LoadFromStream(&broken, "broken.jpg");
+  ASSERT_EQ(rig.boxes.Transcript().size(), 2u);
+  EXPECT_NE(rig.boxes.Transcript()[1].text.find("JPEG"), std::string::npos);
 }
 
 }  // namespace
