@@ -91,7 +91,12 @@ std::unique_ptr<MemoryStream> LoadWaveToPCM(Stream* stream) {
       if (!SkipChunk(in, start, size)) return nullptr;
     } else if (IdIs(id, "data")) {
       if (!haveFormat) return nullptr;
-      ConvertData(in, static_cast<uint32_t>(std::min<int64_t>(size, in.Remaining())), format, *out);
+      const int64_t bytes = std::min<int64_t>(size, in.Remaining());
+      if (bytes / (2 * format.channels) * 4 * (format.rate == 22050 ? 2 : 1) > kMaxDecodedPcmBytes) {
+        LogError("LoadWaveToPCM", "sound too long to decode whole");
+        return nullptr;
+      }
+      ConvertData(in, static_cast<uint32_t>(bytes), format, *out);
       return out;
     } else {
       // "fact", "LIST" and any other chunk carry nothing the samples need.
