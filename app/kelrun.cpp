@@ -1,9 +1,10 @@
 // kelrun GAME_DIR --ticks N [--step MS] [--dump-state FILE] [--answers LIST] [--seed N]
-//        [--frames DIR [--frame-every K]] [--input LIST] [--audio FILE]
+//        [--frames DIR [--frame-every K]] [--input LIST] [--script-memory MIB] [--audio FILE]
 //
 // Runs a game headless: the same engine as kelplayer, on the virtual clock, with the null
 // window and input; the sound is mixed as on a card, in step with the virtual clock, and
-// --audio records it (raw 44100 Hz 16-bit stereo). Each tick first spends --step milliseconds (the work a tick
+// --audio records it (raw 44100 Hz 16-bit stereo). Each tick first spends --step
+// milliseconds (the work a tick
 // takes), then the engine paces itself as it would on a real clock. The run ends after N
 // ticks, when the game ends, halts on an error or a stop request, or closes. Then the
 // system data is written, the state document, and the engine shuts down in its order.
@@ -30,6 +31,7 @@
 #include "engine/core/StateDump.h"
 #include "engine/interpreter/KelReader.h"
 #include "engine/interpreter/KelScript.h"
+#include "engine/interpreter/ScriptMemory.h"
 #include "engine/interpreter/ScriptThread.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/SystemData.h"
@@ -54,13 +56,15 @@ struct Options {
   std::string audio;
   kel::ScriptedInput input;
   int frameEvery = 1;
+  uint64_t scriptMemory = kel::ScriptMemory::kDefaultLimit;
 };
 
-int Usage(const char* error) {
+int Usage(const char* error, std::FILE* to = stderr) {
   if (error) std::fprintf(stderr, "kelrun: %s\n", error);
-  std::fprintf(stderr,
+  std::fprintf(to,
                "usage: kelrun GAME_DIR --ticks N [--step MS] [--dump-state FILE] [--answers LIST] [--seed N]\n"
-               "             [--frames DIR [--frame-every K]] [--input LIST] [--audio FILE]\n");
+               "             [--frames DIR [--frame-every K]] [--input LIST] [--script-memory MIB]\n"
+               "             [--audio FILE]\n");
   return 2;
 }
 
@@ -109,6 +113,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       const char* v = value();
       if (!v || !*v) return Usage("--audio needs a file"), std::nullopt;
       o.audio = v;
+    } else if (arg == "--script-memory") {
+      const char* v = value();
+      if (!v || !ParseInt(v, 1, 1 << 20, n)) return Usage("--script-memory needs MiB (1..1048576)"), std::nullopt;
+      o.scriptMemory = static_cast<uint64_t>(n) << 20;
     } else if (arg == "--input") {
       const char* v = value();
       if (!v) return Usage("--input needs a list"), std::nullopt;
@@ -142,6 +150,10 @@ bool GameEnded(kel::TKelSystem& system) {
 
 int main(int argc, char** argv) {
   using namespace kel;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") return Usage(nullptr, stdout), 0;
+  }
   const std::optional<Options> parsed = ParseOptions(argc, argv);
   if (!parsed) return 2;
   const Options& options = *parsed;
@@ -156,6 +168,7 @@ int main(int argc, char** argv) {
   ClearErrorLog();
   SetErrorFlag(false);
   InitSystemConfig();
+  ScriptMemory::SetLimit(options.scriptMemory);
 
   platform::ScriptedMessageBoxes boxes;
   std::string answerError;
