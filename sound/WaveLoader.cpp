@@ -38,8 +38,10 @@ void ConvertData(Stream& in, uint32_t size, const WaveFormat& format, MemoryStre
   dst.assign(size_t{frames} * 4 * repeat, '\0');
   std::vector<uint8_t> src(size_t{frames} * frameBytes);
   const int64_t dataStart = in.Position();
-  in.Read(src.data(), src.size());
-  if (format.channels == 2 && repeat == 1) {
+  if (!src.empty()) in.Read(src.data(), src.size());
+  if (src.empty()) {
+    // No whole frame: an empty block.
+  } else if (format.channels == 2 && repeat == 1) {
     std::memcpy(dst.data(), src.data(), src.size());
   } else {
     auto* o = reinterpret_cast<uint8_t*>(dst.data());

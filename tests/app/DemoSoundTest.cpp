@@ -24,7 +24,7 @@ std::vector<int16_t> ReadRaw(const std::filesystem::path& path) {
   bytes << in.rdbuf();
   const std::string s = bytes.str();
   std::vector<int16_t> out(s.size() / 2);
-  std::memcpy(out.data(), s.data(), out.size() * 2);
+  if (!out.empty()) std::memcpy(out.data(), s.data(), out.size() * 2);
   return out;
 }
 
