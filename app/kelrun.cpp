@@ -5,9 +5,9 @@
 // window and input; the sound is mixed as on a card, in step with the virtual clock, and
 // --audio records it (raw 44100 Hz 16-bit stereo). Each tick first spends --step
 // milliseconds (the work a tick takes), then the engine paces itself as it would on a real
-// clock. The run ends after N
-// ticks, when the game ends, halts on an error or a stop request, or closes. Then the
-// system data is written, the state document, and the engine shuts down in its order.
+// clock. The run ends after N ticks, when the game ends, halts on an error or a stop
+// request, or closes. Then the system data is written, the state document, and the engine
+// shuts down in its order.
 
 #include <cstdio>
 #include <cstdlib>
