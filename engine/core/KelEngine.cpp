@@ -140,6 +140,7 @@ bool KelEngine::StartUp() {
   // 12. Sound: without a device the game still plays, silently.
   if (d_.openSound && !d_.openSound())
     AppendErrorLogLine("[ERROR]Sound:the audio device could not be opened; playing without sound");
+  if (d_.makeSound) d_.sound = d_.makeSound();
   // 14. Engine core.
   auto system = std::make_unique<TKelSystem>();
   EngineServices services;
