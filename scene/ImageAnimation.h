@@ -44,6 +44,24 @@ class TImageAnimation {
   virtual void SetSoundChannel(int channel) = 0;
   virtual void SetEffectChannel(int channel) = 0;
 
+  // Per layer (0..255): delay and time in animation units, and the visible flag.
+  virtual void SetLayerDelay(int layer, float delay) = 0;
+  virtual float LayerDelay(int layer) const = 0;
+  virtual void SetLayerTime(int layer, float time) = 0;
+  virtual float LayerTime(int layer) const = 0;
+  virtual void SetLayerVisible(int layer, bool visible) = 0;
+  virtual bool LayerVisible(int layer) const = 0;
+  // The jump flags, entries 0..31: guard flags and target values.
+  virtual void SetJumpGuard(int entry, bool on) = 0;
+  virtual bool JumpGuard(int entry) const = 0;
+  virtual void SetJumpTarget(int entry, uint8_t value) = 0;
+  virtual uint8_t JumpTarget(int entry) const = 0;
+  // The motion data's length and comment text.
+  virtual int Length() const = 0;
+  virtual std::string Comment() const = 0;
+  // The size of image entry `index`; false when it has no picture.
+  virtual bool ImageSize(int index, int& width, int& height) const = 0;
+
   // Advances by `time` units (an absolute time when `absolute`), with the object's depth
   // and local matrix; starts a new set of hit areas.
   virtual void Update(TARGB8888* target, int time, bool absolute, float depth, const Matrix4& local) = 0;

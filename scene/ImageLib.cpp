@@ -125,6 +125,11 @@ void TImageLib::Reset() {
   selectX_ = selectY_ = 0;
   Paused = false;
   PixelSnap = 1;
+  UserInts.fill(0);
+  for (std::string& u : UserStrs) u.clear();
+  BlocksBelow = 0;
+  TabNumber = 0;
+  AlrByte = TmpByte = 0;
   soundSync_ = false;
   syncOffset_ = syncLoop_ = 0;
   for (std::string& f : DefaultFilters) f.clear();

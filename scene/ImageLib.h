@@ -109,6 +109,14 @@ class TImageLib {
   uint8_t DrawFilter = 0;
   uint8_t PixelSnap = 1;
   bool Paused = false;
+  // Kept for the scripts: user values, the byte that makes the object hide what lies
+  // below it from input, the tab-order number, and two bytes only stored and answered.
+  std::array<int32_t, 4> UserInts{};
+  std::array<std::string, 4> UserStrs;
+  uint8_t BlocksBelow = 0;
+  int32_t TabNumber = 0;
+  uint8_t AlrByte = 0;
+  uint8_t TmpByte = 0;
 
   // States.
   virtual void SetState(std::string_view name, bool force);
