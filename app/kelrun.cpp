@@ -28,6 +28,7 @@
 #include "engine/core/StateDump.h"
 #include "engine/interpreter/KelReader.h"
 #include "engine/interpreter/KelScript.h"
+#include "engine/interpreter/ScriptMemory.h"
 #include "engine/interpreter/ScriptThread.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/SystemData.h"
@@ -51,13 +52,14 @@ struct Options {
   std::string frames;
   kel::ScriptedInput input;
   int frameEvery = 1;
+  uint64_t scriptMemory = kel::ScriptMemory::kDefaultLimit;
 };
 
-int Usage(const char* error) {
+int Usage(const char* error, std::FILE* to = stderr) {
   if (error) std::fprintf(stderr, "kelrun: %s\n", error);
-  std::fprintf(stderr,
+  std::fprintf(to,
                "usage: kelrun GAME_DIR --ticks N [--step MS] [--dump-state FILE] [--answers LIST] [--seed N]\n"
-               "             [--frames DIR [--frame-every K]] [--input LIST]\n");
+               "             [--frames DIR [--frame-every K]] [--input LIST] [--script-memory MIB]\n");
   return 2;
 }
 
@@ -102,6 +104,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       const char* v = value();
       if (!v || !ParseInt(v, 1, 100000000, n)) return Usage("--frame-every needs a count (1 or more)"), std::nullopt;
       o.frameEvery = static_cast<int>(n);
+    } else if (arg == "--script-memory") {
+      const char* v = value();
+      if (!v || !ParseInt(v, 1, 1 << 20, n)) return Usage("--script-memory needs MiB (1..1048576)"), std::nullopt;
+      o.scriptMemory = static_cast<uint64_t>(n) << 20;
     } else if (arg == "--input") {
       const char* v = value();
       if (!v) return Usage("--input needs a list"), std::nullopt;
@@ -135,6 +141,10 @@ bool GameEnded(kel::TKelSystem& system) {
 
 int main(int argc, char** argv) {
   using namespace kel;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") return Usage(nullptr, stdout), 0;
+  }
   const std::optional<Options> parsed = ParseOptions(argc, argv);
   if (!parsed) return 2;
   const Options& options = *parsed;
@@ -149,6 +159,7 @@ int main(int argc, char** argv) {
   ClearErrorLog();
   SetErrorFlag(false);
   InitSystemConfig();
+  ScriptMemory::SetLimit(options.scriptMemory);
 
   platform::ScriptedMessageBoxes boxes;
   std::string answerError;

@@ -2,6 +2,7 @@
 
 #include "commands/ImageCommands.h"
 #include "commands/InputCommands.h"
+#include "commands/PluginObjectCommands.h"
 
 namespace kel {
 
@@ -12,6 +13,7 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kSysImageObjectType, ImageObjectCommand);
   table.Install(kCursorObjectType, CursorObjectCommand);
   table.Install(kSysCursorObjectType, SysCursorObjectCommand);
+  table.Install(kPluginObjectType, DLLObjectCommand);
 }
 
 }  // namespace kel

@@ -83,6 +83,7 @@ void CacheCore::SetMaxSize(uint64_t size) {
 }
 
 void CacheCore::Flush() {
+  // Not through a bound of 0: that pass stops once the unlocked bytes fit, keeping objects of size 0.
   std::erase_if(Items, [](const TCacheListObject& e) { return e.Locks <= 0; });
 }
 

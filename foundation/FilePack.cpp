@@ -99,7 +99,8 @@ bool TFilePack::OpenVersion(platform::RandomAccessFile& file, uint32_t version, 
   std::string_view checkText(reinterpret_cast<const char*>(check), 32);
   if (checkText.substr(0, checkText.find('\0')) != keys::kArchiveCheckText) return false;
 
-  // The name table ends where the key block begins, and must end exactly there.
+  // The name table ends where the key block begins, and must end exactly there: bytes left
+  // between the two mean a damaged or foreign archive, whose index is not to be trusted.
   const uint64_t tableSize = GetU32(block + 32);
   const uint64_t tableEnd = length - kKeyBlockSize - kFooterSize;
   if (tableSize > tableEnd) return false;

@@ -7,6 +7,7 @@
 #include "foundation/ByteReader.h"
 #include "foundation/CaseFold.h"
 #include "foundation/Compressor.h"
+#include "foundation/ErrorLog.h"
 #include "foundation/LittleEndian.h"
 #include "foundation/Scrambler.h"
 #include "foundation/StreamString.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr size_t kHeaderSize = 32;
 constexpr size_t kTagSize = 16;
 constexpr size_t kMaxBucketRecords = 65535;
+// A hash companion holds a few bytes per archive entry; anything near this is not one.
+constexpr uint64_t kMaxHashFileBytes = uint64_t{256} << 20;
 
 }  // namespace
 
@@ -137,6 +140,7 @@ bool THashTable::Parse(std::string_view body, bool withHashes, uint32_t count, u
     total += n;
   }
   std::string_view data = r.Bytes(dataSize);
+  // The header's count must agree with the buckets, or Count would misreport every table read.
   if (!r.ok() || total != count) return false;
   data_.assign(data);
   count_ = count;
@@ -197,7 +201,13 @@ bool THashTable::SaveToStream(Stream& stream) const {
 
 bool THashTable::LoadFromFile(const std::filesystem::path& fileName) {
   std::string bytes;
-  if (!platform::ReadHostFile(fileName, bytes)) {
+  bool tooLarge = false;
+  uint64_t size = 0;
+  if (!platform::ReadHostFile(fileName, bytes, kMaxHashFileBytes, &tooLarge, &size)) {
+    if (tooLarge) {
+      LogError(fileName.string(), "file too large (" + std::to_string(size) + " bytes, at most " +
+                                      std::to_string(kMaxHashFileBytes) + "): not read");
+    }
     Clear();
     return false;
   }

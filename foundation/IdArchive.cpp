@@ -45,6 +45,7 @@ std::unique_ptr<MemoryStream> ReadIdArchiveEntry(Stream& stream, std::string_vie
     const uint32_t offset = GetU32(rec);
     const uint32_t storedSize = GetU32(rec + 4);
     const uint32_t size = GetU32(rec + 8);
+    // The match itself says an entry was found, not the stream position: data at offset 0 is found too.
     if (stream.Seek(offset, SeekOrigin::Begin) < 0) Broken();
     std::string data;
     if (compression == 1) {

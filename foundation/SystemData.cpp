@@ -304,7 +304,7 @@ bool LoadDefaultConfigFile(TSystemData& record, const DataFileReader& read) {
 
 bool LoadUserConfigFile(TSystemData& record, const platform::GameFileSystem& files, std::string_view path) {
   std::string bytes;
-  if (!files.IsFile(path) || !files.ReadFile(path, bytes)) return false;
+  if (!files.IsFile(path) || !files.ReadFile(path, bytes, platform::kMaxSettingsFileBytes)) return false;
   MemoryStream stream(std::move(bytes));
   LoadUserConfig(record, &stream);
   return true;
@@ -314,7 +314,7 @@ bool SaveUserConfigFile(const TSystemData& record, const platform::GameFileSyste
   // The lines the record does not own must survive: a file that is there but cannot be
   // read is not overwritten.
   std::string old;
-  if (files.Exists(path) && !files.ReadFile(path, old)) return false;
+  if (files.Exists(path) && !files.ReadFile(path, old, platform::kMaxSettingsFileBytes)) return false;
   MemoryStream stream(std::move(old));
   SaveUserConfig(record, &stream);
   return files.WriteFile(path, stream.Bytes());

@@ -70,8 +70,10 @@ int SJISLength(std::string_view text) {
 
 std::string SJISCopy(std::string_view text, int start, int count) {
   std::string out;
-  int index = 1;
-  for (size_t i = 0; i < text.size() && index < start + count; ++index) {
+  // In 64 bits: start + count overflows 32 for a count meaning "to the end".
+  const int64_t end = int64_t{start} + count;
+  int64_t index = 1;
+  for (size_t i = 0; i < text.size() && index < end; ++index) {
     size_t len = CharLen(text, i);
     if (index >= start) out.append(text.substr(i, len));
     i += len;

@@ -227,4 +227,17 @@ void TALSGBitmap::UpdateHasAlpha() {
   if ((all >> 24) == 255) HasAlpha = 0;
 }
 
+void TALSGBitmap::ViewOf(const TALSGBitmap& other) {
+  pixels_.clear();
+  pixels_.shrink_to_fit();
+  row0_ = other.row0_;
+  Width = other.Width;
+  Height = other.Height;
+  Stride = other.Stride;
+  Rows = other.Rows;
+  HasAlpha = other.HasAlpha;
+  SkipParity = other.SkipParity;
+  Mask = nullptr;
+}
+
 }  // namespace kel

@@ -87,6 +87,9 @@ class TALSGBitmap {
   void ReplicateEdges();
   // HasAlpha = 0 only when the picture is at least 2 x 2 and every pixel is opaque.
   void UpdateHasAlpha();
+  // Makes this buffer a view of other's pixels (not owned; other must outlive the view and keep
+  // its size) with scratch tables of its own, so draws clipped to disjoint rows can run at once.
+  void ViewOf(const TALSGBitmap& other);
 
   // Loaders from the stream's position: the decoded picture replaces this one (size, pixels,
   // edges, HasAlpha as a whole-picture copy decides it; Mask kept). Nothing for a missing

@@ -61,7 +61,20 @@ void FillRows(TALSGBitmap& b, int32_t top, int32_t bottom, uint32_t colour) {
 
 }  // namespace
 
-TARGB8888CellDraw::TARGB8888CellDraw() { SetSize(128, 128); }
+TARGB8888CellDraw::TARGB8888CellDraw() {
+  SetThreadCount(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+  SetSize(128, 128);
+}
+
+TARGB8888CellDraw::~TARGB8888CellDraw() = default;
+
+void TARGB8888CellDraw::SetThreadCount(int threads) {
+  threads = std::clamp(threads, 1, 16);
+  workers_.reset();
+  workers_ = std::make_unique<BandWorkers>(threads);
+  views_.clear();
+  for (int i = 0; i < threads; ++i) views_.push_back(std::make_unique<Views>());
+}
 
 void TARGB8888CellDraw::SetSize(int32_t width, int32_t height) {
   width_ = std::clamp(width, 0, kMaxBitmapSide);
@@ -428,7 +441,7 @@ void TARGB8888CellDraw::Render(uint32_t backColor, bool interlaced, float offset
   for (TARGB8888* image : {&frame_, &work_, &level_}) {
     if (image->Bitmap()) image->Bitmap()->SkipParity = parity;
   }
-  paintedBands_ = 0;
+  paintList_.clear();
   for (int32_t b = 0; b < BandCount() && b * kBandRows < height_; ++b) {
     TCellDrawLogStack& band = current_[b];
     const bool repaint = !(band.Changed <= 0 && blendIn_[b] <= 0 && band.Log.SameAs(previous_[b].Log));
@@ -438,23 +451,39 @@ void TARGB8888CellDraw::Render(uint32_t backColor, bool interlaced, float offset
     band.Changed = 1;
     if (blendIn_[b] > 0) --blendIn_[b];
     if (request) blendIn_[b] = kBlendInFrames;
-    TARGB8888& target = blendIn_[b] > 0 ? work_ : frame_;
-    PaintBand(b, target, filterOverride, interlaced);
-    ++paintedBands_;
-    if (blendIn_[b] > 0 && frame_.Bitmap() && work_.Bitmap()) {
+    paintList_.push_back(b);
+  }
+  paintedBands_ = static_cast<int32_t>(paintList_.size());
+  if (!paintList_.empty() && frame_.Bitmap() && work_.Bitmap() && level_.Bitmap()) {
+    // Each thread draws through views of its own, so the renderers' scratch tables are never
+    // shared; the bands' rows are disjoint.
+    for (auto& v : views_) {
+      v->frame.ViewOf(*frame_.Bitmap());
+      v->work.ViewOf(*work_.Bitmap());
+      v->level.ViewOf(*level_.Bitmap());
+    }
+    auto paint = [&](int item, int worker) {
+      const int32_t b = paintList_[item];
+      Views& v = *views_[worker];
+      const bool blend = blendIn_[b] > 0;
+      PaintBand(b, blend ? v.work : v.frame, v.level, filterOverride);
       const int32_t top = b * kBandRows, bottom = std::min(top + kBandRows, height_);
-      for (int32_t y = top; y < bottom; ++y) {
-        uint32_t* f = frame_.Bitmap()->Pixel(0, y);
-        const uint32_t* w = work_.Bitmap()->Pixel(0, y);
-        for (int32_t x = 0; x < width_; ++x) f[x] = ((f[x] >> 1) & 0x7F7F7F7Fu) + ((w[x] >> 1) & 0x7F7F7F7Fu);
+      if (blend) {
+        for (int32_t y = top; y < bottom; ++y) {
+          uint32_t* f = v.frame.Pixel(0, y);
+          const uint32_t* w = v.work.Pixel(0, y);
+          for (int32_t x = 0; x < width_; ++x) f[x] = ((f[x] >> 1) & 0x7F7F7F7Fu) + ((w[x] >> 1) & 0x7F7F7F7Fu);
+        }
       }
-    }
-    if (debugBands_ && frame_.Bitmap()) {
-      const int32_t top = b * kBandRows;
-      frame_.Bitmap()->FillRect(0, top, 20, top + 8, 0xFFFF0000u);
-      const int32_t w = 2 * std::min<int32_t>(int32_t(band.Log.Count()), 8) + 2;
-      frame_.Bitmap()->FillRect(2, top + 2, 2 + w, top + 6, 0xFFFFFFFFu);
-    }
+      if (debugBands_) {
+        v.frame.FillRect(0, top, 20, top + 8, 0xFFFF0000u);
+        const int32_t n = 2 * std::min<int32_t>(int32_t(current_[b].Log.Count()), 8) + 2;
+        v.frame.FillRect(2, top + 2, 2 + n, top + 6, 0xFFFFFFFFu);
+      }
+    };
+    workers_->Run(static_cast<int>(paintList_.size()), paint);
+    frame_.Bitmap()->HasAlpha = 1;
+    work_.Bitmap()->HasAlpha = 1;
   }
   for (TARGB8888* image : {&frame_, &work_, &level_}) {
     image->SetLinkedImage(nullptr);
@@ -468,35 +497,35 @@ void TARGB8888CellDraw::Render(uint32_t backColor, bool interlaced, float offset
   }
 }
 
-void TARGB8888CellDraw::PaintBand(int32_t b, TARGB8888& target, uint8_t filterOverride, bool) {
+void TARGB8888CellDraw::PaintBand(int32_t b, TALSGBitmap& target, TALSGBitmap& level, uint8_t filterOverride) {
   const int32_t top = b * kBandRows, bottom = std::min(top + kBandRows, height_);
-  int32_t level = 255;
-  TALSGBitmap* levelBitmap = level_.Bitmap();
+  int32_t inForce = 255;
+  level.Mask = nullptr;
   for (const TDrawCommand& r : current_[b].Log) {
-    target.SetLinkedImage(level != 255 ? &level_ : nullptr);
+    target.Mask = inForce != 255 ? &level : nullptr;
     if (r.Kind == kDrawLevel) {
-      if (r.Alpha != level && levelBitmap) {
+      if (r.Alpha != inForce) {
         const uint32_t g = uint32_t(std::clamp(r.Alpha, 0, 255));
-        FillRows(*levelBitmap, top, bottom, 0xFF000000u | g << 16 | g << 8 | g);
+        FillRows(level, top, bottom, 0xFF000000u | g << 16 | g << 8 | g);
       }
-      level = r.Alpha;
+      inForce = r.Alpha;
       continue;
     }
     if (r.Kind == kDrawLevelPolygon) {
-      level_.SetLinkedImage(nullptr);
-      DrawRecord(r, level_, top, bottom, filterOverride);
-      level = 4095;
+      DrawRecord(r, level, top, bottom, filterOverride);
+      inForce = 4095;
       continue;
     }
     DrawRecord(r, target, top, bottom, filterOverride);
   }
-  if (level != 255 && levelBitmap) FillRows(*levelBitmap, top, bottom, 0xFFFFFFFFu);
+  target.Mask = nullptr;
+  if (inForce != 255) FillRows(level, top, bottom, 0xFFFFFFFFu);
 }
 
-void TARGB8888CellDraw::DrawRecord(const TDrawCommand& r, TARGB8888& target, int32_t top, int32_t bottom,
+void TARGB8888CellDraw::DrawRecord(const TDrawCommand& r, TALSGBitmap& target, int32_t top, int32_t bottom,
                                    uint8_t filterOverride) {
-  TALSGBitmap* dst = target.Bitmap();
-  if (!dst || dst->Width <= 0 || dst->Height <= 0) return;
+  TALSGBitmap* dst = &target;
+  if (dst->Width <= 0 || dst->Height <= 0) return;
   const int32_t filter = filterOverride != 0 ? filterOverride : r.Filter;
   if (r.Kind == kDrawBlit) {
     if (!r.Image || !r.Image->Bitmap()) return;

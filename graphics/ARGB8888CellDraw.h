@@ -5,10 +5,12 @@
 // the screen size. The present copies only the repainted bands.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/Stream.h"
 #include "graphics/ARGB8888.h"
+#include "graphics/BandWorkers.h"
 #include "graphics/DrawLog.h"
 
 namespace kel {
@@ -24,6 +26,12 @@ class TARGB8888CellDraw {
   static constexpr int32_t kFrameCentre = 0x0FFFFFFF;
 
   TARGB8888CellDraw();
+  ~TARGB8888CellDraw();
+
+  // Bands are painted on this many threads (the caller included); the picture is the same
+  // for any count. The default is up to 4.
+  void SetThreadCount(int threads);
+  int ThreadCount() const { return workers_->Count(); }
 
   void SetSize(int32_t width, int32_t height);
   int32_t Width() const { return width_; }
@@ -94,8 +102,12 @@ class TARGB8888CellDraw {
  private:
   void LogSubdivided(TDrawCommand record, int32_t gridX, int32_t gridY);
   void Distribute(TDrawCommand& record, bool opaque, int32_t level);
-  void PaintBand(int32_t band, TARGB8888& target, uint8_t filterOverride, bool interlaced);
-  void DrawRecord(const TDrawCommand& r, TARGB8888& target, int32_t top, int32_t bottom, uint8_t filterOverride);
+  // Views of the three images for one thread: draws into them touch only the band's rows.
+  struct Views {
+    TALSGBitmap frame, work, level;
+  };
+  void PaintBand(int32_t band, TALSGBitmap& target, TALSGBitmap& level, uint8_t filterOverride);
+  void DrawRecord(const TDrawCommand& r, TALSGBitmap& target, int32_t top, int32_t bottom, uint8_t filterOverride);
 
   bool debugBands_ = false;
   TARGB8888 work_, frame_, level_;
@@ -108,6 +120,9 @@ class TARGB8888CellDraw {
   TCellDrawTransformStack transforms_;
   int32_t interlaceField_ = 0;
   int32_t paintedBands_ = 0;
+  std::unique_ptr<BandWorkers> workers_;
+  std::vector<std::unique_ptr<Views>> views_;
+  std::vector<int32_t> paintList_;  // bands painted this render, in order
 };
 
 }  // namespace kel

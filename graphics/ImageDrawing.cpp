@@ -9,6 +9,10 @@
 #include "graphics/QuadRenderer.h"
 #include "graphics/RectClipping.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kel {
 
 namespace {
@@ -96,6 +100,32 @@ uint32_t RuleMix(uint32_t s, uint32_t d, int32_t w2) {
     out |= uint32_t(sc + (((dc - sc) * w2) >> 7)) << c;
   }
   return out;
+}
+
+// One row of the rule blend: d[i] = RuleMix(s[i], d[i], weights[rule of s[i]]).
+void RuleRow(const uint32_t* s, uint32_t* d, int32_t count, const std::array<uint8_t, 256>& weights,
+             PixelBackend backend) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  if (backend == PixelBackend::Sse2) {
+    const __m128i zero = _mm_setzero_si128();
+    const auto mix = [](__m128i sv, __m128i dv, __m128i w) {
+      return _mm_add_epi16(sv, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(dv, sv), w), 7));
+    };
+    for (; i + 4 <= count; i += 4) {
+      const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+      const __m128i wlo = _mm_unpacklo_epi64(_mm_set1_epi16(short(weights[s[i] >> 24])),
+                                             _mm_set1_epi16(short(weights[s[i + 1] >> 24])));
+      const __m128i whi = _mm_unpacklo_epi64(_mm_set1_epi16(short(weights[s[i + 2] >> 24])),
+                                             _mm_set1_epi16(short(weights[s[i + 3] >> 24])));
+      const __m128i lo = mix(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero), wlo);
+      const __m128i hi = mix(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero), whi);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+    }
+  }
+#endif
+  for (; i < count; ++i) d[i] = RuleMix(s[i], d[i], weights[s[i] >> 24]);
 }
 
 }  // namespace
@@ -290,7 +320,8 @@ uint32_t RuleBlendPixel(uint32_t s, uint32_t d, int32_t threshold, int32_t sharp
 }
 
 void RuleBlit(const TARGB8888& source, TARGB8888& dest, float x, float y, int32_t sx1, int32_t sy1, int32_t sx2,
-              int32_t sy2, int32_t threshold, int32_t sharpness, int32_t rowFrom, int32_t rowTo) {
+              int32_t sy2, int32_t threshold, int32_t sharpness, int32_t rowFrom, int32_t rowTo,
+              PixelBackend backend) {
   if (!HasPixels(source) || !HasPixels(dest)) return;
   if (!(std::fabs(x) < 1.0e9f) || !(std::fabs(y) < 1.0e9f)) return;
   TALSGBitmap& out = *dest.Bitmap();
@@ -309,7 +340,7 @@ void RuleBlit(const TARGB8888& source, TARGB8888& dest, float x, float y, int32_
     if (out.SkipParity >= 0 && (row & 1) == out.SkipParity) continue;
     const uint32_t* s = from->Rows[src.Top + (row - dy)] + src.Left;
     uint32_t* d = out.Rows[row] + dx;
-    for (int32_t i = 0; i < src.Width(); ++i) d[i] = RuleMix(s[i], d[i], weights[s[i] >> 24]);
+    RuleRow(s, d, src.Width(), weights, backend);
   }
   if (first < last && from->HasAlpha) out.HasAlpha = 1;
   SyncAlphaFlag(dest);

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "graphics/ARGB8888.h"
+#include "graphics/SpanRenderer.h"
 
 namespace kel {
 
@@ -116,8 +117,10 @@ void DrawEffectPolygon2(const TARGB8888& first, const TARGB8888& second, TARGB88
 // pixel (halves up) onto dest, clipped to dest and the rows. The source alpha is the rule value:
 // threshold 255 shows the source everywhere, 0 (nearly) the destination; sharpness 0..7 makes
 // the edge 256 >> sharpness rule levels wide. Rectangles narrower than 2 pixels are skipped.
+// The backend only changes the speed.
 void RuleBlit(const TARGB8888& source, TARGB8888& dest, float x, float y, int32_t sx1, int32_t sy1, int32_t sx2,
-              int32_t sy2, int32_t threshold, int32_t sharpness, int32_t rowFrom, int32_t rowTo);
+              int32_t sy2, int32_t threshold, int32_t sharpness, int32_t rowFrom, int32_t rowTo,
+              PixelBackend backend = DefaultPixelBackend());
 
 // The rule blend of one pixel pair: source s over destination d with the threshold and
 // sharpness of RuleBlit.

@@ -8,6 +8,10 @@
 #include "graphics/ImageDrawing.h"
 #include "graphics/ImageScaling.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kel {
 
 namespace {
@@ -123,6 +127,74 @@ void BlurDown(const std::vector<uint32_t>& in, TALSGBitmap& b, int64_t half) {
   }
 }
 
+#if defined(__SSE2__)
+// Windows of at most 256 pixels keep their sums below 2^16: both passes then run in 16-bit
+// lanes, and the division is one high multiply by the reciprocal (no halving at that size).
+constexpr int64_t kSse2BlurWindow = 256;
+
+__m128i Widen(uint32_t p) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p)), _mm_setzero_si128()); }
+
+void BlurAcrossSse2(const TALSGBitmap& b, std::vector<uint32_t>& out, int64_t half) {
+  const __m128i r = _mm_set1_epi16(short(BlurDivider(uint64_t(2 * half + 1)).reciprocal));
+  for (int32_t y = 0; y < b.Height; ++y) {
+    const uint32_t* in = b.Rows[y];
+    uint32_t* o = &out[size_t(y) * size_t(b.Width)];
+    int64_t first[4] = {};
+    FirstWindow(half, b.Width, [&](int32_t i, int64_t w) { Accumulate(first, in + i, 1, w); });
+    __m128i sums = _mm_set_epi16(0, 0, 0, 0, short(first[3]), short(first[2]), short(first[1]), short(first[0]));
+    for (int32_t x = 0; x < b.Width; ++x) {
+      const __m128i q = _mm_mulhi_epu16(sums, r);
+      o[x] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(q, q)));
+      sums = _mm_sub_epi16(_mm_add_epi16(sums, Widen(in[ClampIndex(x + 1 + half, b.Width)])),
+                           Widen(in[ClampIndex(x - half, b.Width)]));
+    }
+  }
+}
+
+void BlurDownSse2(const std::vector<uint32_t>& in, TALSGBitmap& b, int64_t half) {
+  const BlurDivider divide(uint64_t(2 * half + 1));
+  const __m128i r = _mm_set1_epi16(short(divide.reciprocal));
+  const __m128i zero = _mm_setzero_si128();
+  const int32_t w = b.Width;
+  const auto row = [&](int64_t y) { return &in[size_t(ClampIndex(y, b.Height)) * size_t(w)]; };
+  std::vector<int64_t> first(size_t(w) * 4, 0);
+  FirstWindow(half, b.Height, [&](int32_t j, int64_t weight) { Accumulate(first.data(), row(j), w, weight); });
+  // Sums wrap modulo 2^16 in the lanes; each window's total fits, so every result is exact.
+  std::vector<uint16_t> sums(first.begin(), first.end());
+  uint16_t* s = sums.data();
+  const int32_t wide = w & ~3;
+  for (int32_t y = 0; y < b.Height; ++y) {
+    uint32_t* o = b.Rows[y];
+    for (int32_t x = 0; x < wide; x += 4) {
+      const __m128i lo = _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x)), r);
+      const __m128i hi = _mm_mulhi_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x + 8)), r);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(lo, hi));
+    }
+    for (int32_t x = wide; x < w; ++x) {
+      uint32_t p = 0;
+      for (int c = 0; c < 4; ++c) p |= divide(s[4 * x + c]) << (8 * c);
+      o[x] = p;
+    }
+    if (y + 1 == b.Height) break;
+    const uint32_t* enter = row(y + 1 + half);
+    const uint32_t* leave = row(y - half);
+    for (int32_t x = 0; x < wide; x += 4) {
+      const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(enter + x));
+      const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(leave + x));
+      __m128i* lo = reinterpret_cast<__m128i*>(s + 4 * x);
+      __m128i* hi = reinterpret_cast<__m128i*>(s + 4 * x + 8);
+      _mm_storeu_si128(lo, _mm_sub_epi16(_mm_add_epi16(_mm_loadu_si128(lo), _mm_unpacklo_epi8(e, zero)),
+                                         _mm_unpacklo_epi8(l, zero)));
+      _mm_storeu_si128(hi, _mm_sub_epi16(_mm_add_epi16(_mm_loadu_si128(hi), _mm_unpackhi_epi8(e, zero)),
+                                         _mm_unpackhi_epi8(l, zero)));
+    }
+    for (int32_t x = wide; x < w; ++x) {
+      for (int c = 0; c < 4; ++c) s[4 * x + c] = uint16_t(s[4 * x + c] + Channel(enter[x], c) - Channel(leave[x], c));
+    }
+  }
+}
+#endif
+
 }  // namespace
 
 void Zoom(TARGB8888& image, float x, float y, float scaleX, float scaleY) {
@@ -147,7 +219,7 @@ void Stretch(TARGB8888& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 uint32_t BlurAverage(uint64_t sum, uint64_t n) { return BlurDivider(n)(sum); }
 
-void Blur(TARGB8888& image, int32_t w, int32_t h) {
+void Blur(TARGB8888& image, int32_t w, int32_t h, PixelBackend backend) {
   if (!HasPixels(image)) return;
   int64_t hx = w / 2, hy = h / 2;
   if (hx < 1 && hy < 1) return;
@@ -155,6 +227,21 @@ void Blur(TARGB8888& image, int32_t w, int32_t h) {
   hy = std::max<int64_t>(hy, 1);
   TALSGBitmap& b = *image.Bitmap();
   std::vector<uint32_t> work(size_t(b.Width) * size_t(b.Height));
+#if defined(__SSE2__)
+  if (backend == PixelBackend::Sse2) {
+    if (2 * hx + 1 <= kSse2BlurWindow) {
+      BlurAcrossSse2(b, work, hx);
+    } else {
+      BlurAcross(b, work, hx);
+    }
+    if (2 * hy + 1 <= kSse2BlurWindow) {
+      BlurDownSse2(work, b, hy);
+    } else {
+      BlurDown(work, b, hy);
+    }
+    return;
+  }
+#endif
   BlurAcross(b, work, hx);
   BlurDown(work, b, hy);
 }

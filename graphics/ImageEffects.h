@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "graphics/ARGB8888.h"
+#include "graphics/SpanRenderer.h"
 
 namespace kel {
 
@@ -21,8 +22,8 @@ void Zoom2(TARGB8888& image, float x, float y, float scaleX, float scaleY);
 void Stretch(TARGB8888& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // Box blur over (2 (w div 2) + 1) x (2 (h div 2) + 1) pixels, every channel alpha included, in
 // two passes (across, then down), the picture's edge pixels repeating beyond it; nothing when
-// both halves are below 1, else each half is at least 1.
-void Blur(TARGB8888& image, int32_t w, int32_t h);
+// both halves are below 1, else each half is at least 1. The backend only changes the speed.
+void Blur(TARGB8888& image, int32_t w, int32_t h, PixelBackend backend = DefaultPixelBackend());
 // Brightness and contrast through ToneLine.
 void Bright(TARGB8888& image, float brightness, float contrast);
 // c := 255 x (c / 255) ^ (1 / g); nothing for g <= 0.

@@ -7,6 +7,10 @@
 
 #include "graphics/ImageDrawing.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kel {
 
 namespace {
@@ -49,10 +53,86 @@ std::vector<Tap> Taps(int64_t first, int64_t last, int64_t origin, int64_t step,
   return taps;
 }
 
+// One source row scaled across: out[k] = Lerp4(row[i0], row[i1], f) of column k.
+void ScaleAcross(const uint32_t* row, const std::vector<Tap>& cols, uint32_t* out, PixelBackend backend) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  if (backend == PixelBackend::Sse2) {
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(128);
+    for (; k + 2 <= cols.size(); k += 2) {
+      const Tap& c0 = cols[k];
+      const Tap& c1 = cols[k + 1];
+      const __m128i a = _mm_unpacklo_epi8(
+          _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(row[c0.i0])), _mm_cvtsi32_si128(int(row[c1.i0]))), zero);
+      const __m128i b = _mm_unpacklo_epi8(
+          _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(row[c0.i1])), _mm_cvtsi32_si128(int(row[c1.i1]))), zero);
+      const __m128i f = _mm_unpacklo_epi64(_mm_set1_epi16(short(c0.f)), _mm_set1_epi16(short(c1.f)));
+      const __m128i g = _mm_sub_epi16(full, f);
+      const __m128i r = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f)), 7);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(r, r));
+    }
+  }
+#endif
+  for (; k < cols.size(); ++k) out[k] = Lerp4(row[cols[k].i0], row[cols[k].i1], cols[k].f);
+}
+
+// Two scaled rows mixed down: out[k] = Lerp4(top[k], bottom[k], f).
+void MixDown(const uint32_t* top, const uint32_t* bottom, uint32_t f, size_t count, uint32_t* out,
+             PixelBackend backend) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  if (backend == PixelBackend::Sse2) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i fw = _mm_set1_epi16(short(f)), gw = _mm_set1_epi16(short(128 - f));
+    const auto mix = [&](__m128i a, __m128i b) {
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, gw), _mm_mullo_epi16(b, fw)), 7);
+    };
+    for (; k + 4 <= count; k += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k));
+      const __m128i lo = mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+      const __m128i hi = mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(lo, hi));
+    }
+  }
+#endif
+  for (; k < count; ++k) out[k] = Lerp4(top[k], bottom[k], f);
+}
+
+// The last two source rows scaled across, so that destination rows sharing a source row scale
+// it once.
+class ScaledRows {
+ public:
+  ScaledRows(const TALSGBitmap& source, const std::vector<Tap>& cols, PixelBackend backend)
+      : source_(source), cols_(cols), backend_(backend) {
+    for (Slot& s : slots_) s.pixels.resize(cols.size());
+  }
+  // The scaled row j; keep is a row that must stay cached.
+  const uint32_t* Get(int32_t j, int32_t keep) {
+    for (Slot& s : slots_) {
+      if (s.row == j) return s.pixels.data();
+    }
+    Slot& s = slots_[0].row == keep ? slots_[1] : slots_[0];
+    s.row = j;
+    ScaleAcross(source_.Rows[j], cols_, s.pixels.data(), backend_);
+    return s.pixels.data();
+  }
+
+ private:
+  struct Slot {
+    int32_t row = -1;
+    std::vector<uint32_t> pixels;
+  };
+  const TALSGBitmap& source_;
+  const std::vector<Tap>& cols_;
+  PixelBackend backend_;
+  Slot slots_[2];
+};
+
 }  // namespace
 
 void StretchDraw(const TARGB8888& source, TARGB8888& dest, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                 int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2) {
+                 int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, PixelBackend backend) {
   if (!HasPixels(source) || !HasPixels(dest)) return;
   TALSGBitmap& out = *dest.Bitmap();
   std::unique_ptr<TALSGBitmap> holder;
@@ -71,15 +151,15 @@ void StretchDraw(const TARGB8888& source, TARGB8888& dest, int32_t x1, int32_t y
   if (dw >= 1 && dh >= 1 && cx1 < cx2 && cy1 < cy2) {
     const std::vector<Tap> cols = Taps(cx1, cx2, x1, (int64_t(sx2 - sx1) << 10) / dw, sx1, sx2);
     const std::vector<Tap> rows = Taps(cy1, cy2, y1, (int64_t(sy2 - sy1) << 10) / dh, sy1, sy2);
+    ScaledRows scaled(*from, cols, backend);
     for (size_t r = 0; r < rows.size(); ++r) {
-      const uint32_t* top = from->Rows[rows[r].i0];
-      const uint32_t* bottom = from->Rows[rows[r].i1];
-      const uint32_t fy = rows[r].f;
+      const Tap& t = rows[r];
       uint32_t* d = out.Rows[cy1 + int64_t(r)] + cx1;
-      for (const Tap& c : cols) {
-        const uint32_t upper = Lerp4(top[c.i0], top[c.i1], c.f);
-        const uint32_t lower = Lerp4(bottom[c.i0], bottom[c.i1], c.f);
-        *d++ = Lerp4(upper, lower, fy);
+      const uint32_t* top = scaled.Get(t.i0, -1);
+      if (t.f == 0) {
+        std::copy(top, top + cols.size(), d);
+      } else {
+        MixDown(top, scaled.Get(t.i1, t.i0), t.f, cols.size(), d, backend);
       }
     }
     // Opaque pixels over the whole picture make it opaque, as a whole copy does.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "graphics/ARGB8888.h"
+#include "graphics/SpanRenderer.h"
 
 namespace kel {
 
@@ -17,8 +18,10 @@ namespace kel {
 // last source column and row repeat. Unless the destination rectangle starts within 1 pixel of
 // (0, 0) and reaches within 2 pixels of dest's far edges, dest is first cleared to transparent
 // black (an empty destination rectangle then leaves dest clear).
+// The backend only changes the speed: both give the same pixels.
 void StretchDraw(const TARGB8888& source, TARGB8888& dest, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                 int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2);
+                 int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2,
+                 PixelBackend backend = DefaultPixelBackend());
 
 // Box-average reduction: each destination pixel is the rounded average of a block of
 // (source size div destination size) pixels per side, at least 1, every channel alpha included.

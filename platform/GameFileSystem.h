@@ -3,6 +3,7 @@
 // separators, relative to the game root, compared without regard to case as on the
 // original platform. Names never resolve outside the root.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,6 +14,12 @@
 #include <vector>
 
 namespace kel::platform {
+
+// Bounds of whole-file reads, by kind: any file (pictures, sounds and scripts outside the
+// archives), saved games and the system data, and text settings.
+constexpr uint64_t kMaxWholeFileBytes = uint64_t{1} << 30;
+constexpr uint64_t kMaxSaveFileBytes = uint64_t{512} << 20;
+constexpr uint64_t kMaxSettingsFileBytes = uint64_t{16} << 20;
 
 class GameFileSystem {
  public:
@@ -29,8 +36,12 @@ class GameFileSystem {
 
   bool Exists(std::string_view name) const;
   bool IsFile(std::string_view name) const;
-  // Whole file; false when absent or unreadable.
-  bool ReadFile(std::string_view name, std::string& out) const;
+  // Whole file; false when absent, unreadable or larger than maxBytes (that one is
+  // reported to the oversize handler).
+  bool ReadFile(std::string_view name, std::string& out, uint64_t maxBytes = kMaxWholeFileBytes) const;
+  // Told of every file ReadFile refuses for its size: (name, size, bound).
+  using OversizeHandler = std::function<void(std::string_view name, uint64_t size, uint64_t bound)>;
+  void SetOversizeHandler(OversizeHandler handler) { oversize_ = std::move(handler); }
   // Atomic replacement: temporary file in the same folder, flushed, renamed over the old.
   bool WriteFile(std::string_view name, std::string_view bytes) const;
   bool Remove(std::string_view name) const;
@@ -56,14 +67,17 @@ class GameFileSystem {
 
   std::filesystem::path root_;
   NameFold fold_;
+  OversizeHandler oversize_;
   // Folded entry name -> host entry name, per folder read so far. Lookups of game files
   // happen every frame; a folder is listed once, not once per lookup.
   mutable std::mutex indexLock_;
   mutable std::map<std::filesystem::path, std::map<std::string, std::vector<std::string>>> index_;
 };
 
-// Reads a whole host file; false when it cannot.
-bool ReadHostFile(const std::filesystem::path& path, std::string& out);
+// Reads a whole host file; false when it cannot, or when it is larger than maxBytes (then
+// *tooLarge is set and *size holds its size).
+bool ReadHostFile(const std::filesystem::path& path, std::string& out, uint64_t maxBytes = kMaxWholeFileBytes,
+                  bool* tooLarge = nullptr, uint64_t* size = nullptr);
 // Replaces a host file atomically (temporary + fsync + rename); false, with the old file
 // untouched, when any step fails.
 bool WriteHostFileAtomic(const std::filesystem::path& path, std::string_view bytes);

@@ -27,7 +27,7 @@ bool TKelSaveData::SaveToFile(const platform::GameFileSystem& files, std::string
 bool TKelSaveData::LoadFromFile(const platform::GameFileSystem& files, std::string_view path, bool loadThumbnail,
                                 bool loadData) {
   std::string bytes;
-  if (!files.ReadFile(path, bytes)) return false;
+  if (!files.ReadFile(path, bytes, platform::kMaxSaveFileBytes)) return false;
   MemoryStream in(std::move(bytes));
   return LoadFromStream(in, loadThumbnail, loadData);
 }

@@ -68,8 +68,10 @@ KEL_PLUGIN_EXPORT int32_t ObjectInit(KelObjectHandle object);
 /* Must be exported; the player never calls it. */
 KEL_PLUGIN_EXPORT int32_t ObjectTimeMove(KelObjectHandle object);
 /*
- * One script command on the object: the command name (at most 255 bytes, in a
- * 256-byte buffer) and its parameters. Never called with an empty command.
+ * One script command on the object: the command as the script wrote it, backslash
+ * included (e.g. "\add"; at most 255 bytes, in a 256-byte buffer), and its parameters.
+ * Never called with an empty command. KEL_OP_UNKNOWN makes the script report an
+ * undefined command.
  */
 KEL_PLUGIN_EXPORT int32_t ObjectOP(KelObjectHandle object, char* command, KelObjectParams* params);
 

@@ -10,6 +10,7 @@
 // Greek and Cyrillic capitals. create takes the mode from the game's own settings
 // ("System\etc\Game.dat" under SRC_DIR, "OldFilePackMBCSMode") unless --fold gives it.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,15 +30,15 @@ namespace {
 
 using namespace kel;
 
-int Usage() {
+int Usage(std::FILE* to = stderr, int status = 2) {
   std::fputs(
       "usage: kelpack create [--format 1|2|3] [--compress] [--cipher MODE] [--hash] [--fold mbcs|ansi] OUT.pack "
       "SRC_DIR\n"
       "       kelpack create-id [--compress] OUT SRC_DIR\n"
       "       kelpack list [--fold mbcs|ansi] ARCHIVE\n"
       "       kelpack extract [--fold mbcs|ansi] ARCHIVE NAME [OUT]\n",
-      stderr);
-  return 2;
+      to);
+  return status;
 }
 
 int Fail(const std::string& message) {
@@ -114,11 +115,15 @@ int Create(std::vector<std::string> args, bool idArchive) {
   return 0;
 }
 
+// Through the hash companion as the player reads it, so that a broken one is refused here too.
 int List(const std::string& archive) {
-  TFilePack pack(archive, false);
-  if (pack.Failed() || pack.Version() == 0) return Fail("not a readable archive: " + archive);
-  for (uint32_t i = 0; i < pack.Count(); ++i) {
-    std::printf("%s\t%u\n", platform::Cp932ToUtf8(pack.Names()[i]).c_str(), pack.Entries()[i].size);
+  THashFilePack hashed(archive, true);
+  TFilePack* pack = hashed.Pack();
+  if (!pack || hashed.Failed() || pack->Failed() || pack->Version() == 0) {
+    return Fail("not a readable archive: " + archive);
+  }
+  for (uint32_t i = 0; i < pack->Count(); ++i) {
+    std::printf("%s\t%u\n", platform::Cp932ToUtf8(pack->Names()[i]).c_str(), pack->Entries()[i].size);
   }
   return 0;
 }
@@ -129,7 +134,9 @@ int Extract(const std::string& archive, const std::string& name, const char* out
   pack.Pack()->ChecksumErrorProc = [](const std::string& entry) {
     std::fprintf(stderr, "kelpack: checksum mismatch in %s\n", platform::Cp932ToUtf8(entry).c_str());
   };
-  const std::string entryName = platform::Utf8ToCp932(name);
+  // "/" is taken for "\\" (no CP932 trail byte is a "/").
+  std::string entryName = platform::Utf8ToCp932(name);
+  std::replace(entryName.begin(), entryName.end(), '/', '\\');
   if (!pack.Exists(entryName)) return Fail("no entry " + name);
   auto stream = pack.OpenEntry(entryName);
   if (!stream) return Fail("entry cannot be read: " + name);
@@ -145,6 +152,7 @@ int Extract(const std::string& archive, const std::string& name, const char* out
 int Run(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string command = argv[1];
+  if (command == "--help" || command == "-h") return Usage(stdout, 0);
   std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "create") return Create(args, false);
   if (command == "create-id") return Create(args, true);

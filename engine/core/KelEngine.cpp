@@ -62,6 +62,10 @@ bool KelEngine::Fail(std::string_view message, std::string_view button) {
 }
 
 bool KelEngine::StartUp() {
+  d_.files->SetOversizeHandler([](std::string_view name, uint64_t size, uint64_t bound) {
+    LogError(name, "file too large (" + std::to_string(size) + " bytes, at most " + std::to_string(bound) +
+                       "): not read");
+  });
   InstallDataFiles(&lookup_);
   // 1. Processor.
   if (!HasMMX()) return Fail(kNoMmx, "OK");
@@ -280,6 +284,7 @@ void KelEngine::Shutdown() {
   FreeScriptReplaceDLL();
   if (mounted_) lookup_.UnmountPacks();
   d_.files->SetNameFold(nullptr);
+  d_.files->SetOversizeHandler(nullptr);
   mounted_ = false;
   InstallDataFiles(nullptr);
 }

@@ -5,6 +5,7 @@
 #include "engine/bindings/KelDLLCustomObject.h"
 #include "engine/core/MessageDialogs.h"
 #include "engine/interpreter/KelScript.h"
+#include "engine/interpreter/ScriptMemory.h"
 #include "foundation/ActorAndFontLists.h"
 #include "foundation/CaseFold.h"
 #include "foundation/DataFileLookup.h"
@@ -21,6 +22,7 @@ namespace kel {
 namespace {
 
 constexpr int32_t kFrameCountModulus = 16777215;
+constexpr std::string_view kOutOfMemory = "out of memory: the game is halted";
 
 // "■停止中", "■スクリプトエラー", "【呼び出し元】%s (%s行) : %s", "【現在の位置】%s (%s行) : %s"
 constexpr std::string_view kStoppedTitle = "\x81\xa1\x92\xe2\x8e~\x92\x86";
@@ -183,6 +185,22 @@ int TKelSystem::WaitFrame(int interval) {
   return static_cast<int>(elapsed);
 }
 
+void TKelSystem::StepState(int elapsed) {
+  switch (State) {
+    case kStateExitConfirm: DoExitConfirm(); break;
+    case kStateQuit: DoQuit(); break;
+    case kStateResetConfirm: DoResetConfirm(); break;
+    case kStateGame:
+    case kStateSystemThread: GameFrame(elapsed); break;
+    case kStateMenu: DoMenu(elapsed); break;
+    case kStateLog: DoLogScreen(elapsed); break;
+    case kStateSave: DoFileScreen(elapsed, 0); break;
+    case kStateLoad: DoFileScreen(elapsed, 1); break;
+    case kStateConfig: DoConfigDialog(); break;
+    default: break;
+  }
+}
+
 uint8_t TKelSystem::Step() {
   const bool active = IsActiveAndVisible();
   if (static_cast<uint8_t>(active) != WasActive && OnActiveChange) OnActiveChange(active);
@@ -197,18 +215,14 @@ uint8_t TKelSystem::Step() {
 
   uint8_t result = 0;
   if (Running) {
-    switch (State) {
-      case kStateExitConfirm: DoExitConfirm(); break;
-      case kStateQuit: DoQuit(); break;
-      case kStateResetConfirm: DoResetConfirm(); break;
-      case kStateGame:
-      case kStateSystemThread: GameFrame(elapsed); break;
-      case kStateMenu: DoMenu(elapsed); break;
-      case kStateLog: DoLogScreen(elapsed); break;
-      case kStateSave: DoFileScreen(elapsed, 0); break;
-      case kStateLoad: DoFileScreen(elapsed, 1); break;
-      case kStateConfig: DoConfigDialog(); break;
-      default: break;
+    try {
+      StepState(elapsed);
+    } catch (const std::bad_alloc& e) {
+      // Out of memory, or script data past its budget: the game halts as for a script
+      // error, and shutdown still writes the system data.
+      LogError(dynamic_cast<const ScriptMemoryError*>(&e) ? std::string(e.what()) : std::string(kOutOfMemory));
+      SetErrorFlag(true);
+      HaltMode = kHaltScriptError;
     }
     ShowHaltScreen();
     result = State;

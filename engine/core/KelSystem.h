@@ -159,6 +159,7 @@ class TKelSystem {
   bool Fatal() const { return fatal_; }
 
  private:
+  void StepState(int elapsed);
   void GameFrame(int elapsed);
   void DispatchRequest(TKelScript& script);
   void DoExitConfirm();

@@ -1,4 +1,5 @@
 #include "engine/interpreter/KelCalculation.h"
+#include "engine/interpreter/ScriptMemory.h"
 
 #include <algorithm>
 #include <climits>
@@ -572,10 +573,12 @@ bool TKelCalculation::Apply(char code, TReturnValue& l, const TReturnValue& r, i
     case 'e':
       if (l.Kind != r.Kind) {
         l.Int = static_cast<int32_t>(code == '8' ? a + b : a & b);
+        ScriptMemory::CheckTextLength(uint64_t{l.Text.size()} + r.Text.size());
         l.Text += r.Text;
       } else if (l.Kind == kValueInt) {
         l.Int = static_cast<int32_t>(code == '8' ? a + b : a & b);
       } else {
+        ScriptMemory::CheckTextLength(uint64_t{l.Text.size()} + r.Text.size());
         l.Text += r.Text;
       }
       return true;
@@ -884,7 +887,7 @@ TReturnValue TKelCalculation::RunCompiled(const Compiled& compiled, std::string_
   std::vector<Slot>& stack = ScratchForLevel().slots;
   if (compiled.Append) {
     const Location loc = LocateStep(compiled.Program[0], key);
-    std::string* appendTo = loc.Scope == kScopeNone ? nullptr : Table(loc.Scope).AppendableText(loc.Index);
+    TValueArrayString* appendTo = loc.Scope == kScopeNone ? nullptr : Table(loc.Scope).AppendableText(loc.Index);
     if (appendTo) {
       const bool ran = RunSteps(compiled.Program.data() + 2, compiled.Program.data() + compiled.Program.size() - 2,
                                 stack, key);
@@ -893,7 +896,7 @@ TReturnValue TKelCalculation::RunCompiled(const Compiled& compiled, std::string_
         ReportError(kWrongExpression);
         return TReturnValue::None();
       }
-      appendTo->append(stack.back().Value.Text);
+      appendTo->AppendToFirst(stack.back().Value.Text);
       AssignedFlag = 1;
       return TReturnValue::Integer(1);
     }

@@ -15,6 +15,8 @@ namespace msg = script_messages;
 
 namespace {
 
+constexpr const char* kWarningPrefix = "[WARNING]:";
+
 // Block kinds.
 enum : uint8_t {
   kBlockFresh = 0,
@@ -116,16 +118,16 @@ bool TKelScript::ControlFlowCommand(uint32_t code, ScriptParams& params) {
         block.Kind = kForInSkipped;
         return true;
       }
-      if (!params[4].empty()) {
-        // A fourth argument has no meaning: refuse the loop rather than guess one.
-        LogError(std::string(msg::kForTooManyArguments) + params[4]);
-        block.Kind = kForEnded;
-        return true;
-      }
       TReturnValue value;
-      EvalParam(params[1], value);  // the init statement, for its effect
-      block.Value = params[2];
-      block.Extra = params[3];
+      if (params[4].empty()) {
+        EvalParam(params[1], value);  // the init statement, for its effect
+        block.Value = params[2];
+        block.Extra = params[3];
+      } else {
+        // A fourth argument leaves the condition empty, so the loop never runs; stored
+        // scripts may hold such lines, so this only warns.
+        AppendErrorLogLine(std::string(kWarningPrefix) + msg::kForTooManyArguments + params[4]);
+      }
       if (params[2].empty()) {
         block.Value = params[1];  // one argument: it is the condition
         block.Extra.clear();

@@ -313,7 +313,7 @@ bool TKelScript::DeleteSaveFile(std::string_view name) const {
 bool TKelScript::CopySaveFile(std::string_view source, std::string_view destination) const {
   if (!SaveFileExists(source) || !IsSaveName(destination)) return false;
   std::string bytes;
-  return services_->files->ReadFile(SavePath(source), bytes) && services_->files->WriteFile(SavePath(destination), bytes);
+  return services_->files->ReadFile(SavePath(source), bytes, platform::kMaxSaveFileBytes) && services_->files->WriteFile(SavePath(destination), bytes);
 }
 
 bool TKelScript::SelectSaveExists(bool force) {

@@ -195,13 +195,13 @@ std::unique_ptr<TKelObjectDataCustom> TKelScript::CreateObject(std::string_view 
     parts.readDataFile = services_->openDataFile;
     parts.resolveDataName = services_->resolveDataName;
   }
-  if (auto object = MakeScriptObject(type, objectName, parts)) return object;
-  if (!plugins_) return nullptr;
-  // The registry keeps its class names folded; the last matching class wins, and only
-  // that one is made.
-  TScriptObjectDLL* library = plugins_->FindClass(type);
-  if (!library) return nullptr;
-  return std::make_unique<TKelObjectDataDLLObject>(objectName, *library, type);
+  // The plug-in classes are compared after the keywords and a later match replaces an
+  // earlier one, so a class named like a keyword wins. The registry keeps its names
+  // folded; the last matching class wins, and only that one is made.
+  if (TScriptObjectDLL* library = plugins_ ? plugins_->FindClass(type) : nullptr) {
+    return std::make_unique<TKelObjectDataDLLObject>(objectName, *library, type);
+  }
+  return MakeScriptObject(type, objectName, parts);
 }
 
 bool TKelScript::CreateObjectVar(std::string_view typeName, std::string_view objectName) {
@@ -263,8 +263,7 @@ bool TKelScript::SwapObjects(std::string_view name1, std::string_view name2) {
       return true;
     case 6: case 7: case 8: case 19: case 20: case 21: case 28:  // their display or data object
     case 9: case 35: case 38:                                    // their second payload
-      a->SwapPayload(*b);
-      return true;
+      return a->SwapPayload(*b);
     default:
       return false;
   }

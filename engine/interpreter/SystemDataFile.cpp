@@ -92,7 +92,7 @@ bool TKelScript::ReadSystemData(std::string_view fileName) {
   const std::string path = "SaveData\\" + std::string(fileName);
   RemoveInterruptedWrites(files, fileName);
   std::string bytes;
-  if (!files.ReadFile(path, bytes)) return false;
+  if (!files.ReadFile(path, bytes, platform::kMaxSaveFileBytes)) return false;
   if (ParseSystemData(bytes)) return true;
   // The next write would replace it: keep the damaged file for whoever wants to look at it.
   const bool kept = files.WriteFile(path + ".bak", bytes);

@@ -211,14 +211,14 @@ bool TValue::SetValue(int index, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
   return true;
 }
 
-std::string* TValue::AppendableText(int index) {
+TValueArrayString* TValue::AppendableText(int index) {
   TValueData* data = At(index);
   if (!data || data->Kind() != kValueString || (data->Flags & (kVarReadable | kVarWritable)) !=
                                                    (kVarReadable | kVarWritable)) {
     return nullptr;
   }
-  auto& elements = static_cast<TValueArrayString&>(*data->Array).Elements;
-  return elements.empty() ? nullptr : &elements[0];
+  auto& array = static_cast<TValueArrayString&>(*data->Array);
+  return array.Elements.empty() ? nullptr : &array;
 }
 
 bool TValue::SetValueByName(std::string_view name, int key, int32_t i0, int32_t i1, int32_t i2, int32_t i3,

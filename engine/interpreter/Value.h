@@ -80,9 +80,9 @@ class TValue {
                  std::string_view text, bool force);
   bool SetObject(std::string_view name, int key, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
                  std::string_view objectName, bool force);
-  // The first element of a readable and writable string variable, for appending to it in
-  // place; null for any other variable or index.
-  std::string* AppendableText(int index);
+  // The array of a readable and writable string variable with a first element, for
+  // appending to that element in place; null for any other variable or index.
+  TValueArrayString* AppendableText(int index);
   // Sets every element to 0 or empty text; owned objects stay.
   bool ClearVariable(std::string_view name, int key, bool force);
   // Frees every variable whose key (signed 16-bit) is above key.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/interpreter/ScriptMemory.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/StreamString.h"
 
@@ -13,6 +14,8 @@ const char kCreateFailed[] =
     "Object\x82\xCC\x90\xB6\x90\xAC\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "F";  // Objectの生成に失敗しました：
 const char kFreeFailed[] =
     "Object\x82\xCC\x89\xF0\x95\xFA\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "F";  // Objectの解放に失敗しました：
+
+const char kLoadOverBudget[] = "saved script data does not fit the script memory budget";
 
 bool InRange(int64_t position, size_t count) {
   return position >= 0 && static_cast<uint64_t>(position) < count;
@@ -26,6 +29,33 @@ bool ReadTexts(Stream& stream, std::vector<std::string>& out, int32_t count) {
   return true;
 }
 
+// Budget bytes of elements from..to-1 of a text array: a slot each and their bytes.
+uint64_t TextBytes(const std::vector<std::string>& texts, size_t from, size_t to) {
+  uint64_t bytes = (to - from) * ScriptMemory::kSlotBytes;
+  for (size_t i = from; i < to; ++i) bytes += texts[i].size();
+  return bytes;
+}
+
+// Resizes a text array within the budget.
+template <class ChargeFn>
+void ResizeTexts(std::vector<std::string>& texts, size_t target, ChargeFn charge) {
+  const size_t old = texts.size();
+  if (target > old) {
+    charge(static_cast<int64_t>((target - old) * ScriptMemory::kSlotBytes));
+  } else if (target < old) {
+    charge(-static_cast<int64_t>(TextBytes(texts, target, old)));
+  }
+  texts.resize(target);
+}
+
+// Stores a text into an element within the budget and the cap of one string.
+template <class ChargeFn>
+void StoreText(std::string& element, const std::string& text, ChargeFn charge) {
+  ScriptMemory::CheckTextLength(text.size());
+  charge(static_cast<int64_t>(text.size()) - static_cast<int64_t>(element.size()));
+  element = text;
+}
+
 bool AllFit(const std::vector<std::string>& texts) {
   for (const std::string& s : texts) {
     if (s.size() > kMaxStreamString) return false;
@@ -34,6 +64,25 @@ bool AllFit(const std::vector<std::string>& texts) {
 }
 
 }  // namespace
+
+TValueArrayCustom::~TValueArrayCustom() { ScriptMemory::Give(Charged); }
+
+void TValueArrayCustom::Charge(int64_t delta) {
+  if (delta > 0) {
+    ScriptMemory::Take(static_cast<uint64_t>(delta));
+    Charged += static_cast<uint64_t>(delta);
+  } else if (delta < 0) {
+    const uint64_t back = std::min(Charged, static_cast<uint64_t>(-delta));
+    ScriptMemory::Give(back);
+    Charged -= back;
+  }
+}
+
+bool TValueArrayCustom::TryCharge(uint64_t bytes) {
+  if (!ScriptMemory::TryTake(bytes)) return false;
+  Charged += bytes;
+  return true;
+}
 
 uint64_t DimensionProduct(uint64_t d0, uint64_t d1, uint64_t d2, uint64_t d3) {
   uint64_t product = 1;
@@ -98,7 +147,9 @@ void TValueArrayCustom::SaveShape(Stream& stream) const {
 // --- integers ---
 
 void TValueArrayInteger::SetLength(int32_t n) {
-  Elements.resize(static_cast<size_t>(n < 0 ? 0 : n), 0);
+  const size_t target = static_cast<size_t>(n < 0 ? 0 : n);
+  Charge((static_cast<int64_t>(target) - static_cast<int64_t>(Elements.size())) * 4);
+  Elements.resize(target, 0);
   Count = static_cast<int32_t>(Elements.size());
 }
 
@@ -128,6 +179,11 @@ bool TValueArrayInteger::LoadFromStream(Stream& stream) {
     SetLength(0);
     return false;
   }
+  if (!TryCharge(uint64_t{static_cast<uint32_t>(Count)} * 4)) {
+    LogError(kLoadOverBudget);
+    Count = 0;
+    return false;
+  }
   Elements.resize(static_cast<size_t>(Count));
   for (int32_t& v : Elements) {
     if (!stream.ReadI32(v)) return false;
@@ -140,7 +196,7 @@ void TValueArrayInteger::ClearElements() { std::fill(Elements.begin(), Elements.
 // --- strings ---
 
 void TValueArrayString::SetLength(int32_t n) {
-  Elements.resize(static_cast<size_t>(n < 0 ? 0 : n));
+  ResizeTexts(Elements, static_cast<size_t>(n < 0 ? 0 : n), [this](int64_t d) { Charge(d); });
   Count = static_cast<int32_t>(Elements.size());
 }
 
@@ -154,8 +210,15 @@ bool TValueArrayString::GetElement(int64_t position, TReturnValue& value) const 
 
 bool TValueArrayString::SetElement(int64_t position, const TReturnValue& value) {
   if (!InRange(position, Elements.size()) || value.Kind != Kind) return false;
-  Elements[static_cast<size_t>(position)] = value.Text;
+  StoreText(Elements[static_cast<size_t>(position)], value.Text, [this](int64_t d) { Charge(d); });
   return true;
+}
+
+void TValueArrayString::AppendToFirst(std::string_view text) {
+  std::string& first = Elements.at(0);
+  ScriptMemory::CheckTextLength(uint64_t{first.size()} + text.size());
+  Charge(static_cast<int64_t>(text.size()));
+  first.append(text);
 }
 
 bool TValueArrayString::SaveToStream(Stream& stream) {
@@ -170,12 +233,20 @@ bool TValueArrayString::LoadFromStream(Stream& stream) {
     SetLength(0);
     return false;
   }
-  return ReadTexts(stream, Elements, Count);
+  if (!ReadTexts(stream, Elements, Count)) return false;
+  if (!TryCharge(TextBytes(Elements, 0, Elements.size()))) {
+    LogError(kLoadOverBudget);
+    Elements.clear();
+    Count = 0;
+    return false;
+  }
+  return true;
 }
 
 bool TValueArrayString::TextsFitStream() const { return AllFit(Elements); }
 
 void TValueArrayString::ClearElements() {
+  Charge(-static_cast<int64_t>(TextBytes(Elements, 0, Elements.size()) - Elements.size() * ScriptMemory::kSlotBytes));
   for (std::string& s : Elements) s.clear();
 }
 
@@ -192,15 +263,15 @@ void TValueArrayObject::SetLength(int32_t n) {
         bool freed = Callbacks && Callbacks->ObjectFreeCallback &&
                      Callbacks->ObjectFreeCallback(TypeName, Name, Elements[i]);
         if (!freed) LogError(std::string(kFreeFailed) + Elements[i]);
-        Elements[i].clear();
       }
     }
-    Elements.resize(target);
+    ResizeTexts(Elements, target, [this](int64_t d) { Charge(d); });
   } else if (target > old) {
-    Elements.resize(target);
+    ResizeTexts(Elements, target, [this](int64_t d) { Charge(d); });
     if (Owning()) {
       for (size_t i = old; i < target; ++i) {
-        Elements[i] = std::to_string(Key) + "_" + Name + "," + std::to_string(i);
+        StoreText(Elements[i], std::to_string(Key) + "_" + Name + "," + std::to_string(i),
+                  [this](int64_t d) { Charge(d); });
         bool created = Callbacks && Callbacks->ObjectCreateCallback &&
                        Callbacks->ObjectCreateCallback(TypeName, Name, Elements[i]);
         if (!created) LogError(std::string(kCreateFailed) + Elements[i]);
@@ -220,7 +291,7 @@ bool TValueArrayObject::GetElement(int64_t position, TReturnValue& value) const 
 
 bool TValueArrayObject::SetElement(int64_t position, const TReturnValue& value) {
   if (!InRange(position, Elements.size()) || value.Kind != Kind) return false;
-  Elements[static_cast<size_t>(position)] = value.Text;
+  StoreText(Elements[static_cast<size_t>(position)], value.Text, [this](int64_t d) { Charge(d); });
   return true;
 }
 
@@ -252,6 +323,11 @@ bool TValueArrayObject::LoadFromStream(Stream& stream) {
       ok = false;
       break;
     }
+    if (!TryCharge(ScriptMemory::kSlotBytes + name.size())) {
+      LogError(kLoadOverBudget);
+      ok = false;
+      break;
+    }
     Elements.push_back(std::move(name));
     // From here the element counts as holding an object, whatever the call-back says.
     if (Owning()) {
@@ -266,6 +342,7 @@ bool TValueArrayObject::LoadFromStream(Stream& stream) {
 bool TValueArrayObject::TextsFitStream() const { return AllFit(Elements); }
 
 void TValueArrayObject::ClearElements() {
+  Charge(-static_cast<int64_t>(TextBytes(Elements, 0, Elements.size()) - Elements.size() * ScriptMemory::kSlotBytes));
   for (std::string& s : Elements) s.clear();
 }
 

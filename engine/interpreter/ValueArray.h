@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/interpreter/ReturnValue.h"
@@ -42,7 +43,8 @@ using ObjectVarCallbacksPtr = std::shared_ptr<const TObjectVarCallbacks>;
 class TValueArrayCustom {
  public:
   explicit TValueArrayCustom(uint8_t kind) : Kind(kind) {}
-  virtual ~TValueArrayCustom() = default;
+  // Gives back what the array took from the script-memory budget.
+  virtual ~TValueArrayCustom();
   TValueArrayCustom(const TValueArrayCustom&) = delete;
   TValueArrayCustom& operator=(const TValueArrayCustom&) = delete;
 
@@ -75,6 +77,14 @@ class TValueArrayCustom {
   int64_t Position(int32_t i0, int32_t i1, int32_t i2, int32_t i3) const;
 
  protected:
+  // Takes (positive) or gives back (negative) bytes of the script-memory budget; taking
+  // throws ScriptMemoryError before anything changes when the budget is spent.
+  void Charge(int64_t delta);
+  // As Charge for a load: false instead of the exception.
+  bool TryCharge(uint64_t bytes);
+  // Bytes this array holds of the budget.
+  uint64_t Charged = 0;
+
   // Reads Dim0..Dim3 and Count and checks them against each other, the cap and the bytes
   // left (each element takes at least minElementBytes).
   bool LoadShape(Stream& stream, size_t minElementBytes);
@@ -107,6 +117,8 @@ class TValueArrayString : public TValueArrayCustom {
   bool LoadFromStream(Stream& stream) override;
   bool TextsFitStream() const override;
   void ClearElements() override;
+  // Appends to the first element, within the budget and the length cap of one string.
+  void AppendToFirst(std::string_view text);
 
   std::vector<std::string> Elements;
 };

@@ -128,9 +128,14 @@ bool GameFileSystem::IsFile(std::string_view name) const {
   return p && fs::is_regular_file(*p, ec);
 }
 
-bool GameFileSystem::ReadFile(std::string_view name, std::string& out) const {
+bool GameFileSystem::ReadFile(std::string_view name, std::string& out, uint64_t maxBytes) const {
   auto p = Resolve(name);
-  return p && ReadHostFile(*p, out);
+  if (!p) return false;
+  bool tooLarge = false;
+  uint64_t size = 0;
+  if (ReadHostFile(*p, out, maxBytes, &tooLarge, &size)) return true;
+  if (tooLarge && oversize_) oversize_(name, size, maxBytes);
+  return false;
 }
 
 bool GameFileSystem::WriteFile(std::string_view name, std::string_view bytes) const {
@@ -172,12 +177,18 @@ std::vector<std::string> GameFileSystem::List(std::string_view folder) const {
   return names;
 }
 
-bool ReadHostFile(const fs::path& path, std::string& out) {
+bool ReadHostFile(const fs::path& path, std::string& out, uint64_t maxBytes, bool* tooLarge, uint64_t* sizeOut) {
+  if (tooLarge) *tooLarge = false;
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
   std::error_code ec;
   auto size = fs::file_size(path, ec);
   if (ec) return false;
+  if (sizeOut) *sizeOut = size;
+  if (size > maxBytes) {
+    if (tooLarge) *tooLarge = true;
+    return false;
+  }
   out.resize(size);
   f.read(out.data(), static_cast<std::streamsize>(size));
   out.resize(static_cast<size_t>(f.gcount()));

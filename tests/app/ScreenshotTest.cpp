@@ -163,14 +163,6 @@ TEST(Screenshot, ThePlayersWindowShowsTheFrameKelrunWrites) {
     }
   }
   ASSERT_GE(left, 0) << "no " << kWidth << "x" << kHeight << " window appeared";
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  ASSERT_EQ(waitpid(player.pid, nullptr, WNOHANG), 0) << "the player ended";
-
-  Screen screen;
-  const std::string dump = Capture("xwd -root -silent -display " + display);
-  ASSERT_TRUE(ReadXwd(dump, screen)) << "xwd gave " << dump.size() << " bytes";
-  ASSERT_LE(left + kWidth, screen.width);
-  ASSERT_LE(top + kHeight, screen.height);
 
   // The same game headless; its last frame is what the window must show.
   const auto frames = out / "frames";
@@ -185,6 +177,30 @@ TEST(Screenshot, ThePlayersWindowShowsTheFrameKelrunWrites) {
   ASSERT_TRUE(test::ReadPng(written.back(), frame));
   ASSERT_EQ(frame.width, kWidth);
   ASSERT_EQ(frame.height, kHeight);
+
+  // The window may take a while to show its picture on a busy machine: look again until it
+  // matches or the time is up, then compare the last look pixel for pixel.
+  Screen screen;
+  auto countDiffering = [&]() {
+    int count = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const uint32_t s = screen.pixels[static_cast<size_t>(top + y) * screen.width + left + x];
+        const uint8_t* f = &frame.rgba[(static_cast<size_t>(y) * kWidth + x) * 4];
+        if (s != (uint32_t{f[0]} << 16 | uint32_t{f[1]} << 8 | f[2])) ++count;
+      }
+    }
+    return count;
+  };
+  for (int attempt = 0; attempt < 60; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(waitpid(player.pid, nullptr, WNOHANG), 0) << "the player ended";
+    const std::string dump = Capture("xwd -root -silent -display " + display);
+    ASSERT_TRUE(ReadXwd(dump, screen)) << "xwd gave " << dump.size() << " bytes";
+    ASSERT_LE(left + kWidth, screen.width);
+    ASSERT_LE(top + kHeight, screen.height);
+    if (countDiffering() == 0) break;
+  }
 
   // Keep what the window showed beside the test's output, for a person to look at.
   std::vector<uint32_t> shown(size_t{kWidth} * kHeight);

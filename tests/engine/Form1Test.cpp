@@ -14,13 +14,23 @@ namespace {
 class CountingEngine : public EngineCore {
  public:
   bool StartUp() override { ++starts; return startOk; }
-  int Step() override { ++steps; return steps >= closeAfter ? 2 : 0; }
+  int Step() override { ++steps; return steps >= closeAfter ? 2 : stepResult; }
   void Repaint() override { ++repaints; }
-  bool CloseQuery(bool) override { ++closeQueries; return allowClose; }
+  bool CloseQuery(bool byEngine) override {
+    ++closeQueries;
+    closeByEngine = byEngine;
+    busyDuringClose = form && form->Busy();
+    return allowClose;
+  }
+  void InputEvent(const platform::Event& e) override { keys.push_back(e.key); }
   void ActiveChange(bool a) override { active = a; }
   void MinimizeChange(bool m) override { ++minimizeChanges; minimized = m; }
 
   int starts = 0, steps = 0, repaints = 0, closeQueries = 0, minimizeChanges = 0;
+  const TForm1* form = nullptr;
+  bool closeByEngine = false, busyDuringClose = false;
+  std::vector<uint16_t> keys;
+  int stepResult = 0;
   int closeAfter = 1000000;
   bool startOk = true, allowClose = true, active = true, minimized = false;
 };
@@ -31,6 +41,7 @@ struct Fixture {
     auto e = std::make_unique<CountingEngine>();
     engine = e.get();
     form = std::make_unique<TForm1>(window, clock, std::move(e));
+    engine->form = form.get();
   }
   platform::NullWindow window;
   platform::VirtualClock clock;
@@ -97,6 +108,36 @@ TEST(Form1Test, WindowEventsReachTheEngine) {
   EXPECT_FALSE(f.engine->minimized);
   f.form->Dispatch({platform::EventKind::Expose});
   EXPECT_EQ(f.engine->repaints, 1);
+}
+
+// Key events pass the system-menu filter on their way to the engine; mouse events pass as they are.
+TEST(Form1Test, InputEventsReachTheEngineFiltered) {
+  Fixture f;
+  f.form->Dispatch({platform::EventKind::KeyDown, vk::F10});
+  f.form->Dispatch({platform::EventKind::KeyDown, 'A'});
+  f.form->Dispatch({platform::EventKind::KeyUp, vk::Menu});
+  f.form->Dispatch({platform::EventKind::MouseDown, 1});
+  EXPECT_EQ(f.engine->keys, (std::vector<uint16_t>{'A', 1}));
+}
+
+// A close the engine asks for in a tick runs the close path with no tick let in, and the
+// tick's busy flag is the form's again afterwards.
+TEST(Form1Test, CloseFromATickKeepsTheBusyFlag) {
+  Fixture f;
+  f.engine->allowClose = false;
+  f.engine->stepResult = EngineCore::kCloseRequest;
+  f.form->EngineTick();
+  EXPECT_EQ(f.engine->closeQueries, 1);
+  EXPECT_FALSE(f.engine->closeByEngine);
+  EXPECT_TRUE(f.engine->busyDuringClose);
+  EXPECT_FALSE(f.form->Busy());
+  EXPECT_TRUE(f.window.IsShowing());
+  // The engine's own quit closes as the engine's.
+  f.engine->allowClose = true;
+  f.engine->closeAfter = 0;
+  f.form->EngineTick();
+  EXPECT_TRUE(f.engine->closeByEngine);
+  EXPECT_FALSE(f.window.IsShowing());
 }
 
 TEST(Form1Test, SystemMenuKeysAreSwallowed) {

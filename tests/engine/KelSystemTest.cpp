@@ -13,6 +13,7 @@
 #include "engine/core/StateDump.h"
 #include "engine/interpreter/KelReader.h"
 #include "engine/interpreter/KelScript.h"
+#include "engine/interpreter/ScriptMemory.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/SystemData.h"
 #include "platform/headless/FixedFontEnumerator.h"
@@ -201,6 +202,25 @@ TEST(KelSystemTest, ScriptErrorHaltsWithItsText) {
   EXPECT_TRUE(system.HaltText().empty());
 }
 
+TEST(KelSystemTest, StoppedScreenShowsBothPositions) {
+  EngineRig rig(Files{{"StartUp.s", "@@reset\r\n@@top\r\n\\sub,@@inner\r\n@@inner\r\n\\wait,999999\r\n"}});
+  ASSERT_TRUE(rig.Start());
+  rig.Step(2);
+  rig.System().HaltMode = kHaltStopped;
+  rig.Step();
+  const auto& text = rig.System().HaltText();
+  ASSERT_EQ(text.size(), 3u);
+  EXPECT_EQ(text[0].text, "\x81\xa1\x92\xe2\x8e~\x92\x86");  // "■停止中"
+  EXPECT_EQ(text[1].y, 150);
+  EXPECT_EQ(text[2].y, 170);
+  EXPECT_NE(text[2].text.find("@@inner"), std::string::npos) << text[2].text;
+  // Game frames stop; the halt screen keeps its 100 ms pace.
+  const uint32_t clock = rig.System().GameThread().State().PlayClock();
+  rig.Step(3);
+  EXPECT_EQ(rig.System().GameThread().State().PlayClock(), clock);
+  EXPECT_EQ(rig.System().FrameInterval(), 100);
+}
+
 TEST(KelSystemTest, RequestEightResetsToItsLabelOnlyWithTwoItems) {
   EngineRig rig(Files{{"StartUp.s", "@@reset\r\n\\gvar,int,r\r\n\\cal,r=1\r\n@@top\r\n\\wait,999999\r\n@@other\r\n\\gvar,int,o\r\n"
                                "\\cal,o=1\r\n\\wait,999999\r\n"}});
@@ -286,6 +306,26 @@ TEST(KelSystemTest, QuickSaveMarksOnlyASaveThatHappened) {
   EXPECT_NE(ErrorLogLines().back().find("QuickSave"), std::string::npos);
 }
 
+// With "CRCCheck" on, an entry that fails its checksum shows the box and ends the program.
+TEST(KelSystemTest, AChecksumErrorEndsTheProgram) {
+  EngineRig rig(Files{{"StartUp.s", "@@reset\r\n@@top\r\n\\wait,100\r\n\\jmp,@@far,\"Other.s\"\r\n"},
+                      {"Other.s", "@@far\r\n\\wait,999999\r\n"}});
+  std::string pack;
+  ASSERT_TRUE(platform::ReadHostFile(rig.dir / "GameData" / "data0.pack", pack));
+  const size_t at = pack.find("@@far\r\n\\wait");
+  ASSERT_NE(at, std::string::npos);
+  pack[at + 2] ^= 0x20;
+  rig.dir.Write("GameData/data0.pack", pack);
+  ASSERT_TRUE(rig.Start("CRCCheck=1\r\n"));
+  int result = 0;
+  for (int i = 0; i < 10 && result != EngineCore::kQuit; ++i) result = rig.engine->Step();
+
+  EXPECT_EQ(result, EngineCore::kQuit);
+  EXPECT_TRUE(rig.engine->Fatal());
+  ASSERT_FALSE(rig.boxes.Transcript().empty());
+  EXPECT_NE(rig.boxes.Transcript().back().text.find("Other.s"), std::string::npos);
+}
+
 TEST(KelSystemTest, StartUpFailuresShowTheirBox) {
   {
     EngineRig rig(Files{{"StartUp.s", kIdle}});
@@ -311,6 +351,35 @@ TEST(KelSystemTest, StartUpFailuresShowTheirBox) {
     ASSERT_FALSE(ErrorLogLines().empty());
     EXPECT_NE(ErrorLogLines()[0].find("Game.dat"), std::string::npos);
   }
+}
+
+}  // namespace
+}  // namespace kel
+
+namespace kel {
+namespace {
+
+// Script data past its budget halts the game with a line of its own; shutdown still
+// writes the system data.
+TEST(KelSystemTest, ScriptDataPastItsBudgetHaltsTheGame) {
+  const char* script = "@@reset\r\n@@top\r\n\\gvar,str,s\r\n\\cal,s=\"ab\"\r\n\\for\r\n\\cal,s=s+s\r\n\\next\r\n";
+  EngineRig rig(Files{{"StartUp.s", script}});
+  ASSERT_TRUE(rig.Start());
+  const uint64_t old = ScriptMemory::Limit();
+  ScriptMemory::SetLimit(ScriptMemory::Used() + (1 << 20));
+  rig.Step(60);
+  ScriptMemory::SetLimit(old);
+  EXPECT_EQ(rig.System().HaltMode, kHaltScriptError);
+  const auto lines = ErrorLogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find("memory budget"), std::string::npos) << lines.front();
+  rig.engine->Shutdown();
+  rig.engine.reset();
+  bool written = false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(rig.dir.path())) {
+    written |= entry.path().filename().string().find("SystemData") != std::string::npos;
+  }
+  EXPECT_TRUE(written);
 }
 
 }  // namespace

@@ -76,10 +76,9 @@ TEST(ControlFlow, Loops) {
       "\\for,i=0,i<2,i++\n\\for,j=0,j<5,j++\n\\if,j==1\n\\brk\n\\fi\n" + Mark("y") + "\\next\n" + body + "\\next\n",
       // \brk outside a loop is an error; the enclosing loop's \next still works
       "\\brk\n",
-      // a fourth argument is refused
-      "\\for,i=0,i<3,i++,9\n" + body + "\\next\n",
+      // a fourth argument leaves the condition empty: no init, no run, a warning only
+      "\\for,i=5,i<3,i++,9\n" + body + "\\next\n\\if,i==0\n" + Mark("n") + "\\fi\n" + Mark("z"),
   };
-  const std::string fourth = std::string(msg::kForTooManyArguments) + "9";
   std::vector<Case> cases = {
       {"three arguments", nullptr, "xxx", nullptr},
       {"false at entry", nullptr, "s", nullptr},
@@ -87,10 +86,14 @@ TEST(ControlFlow, Loops) {
       {"cnt", nullptr, "xxx", nullptr},
       {"nested brk", nullptr, "yxyx", nullptr},
       {"brk outside for", nullptr, "", msg::kBrkOutsideFor},
-      {"fourth argument", nullptr, "", fourth.c_str()},
+      {"fourth argument", nullptr, "nz", nullptr},
   };
   for (size_t i = 0; i < cases.size(); ++i) cases[i].script = scripts[i].c_str();
   RunCases(cases);
+  test::ScriptHarness h;
+  ASSERT_TRUE(h.RunScript("@@top\n\\for,1,1,1,9\n\\next\n"));
+  EXPECT_EQ(h.Errors(), std::vector<std::string>{"[WARNING]:" + std::string(msg::kForTooManyArguments) + "9"});
+  EXPECT_EQ(h.Script().CurrentRoutine().WaitKind, 0);
 }
 
 TEST(ControlFlow, CaseBranches) {

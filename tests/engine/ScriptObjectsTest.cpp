@@ -88,15 +88,37 @@ TEST(ObjectFactory, PluginClassesMatchFoldedAndAreMadeOnce) {
   TKelObjectDataCustom* object = h.Script().ObjectManager().FindObject("0_c,0");
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->TypeCode(), 35);
-  // No command set for plug-in objects yet: the command is reported with the class name.
+  // The harness installs no object commands: the command is reported with the class name.
   EXPECT_EQ(h.FirstError(), std::string(msg::kUndefinedCommand) + "0_c,0(counter).\\zz");
   h.Stop();  // plug-in objects go before their libraries
+}
+
+// A plug-in class named like a keyword is made instead of the built-in type; plug-in
+// objects swap their instances, and a type whose payload is not exchanged reports failure.
+TEST(ObjectFactory, APluginClassBeatsAKeywordAndSwapsItsInstance) {
+  test::ScriptHarness h;
+  std::filesystem::create_directories(h.dir / "DLL");
+  std::filesystem::copy_file(TEST_PLUGIN_PATH, h.dir / "DLL" / "Counter.so");
+  std::string error;
+  const std::vector<std::string> paths = {"DLL\\Counter.dll"};
+  const std::vector<std::string> names = {"IMG"};
+  auto registry = TKelDLLCustomObject::Create(h.files, paths, names, error);
+  ASSERT_NE(registry, nullptr) << error;
+  h.services.plugins = registry.get();
+  ASSERT_TRUE(h.RunScript("@@top\n\\gvar,img,a,b\n\\gvar,sbtn,c,d\n\\swap,a,b\n"));
+  EXPECT_EQ(h.FirstError(), "");
+  TKelObjectDataCustom* a = h.Script().ObjectManager().FindObject("0_a,0");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->TypeCode(), 35);
+  EXPECT_TRUE(h.Script().SwapObjects("0_a,0", "0_b,0"));
+  EXPECT_FALSE(h.Script().SwapObjects("0_c,0", "0_d,0"));
+  h.Stop();
 }
 
 TEST(SwapObjects, BySoundChannelsPayloadsOrNotAtAll) {
   test::ScriptHarness h;
   h.sound.StreamChannels().At(1)->status = 3;
-  ASSERT_TRUE(h.RunScript("@@top\n\\gvar,img,a,b\n\\swap,snd[1],snd[4]\n\\swap,a,b\n"));
+  ASSERT_TRUE(h.RunScript("@@top\n\\swap,snd[1],snd[4]\n"));
   EXPECT_EQ(h.FirstError(), "");
   EXPECT_EQ(h.sound.StreamChannels().At(4)->status, 3);
   EXPECT_EQ(h.sound.StreamChannels().At(1)->status, 0);

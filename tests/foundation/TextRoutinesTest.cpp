@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "foundation/ArgbColor.h"
 #include "foundation/StringWriter.h"
 
@@ -32,6 +34,21 @@ TEST(SJIS, LengthCopyPos) {
   // The 0x5C trail byte stays inside its character.
   EXPECT_EQ(SJISLength(kSo + "\\"), 2);
   EXPECT_EQ(SJISCopy(kSo + "\\", 1, 1), kSo);
+}
+
+// Bounds at the ends of the integer range: start + count must not wrap.
+TEST(SJIS, CopyAndTrimAtIntegerLimits) {
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+  struct Case {
+    int start, count;
+    const char* copy;
+  } cases[] = {
+      {2, kMax, "bc"}, {kMax, kMax, ""}, {kMin, kMax, ""}, {kMin, 3, ""}, {1, kMin, ""}, {-5, 7, "a"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SJISCopy("abc", c.start, c.count), c.copy) << c.start << "," << c.count;
+    EXPECT_EQ(TrimSpaces("abc", c.start, c.count), c.copy) << c.start << "," << c.count;
+  }
 }
 
 TEST(SJIS, TrimSpaces) {

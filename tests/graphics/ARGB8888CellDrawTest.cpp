@@ -165,3 +165,75 @@ TEST(CellDrawTest, GridSubdivision) {
 
 }  // namespace
 }  // namespace kel
+
+namespace kel {
+namespace {
+
+// A scene that uses every record kind, rendered over a few frames.
+std::vector<std::string> RenderScene(int threads) {
+  TARGB8888 a, b;
+  a.SetSize(64, 64);
+  b.SetSize(64, 64);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      *a.Bitmap()->Pixel(x, y) = uint32_t(x * 4) << 24 | uint32_t(y * 4) << 16 | 0x3399u;
+      *b.Bitmap()->Pixel(x, y) = 0xFF000000u | uint32_t(x * y) << 8 | uint32_t(255 - x * 3);
+    }
+  }
+  a.Bitmap()->ReplicateEdges();
+  b.Bitmap()->ReplicateEdges();
+  TARGB8888CellDraw cd;
+  cd.SetThreadCount(threads);
+  cd.SetSize(300, 420);
+  std::vector<std::string> hashes;
+  for (int frame = 0; frame < 6; ++frame) {
+    if (frame == 3) cd.RequestFullRedraw();
+    const float t = float(frame) * 7.5f;
+    TDrawCommand r;
+    r.Image = &a;
+    r.Image2 = &b;
+    r.Filter = 2;
+    r.Alpha = 200;
+    const float xs[4] = {10 + t, 250, 280 - t, 5}, ys[4] = {5, 20 + t, 400, 380 - t};
+    const float us[4] = {0, 64, 64, 0}, vs[4] = {0, 0, 64, 64};
+    for (int k = 0; k < 4; ++k) {
+      r.X[k] = xs[k];
+      r.Y[k] = ys[k];
+      r.U[k] = r.U2[k] = us[k];
+      r.V[k] = r.V2[k] = vs[k];
+    }
+    r.Order1 = 5;
+    cd.DrawImage(r, 4, 4);
+    r.Param1 = 100;
+    r.Order1 = 6;
+    cd.DrawImageEffect1(r, 2, 1);
+    r.Order1 = 7;
+    r.Param1 = 50;
+    r.Param2 = 3;
+    cd.DrawImageEffect3(r, 1, 1);
+    cd.LogQuad8(20, -10, 0, 0.8f, 1.2f, 0.05f, 5, 0, 180, 0x101010, 0xFFE0C0, 8, 0);
+    r.Order1 = 9;
+    r.Mode = 1;
+    cd.DrawImage(r, 1, 1);
+    cd.LogMarker9(10, 0);
+    cd.SetOverlayLevel(128, 11, 0);
+    cd.FillRect(0xC0FF8000u, 9, 0, 150, 300, 260, 12, 0);
+    r.Order1 = 13;
+    r.Mode = 0;
+    cd.DrawOverlayImage(r, 1, 1);
+    cd.FillRect(0x80FFFFFFu, 4, 30, 30, 200, 330, 14, 0);
+    cd.LogImageBlit(&a, 120, 40, 250, 0, 0, 64, 64, 15, 0, 0xFFFFFF, 3, 2);
+    cd.Render(0x203040, frame % 2 == 1, 0, 0, 1, 1, 0, 0x20000);
+    hashes.push_back(cd.FrameImage().GetHash());
+  }
+  return hashes;
+}
+
+TEST(CellDrawTest, ThreadsPaintTheSamePicture) {
+  const auto one = RenderScene(1);
+  EXPECT_EQ(RenderScene(4), one);
+  EXPECT_EQ(RenderScene(3), one);
+}
+
+}  // namespace
+}  // namespace kel

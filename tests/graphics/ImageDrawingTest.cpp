@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "graphics/BlendKernels.h"
@@ -307,6 +308,22 @@ TEST(ImageDrawingTest, RuleBlendPixel) {
   for (const Case& c : cases) {
     EXPECT_EQ(RuleBlendPixel(c.s, c.d, c.threshold, c.sharpness), c.expected)
         << c.threshold << " " << c.sharpness << " " << std::hex << c.s;
+  }
+}
+
+// The vector rows give the scalar reference's pixels for every threshold and sharpness.
+TEST(ImageDrawingTest, RuleBlitBackendsAgree) {
+  std::mt19937 gen(3);
+  for (int round = 0; round < 100; ++round) {
+    const int w = 2 + int(gen() % 21), h = 1 + int(gen() % 5);
+    TARGB8888 rule, reference, vector;
+    Paint(rule, w, h, [&](int, int) { return uint32_t(gen()); });
+    Paint(reference, w, h, [&](int, int) { return uint32_t(gen()); });
+    vector.Assign(&reference);
+    const int threshold = int(gen() % 300) - 20, sharpness = int(gen() % 10) - 1;
+    RuleBlit(rule, reference, 0, 0, 0, 0, w, h, threshold, sharpness, 0, 99, PixelBackend::Reference);
+    RuleBlit(rule, vector, 0, 0, 0, 0, w, h, threshold, sharpness, 0, 99, PixelBackend::Sse2);
+    ASSERT_EQ(Pixels(vector), Pixels(reference)) << round;
   }
 }
 

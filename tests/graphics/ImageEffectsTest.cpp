@@ -135,6 +135,23 @@ TEST(ImageEffectsTest, Blur) {
   EXPECT_EQ(Row(image, 1), (std::vector<uint32_t>{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}));
 }
 
+// The vector passes give the scalar reference's pixels, windows above 256 pixels included.
+TEST(ImageEffectsTest, BlurBackendsAgree) {
+  std::mt19937 gen(11);
+  const int sizes[][2] = {{2, 2}, {5, 5}, {21, 21}, {3, 40}, {510, 4}, {4, 513}, {600, 600}};
+  for (const auto& size : sizes) {
+    for (int round = 0; round < 8; ++round) {
+      const int w = 1 + int(gen() % 19), h = 1 + int(gen() % 13);
+      TARGB8888 reference, vector;
+      Paint(reference, w, h, [&](int, int) { return uint32_t(gen()); });
+      vector.Assign(&reference);
+      Blur(reference, size[0], size[1], PixelBackend::Reference);
+      Blur(vector, size[0], size[1], PixelBackend::Sse2);
+      ASSERT_EQ(Rows(vector), Rows(reference)) << size[0] << " x " << size[1] << " on " << w << " x " << h;
+    }
+  }
+}
+
 TEST(ImageEffectsTest, ToneLineTables) {
   struct Case {
     int inLow, outLow, outHigh, inHigh;

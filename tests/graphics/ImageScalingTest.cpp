@@ -144,6 +144,23 @@ TEST(ImageScalingTest, StretchOntoItselfAndPartlyOutside) {
   EXPECT_EQ(Row(dst, 0), (std::vector<uint32_t>{0xFF000020, 0xFF000028, 0xFF000030, 0xFF000030}));
 }
 
+// The vector stretch gives the scalar reference's pixels.
+TEST(ImageScalingTest, StretchBackendsAgree) {
+  std::mt19937 gen(7);
+  for (int round = 0; round < 200; ++round) {
+    const int sw = 1 + int(gen() % 23), sh = 1 + int(gen() % 17), dw = 1 + int(gen() % 37), dh = 1 + int(gen() % 29);
+    TARGB8888 src, reference, vector;
+    Paint(src, sw, sh, [&](int, int) { return uint32_t(gen()); });
+    Fill(reference, dw, dh, 0x55555555);
+    Fill(vector, dw, dh, 0x55555555);
+    const int r[8] = {int(gen() % 50) - 10, int(gen() % 50) - 10, int(gen() % 50) - 10, int(gen() % 50) - 10,
+                      int(gen() % 30) - 3,  int(gen() % 30) - 3,  int(gen() % 30) - 3,  int(gen() % 30) - 3};
+    StretchDraw(src, reference, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], PixelBackend::Reference);
+    StretchDraw(src, vector, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], PixelBackend::Sse2);
+    ASSERT_EQ(vector.GetHash(), reference.GetHash()) << round;
+  }
+}
+
 TEST(ImageScalingTest, DrawReducedAveragesBlocks) {
   TARGB8888 src, dst;
   // Channels 10, 11, 11 in the blue byte; alpha 255, 255, 0.

@@ -108,5 +108,27 @@ TEST(GameFileSystemTest, ListingsFollowTheEnginesOwnWrites) {
   EXPECT_TRUE(fs.IsFile("SaveData\\C.svd"));
 }
 
+// A file over the bound of its kind is refused and reported, not read.
+TEST(GameFileSystemTest, WholeFileReadsHaveABound) {
+  test::TempDir dir;
+  dir.Write("a.dat", std::string(100, 'x'));
+  GameFileSystem fs(dir.path());
+  std::string reported;
+  fs.SetOversizeHandler([&](std::string_view name, uint64_t size, uint64_t bound) {
+    reported = std::string(name) + ":" + std::to_string(size) + "/" + std::to_string(bound);
+  });
+  std::string bytes;
+  EXPECT_TRUE(fs.ReadFile("a.dat", bytes, 100));
+  EXPECT_EQ(bytes.size(), 100u);
+  EXPECT_EQ(reported, "");
+  EXPECT_FALSE(fs.ReadFile("a.dat", bytes, 99));
+  EXPECT_EQ(reported, "a.dat:100/99");
+  bool tooLarge = false;
+  EXPECT_FALSE(ReadHostFile(dir.path() / "a.dat", bytes, 10, &tooLarge));
+  EXPECT_TRUE(tooLarge);
+  EXPECT_FALSE(ReadHostFile(dir.path() / "none", bytes, 10, &tooLarge));
+  EXPECT_FALSE(tooLarge);
+}
+
 }  // namespace
 }  // namespace kel::platform

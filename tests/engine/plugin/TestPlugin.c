@@ -44,11 +44,13 @@ KEL_PLUGIN_EXPORT int32_t ObjectTimeMove(KelObjectHandle object) {
 }
 
 #ifndef TEST_PLUGIN_WITHOUT_OBJECTOP
-/* "add" adds Int[0]; "get" answers the value in Int[0] and as text in Str[0];
+/* Commands come as written in the script ("\add"); the backslash is optional here.
+ * "add" adds Int[0]; "get" answers the value in Int[0] and as text in Str[0];
  * "measure" answers the lengths of Str[0..6] in Int[1..7];
  * "long..." answers the length of the whole command in Int[0]. */
 KEL_PLUGIN_EXPORT int32_t ObjectOP(KelObjectHandle object, char* command, KelObjectParams* params) {
   Counter* counter = (Counter*)object;
+  if (*command == '\\') ++command;
   if (strcmp(command, "add") == 0) {
     counter->value += params->Int[0];
     return KEL_OP_DONE;

@@ -1,0 +1,104 @@
+#pragma once
+// The streamed channels (music and voices): one Ogg stream per channel, mixed in software
+// into one looping device buffer on the last device channel, refilled by halves from the
+// device's notification thread.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/Stream.h"
+#include "sound/ChannelRecords.h"
+#include "sound/DDSD7.h"
+#include "sound/DSoundChannels.h"
+#include "sound/OggData.h"
+#include "sound/OggPlayer.h"
+#include "sound/Sound.h"
+#include "sound/SoundDataAccess.h"
+
+namespace kel {
+
+class TSSoundChannels : public TSSound {
+ public:
+  // Build after the component's Initialize.
+  TSSoundChannels(TDDSD7& component, uint32_t bufferBytes, int channels, TSoundDataAccess data);
+  ~TSSoundChannels() override;
+  TSSoundChannels(const TSSoundChannels&) = delete;
+  TSSoundChannels& operator=(const TSSoundChannels&) = delete;
+
+  int GetCount() const override { return count_; }
+  int GetStatus(int channel) const override;
+  int GetBufferedStatus(int channel) const override;
+  double GetPosition(int channel) const override;
+  int GetVolumeGroup(int channel) const override;
+  void SwapChannels(int a, int b) override;
+
+  bool Load(int channel, std::string_view name, int32_t group, bool force, int32_t flags);
+  void Play(int channel, bool looped);
+  void Stop(int channel);
+  void Pause(int channel);
+  void SetVolume(int channel, int32_t volume, int32_t fadeMs);
+  void SetPan(int channel, int32_t pan, int32_t fadeMs);
+  void SetPosition(int channel, int32_t ms);
+  void SetGroup(int channel, int32_t group);
+  void SetEqualizer4(int channel, const std::array<int32_t, 4>& gains, int32_t fadeMs);
+  void SetEqualizer8(int channel, const std::array<int32_t, 8>& gains, int32_t fadeMs);
+  void SetAGC(int channel, int32_t gain, int32_t step, int32_t limit, int32_t quiet);
+  void SetAGCLevel(int channel, int32_t limit) { SetAGC(channel, 256, 50, limit, 7); }
+  void SetSkipSilence(int channel, int32_t threshold);
+
+  std::string GetFileName(int channel) const;
+  int32_t GetVolume(int channel) const;
+  int32_t GetPan(int channel) const;
+  double GetDecodePosition(int channel) const;
+  double GetLength(int channel) const;
+  double GetLevel(int channel, int which) const;
+  // The stream buffer's play cursor and size in bytes; both 0 without one.
+  void GetBufferPosition(uint32_t& cursor, uint32_t& size) const;
+  const TStreamChannelRecord* Record(int channel) const { return Valid(channel) ? &records_[channel] : nullptr; }
+
+  void ClearChannel(int channel);
+  void ClearAll();
+  void SetActive(bool on);
+  bool Active() const { return active_; }
+
+  void SetGroupVolume(int group, int32_t volume);
+  int32_t GroupVolume(int group) const;
+  void ApplyGroupVolumes();
+
+  bool SaveState(Stream& stream);
+  bool LoadState(Stream& stream);
+  void ReplayRequests();
+
+  TOggPlayer& Mixer() { return *mixer_; }
+
+ private:
+  struct Request {
+    std::string name;
+    uint8_t request = 0;
+    int32_t group = 0, flags = 0, volume = 256, agcLimit = 0;
+    bool any = false;  // something was recorded
+  };
+  bool Valid(int channel) const { return channel >= 0 && channel < count_; }
+  TDDSDChannel* StreamChannel() const;
+  void Refill(TDDSDGenWave& wave, TDDSDChannel* channel, uint32_t offset, uint32_t bytes);
+
+  TDDSD7& component_;
+  TSoundDataAccess data_;
+  int count_;
+  uint32_t bufferBytes_;
+  int streamIndex_;
+  std::vector<Request> requests_;
+  bool active_ = false;
+  uint32_t savedPosition_ = 0;
+  std::vector<TStreamChannelRecord> records_;
+  std::array<int32_t, kVolumeGroups> groups_;
+  std::unique_ptr<TOggPlayer> mixer_;
+  std::vector<std::unique_ptr<TOggData>> streams_;
+  std::unique_ptr<TDDSDWaveData> wave_;
+};
+
+}  // namespace kel
