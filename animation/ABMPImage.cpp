@@ -6,7 +6,6 @@
 #include "animation/AnimationBMP.h"
 #include "animation/ImageFilter.h"
 #include "foundation/CaseFold.h"
-#include "foundation/ErrorLog.h"
 #include "graphics/ALSGBitmap.h"
 #include "graphics/ARGB8888.h"
 
@@ -165,12 +164,6 @@ void TABMPImage10::Clear() {
 }
 
 bool TABMPImage10::LoadRecords(const std::vector<TABMPImageRecord>& records) {
-  for (const auto& r : records) {
-    if (!r.Data.empty() && ExtensionOf(r.LoadName) == ".b" && nesting_ + 1 > kMaxAnimationNesting) {
-      LogError(FullName(), "animations nested deeper than " + std::to_string(kMaxAnimationNesting) + " levels");
-      return false;
-    }
-  }
   SetCount(records.size());
   for (size_t i = 0; i < records.size() && i < entries_.size(); ++i) {
     entries_[i]->LoadRecord(records[i]);

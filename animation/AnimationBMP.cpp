@@ -8,6 +8,7 @@
 #include "animation/MotionDataManager.h"
 #include "foundation/ArgbColor.h"
 #include "foundation/CaseFold.h"
+#include "foundation/ErrorLog.h"
 #include "foundation/MiscMath.h"
 #include "graphics/ARGB8888.h"
 #include "graphics/ARGB8888CellDraw.h"
@@ -55,7 +56,43 @@ void ClipRect(std::array<float, 4>& r, const TARGB8888* picture) {
   r[3] = std::min(r[3], h);
 }
 
-Matrix4 Mul(const Matrix4& a, const Matrix4& b) { return MatrixMultiply(a, b); }
+using Ext = long double;
+
+// m x Scale(x, y, z) and m x Translate(x, y, z) written out: the products MatrixMultiply
+// forms, in its precision, without the terms that are zero.
+void PostScale(Matrix4& m, float x, float y, float z) {
+  const float s[3] = {x, y, z};
+  for (size_t r = 0; r < 4; ++r) {
+    for (size_t c = 0; c < 3; ++c) m[r * 4 + c] = static_cast<float>(Ext{m[r * 4 + c]} * s[c] + Ext{0});
+  }
+}
+
+void PostTranslate(Matrix4& m, float x, float y, float z) {
+  const float t[3] = {x, y, z};
+  for (size_t r = 0; r < 4; ++r) {
+    for (size_t c = 0; c < 3; ++c) m[r * 4 + c] = static_cast<float>(Ext{m[r * 4 + c]} + Ext{m[r * 4 + 3]} * t[c]);
+  }
+}
+
+// m x r for a turn about one axis: only the two columns the turn mixes change.
+void PostRotate(Matrix4& m, const Matrix4& r, size_t c0, size_t c1) {
+  for (size_t row = 0; row < 4; ++row) {
+    float out[2];
+    for (size_t j = 0; j < 2; ++j) {
+      size_t c = j == 0 ? c0 : c1;
+      Ext sum = 0;
+      for (size_t k = 0; k < 4; ++k) sum += Ext{m[row * 4 + k]} * r[k * 4 + c];
+      out[j] = static_cast<float>(sum);
+    }
+    m[row * 4 + c0] = out[0];
+    m[row * 4 + c1] = out[1];
+  }
+}
+
+bool IsIdentity(const Matrix4& m) {
+  static const Matrix4 kIdentity = IdentityMatrix();
+  return m == kIdentity;
+}
 
 // The placement of a w x h polygon: anchor, origin, scales, rotations, depth, position, then
 // the draw's matrix and z scale.
@@ -68,32 +105,29 @@ Matrix4 Placement(const TABMPLayerState& s, float w, float h, float sx, float sy
   }
   Matrix4 m, t;
   MatrixTranslate(m, -ax - s.Origin[0], -ay - s.Origin[1], s.Origin[2]);
-  if (sx != 1 || sy != 1 || sz != 1) {
-    MatrixScale(t, sx, sy, sz);
-    m = Mul(m, t);
-  }
+  if (sx != 1 || sy != 1 || sz != 1) PostScale(m, sx, sy, sz);
   auto rotate = [&](char axis) {
     float angle = axis == 'x' ? s.RotX : axis == 'y' ? s.RotY : s.RotZ;
     if (angle == 0) return;
-    if (axis == 'x') MatrixRotateX(t, angle);
-    if (axis == 'y') MatrixRotateY(t, angle);
-    if (axis == 'z') MatrixRotateZ(t, angle);
-    m = Mul(m, t);
+    if (axis == 'x') {
+      MatrixRotateX(t, angle);
+      PostRotate(m, t, 1, 2);
+    } else if (axis == 'y') {
+      MatrixRotateY(t, angle);
+      PostRotate(m, t, 0, 2);
+    } else {
+      MatrixRotateZ(t, angle);
+      PostRotate(m, t, 0, 1);
+    }
   };
   static constexpr const char* kOrders[6] = {"xyz", "xzy", "yxz", "yzx", "zxy", "zyx"};
   if (s.RotationOrder >= 0 && s.RotationOrder < 6) {
     for (const char* p = kOrders[s.RotationOrder]; *p; ++p) rotate(*p);
   }
-  if (s.DepthScale != 1) {
-    MatrixScale(t, 1, 1, s.DepthScale);
-    m = Mul(m, t);
-  }
-  MatrixTranslate(t, s.PosX, s.PosY, -s.Depth);
-  m = Mul(Mul(m, t), draw);
-  if (zScale != 1) {
-    MatrixScale(t, 1, 1, zScale);
-    m = Mul(m, t);
-  }
+  if (s.DepthScale != 1) PostScale(m, 1, 1, s.DepthScale);
+  PostTranslate(m, s.PosX, s.PosY, -s.Depth);
+  if (!IsIdentity(draw)) m = MatrixMultiply(m, draw);
+  if (zScale != 1) PostScale(m, 1, 1, zScale);
   return m;
 }
 
@@ -235,9 +269,14 @@ bool TAnimationBMP::LoadFromStream(Stream* stream, std::string_view name) {
     Name = own.empty() ? "none" : own;
     Media media(*this);
     TABMPLoadResult result;
-    if (nesting_ + 1 > kMaxAnimationNesting ||
-        !ReadAnimationFile(*stream, name, MotionDataManager(), media, result)) {
-      nestingRefused_ = nesting_ + 1 > kMaxAnimationNesting;
+    if (nesting_ >= kMaxAnimationNesting) {
+      LogError(name, "animations embed one another more than " + std::to_string(kMaxAnimationNesting) +
+                         " levels deep");
+      nestingRefused_ = true;
+      Clear();
+      return false;
+    }
+    if (!ReadAnimationFile(*stream, name, MotionDataManager(), media, result)) {
       for (size_t i = 0; i < images_.Count(); ++i) {
         if (images_.Entry(i)->NestingRefused()) nestingRefused_ = true;
       }

@@ -26,7 +26,8 @@ namespace kel {
 class TARGB8888;
 class TARGB8888CellDraw;
 
-// How many animations may embed one another, counting the outermost.
+// How many animations may embed one another, counting the outermost: a file that embeds
+// itself, directly or through others, fails to load instead of recursing without end.
 constexpr int32_t kMaxAnimationNesting = 8;
 constexpr size_t kAnimationLayers = 256;
 constexpr size_t kJumpSlots = 32;

@@ -27,6 +27,10 @@ InterlaceState& Interlace() {
   return state;
 }
 
+// Rectangle corners far outside any picture behave alike; holding them here keeps widths and
+// position shifts within 32 bits.
+int32_t HoldCorner(int32_t v) { return std::clamp(v, -(1 << 29), 1 << 29); }
+
 void Order(int32_t& a, int32_t& b) {
   if (a > b) std::swap(a, b);
 }
@@ -329,7 +333,7 @@ void RuleBlit(const TARGB8888& source, TARGB8888& dest, float x, float y, int32_
   const TALSGBitmap* from = DistinctSource(source.Bitmap(), &out, holder);
   int32_t dx = int32_t(std::floor(double(x) + 0.5));
   int32_t dy = int32_t(std::floor(double(y) + 0.5));
-  IntRect src{sx1, sy1, sx2, sy2};
+  IntRect src{HoldCorner(sx1), HoldCorner(sy1), HoldCorner(sx2), HoldCorner(sy2)};
   if (ClipBlitRects(dx, dy, src, from->Width, from->Height, out.Width, out.Height)) return;
   if (src.Width() < 2) return;
   ApplyInterlace(out);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <random>
 #include <vector>
@@ -288,6 +289,23 @@ TEST(ImageDrawingTest, EffectPolygons) {
   DrawCrossFade(first, second, target, quad, none, 0);
   DrawEffectPolygon1(first, second, target, quad, none, 0);
   EXPECT_EQ(At(target, 1, 1), dst);
+}
+
+// Corners at the ends of the 32-bit range draw nothing and stay defined.
+TEST(ImageDrawingTest, ExtremeRectanglesAreSafe) {
+  constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
+  TARGB8888 src, dst;
+  Paint(src, 4, 4, Coord);
+  Fill(dst, 4, 4, 0xFF000000);
+  const std::string before = dst.GetHash();
+  RuleBlit(src, dst, 0, 0, lo, lo, hi, hi, 255, 0, 0, 99);
+  RuleBlit(src, dst, 1.0e9f, -1.0e9f, 0, 0, 4, 4, 255, 0, lo, hi);
+  CopyTo(src, dst, hi, hi, lo, lo, hi, hi, 0);
+  DrawRectTo(src, dst, 3.0e9f, 0, lo, lo, hi, hi, DrawStyle{});
+  EXPECT_EQ(dst.GetHash(), before);
+  RuleBlit(src, dst, 0, 0, lo, 0, 2, 4, 255, 0, 0, 99);  // only the picture's columns 0..1, shifted far off
+  FillRect(dst, lo, lo, hi, hi, 0xFF00FF00);
+  EXPECT_EQ(At(dst, 3, 3), 0xFF00FF00u);
 }
 
 TEST(ImageDrawingTest, RuleBlendPixel) {
