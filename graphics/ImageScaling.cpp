@@ -142,7 +142,8 @@ void StretchDraw(const TARGB8888& source, TARGB8888& dest, int32_t x1, int32_t y
   Order(sx1, sx2);
   Order(sy1, sy2);
   if (!CutTo(sx1, sy1, sx2, sy2, from->Width, from->Height)) return;
-  if (!(x1 <= 1 && y1 <= 1 && x2 >= out.Width - 2 && y2 >= out.Height - 2)) {
+  const auto near = [](int64_t v, int64_t edge, int64_t by) { return v >= edge - by && v <= edge + by; };
+  if (!(near(x1, 0, 1) && near(y1, 0, 1) && near(x2, out.Width, 2) && near(y2, out.Height, 2))) {
     out.FillRect(0, 0, out.Width, out.Height, 0x00000000);
   }
   const int64_t dw = int64_t(x2) - x1, dh = int64_t(y2) - y1;

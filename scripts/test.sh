@@ -9,15 +9,22 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
+# A compiler cache keyed on paths relative to this folder, so that a fresh clone elsewhere
+# on the same machine reuses what an earlier build compiled.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 mode=${1:-release}
 case "$mode" in
   release)
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_WERROR=ON
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_WERROR=ON "${launcher[@]}"
     cmake --build build -j "$jobs"
     (cd build && ctest -j "$jobs" --output-on-failure --timeout 300)
     ;;
   sanitize)
-    CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
       -DKEL_WERROR=ON -DKEL_SANITIZE=ON -DKEL_FUZZ=ON -DKEL_BENCH=OFF
     cmake --build build-asan -j "$jobs"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -26,7 +33,7 @@ case "$mode" in
     bash scripts/fuzz-smoke.sh build-asan
     ;;
   tsan)
-    CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
       -DKEL_WERROR=ON -DKEL_TSAN=ON -DKEL_BENCH=OFF
     cmake --build build-tsan -j "$jobs" --target test_sound
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1

@@ -109,7 +109,8 @@ TEST(ImageScalingTest, StretchClearsWhatItDoesNotCover) {
   const Case cases[] = {
       {"inner rectangle: the rest is cleared", 2, 2, 4, 4, 0x00000000, 0x00000000},
       // Starts within 1 pixel of the origin and reaches within 2 of the far edges: no clear.
-      {"nearly whole: no clear", 1, -3, 6, 6, 0xFFFFFFFF, 0xFFFFFFFF},
+      {"nearly whole: no clear", 1, -1, 6, 6, 0xFFFFFFFF, 0xFFFFFFFF},
+      {"starting further out: cleared", -3, 0, 7, 8, 0xFF00FF00, 0x00000000},
       {"reversed corners", 8, 8, 0, 0, 0xFF00FF00, 0xFF00FF00},
       {"empty destination: cleared", 3, 3, 3, 5, 0x00000000, 0x00000000},
   };
