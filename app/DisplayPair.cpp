@@ -14,7 +14,9 @@ bool DisplayPair::Open(int width, int height) {
   ddraw_.InitialScreenWidth = width;
   ddraw_.InitialScreenHeight = height;
   if (!ddraw_.TryInitialize()) return false;
-  pack_ = std::make_unique<TDirectXPack>(ddraw_, [](std::string_view) {});
+  pack_ = std::make_unique<TDirectXPack>(ddraw_, [this](std::string_view key) {
+    if (showMessage_) showMessage_(key);
+  });
   ready_ = true;
   return true;
 }

@@ -2,6 +2,7 @@
 // The engine's display over the display component and its screen-mode control.
 
 #include <memory>
+#include <utility>
 
 #include "engine/core/EngineDisplay.h"
 
@@ -15,6 +16,7 @@ class DisplayPair : public EngineDisplay {
   explicit DisplayPair(TDDDD7& ddraw);
   ~DisplayPair() override;
 
+  void SetMessageHandler(MessageKeyHandler handler) override { showMessage_ = std::move(handler); }
   bool Open(int width, int height) override;
   bool Ready() const override { return ready_; }
   int Width() const override;
@@ -29,6 +31,7 @@ class DisplayPair : public EngineDisplay {
  private:
   TDDDD7& ddraw_;
   std::unique_ptr<TDirectXPack> pack_;
+  MessageKeyHandler showMessage_;
   bool ready_ = false;
 };
 

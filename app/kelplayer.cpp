@@ -6,6 +6,7 @@
 
 #include "app/DisplayPair.h"
 #include "app/HeadlessServices.h"
+#include "app/SoundRig.h"
 #include "commands/ObjectCommandSets.h"
 #include "engine/core/Form1.h"
 #include "engine/core/KelEngine.h"
@@ -20,6 +21,7 @@
 #include "platform/GlyphRasterizer.h"
 #include "platform/InstanceLock.h"
 #include "platform/posix/SystemClock.h"
+#include "platform/sdl/SdlAudioDevice.h"
 #include "platform/sdl/SdlMessageBoxes.h"
 #include "platform/sdl/SdlSystemInfo.h"
 #include "platform/sdl/SdlWindow.h"
@@ -63,7 +65,7 @@ int main(int argc, char** argv) {
   DisplayPair display(ddraw);
   platform::EventInputDevice inputDevice;
   TInput input(inputDevice, clock);
-  // Sound and the scene parts stay null until their layers exist.
+  // The scene parts stay null until their layers exist.
   HeadlessServices parts(files);
 
   EngineDevices devices;
@@ -74,7 +76,13 @@ int main(int argc, char** argv) {
   devices.boxes = &boxes;
   devices.systemInfo = &systemInfo;
   devices.fonts = fonts.get();
-  devices.sound = &parts.sound;
+  // A sound card that cannot open leaves the game running on a silent real-time device.
+  std::unique_ptr<platform::AudioDevice> audio = platform::OpenAudioDevice(clock);
+  if (!dynamic_cast<platform::SdlAudioDevice*>(audio.get()))
+    LogError("Sound", "the audio device could not be opened; playing without sound");
+  SoundRig sound(std::move(audio), clock);
+  devices.openSound = [&sound] { return sound.Open(); };
+  devices.makeSound = [&sound] { return sound.Make(); };
   devices.input = &input;
   devices.inputEvent = [&input](const platform::Event& event) { input.HandleEvent(event); };
   devices.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };

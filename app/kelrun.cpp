@@ -1,11 +1,13 @@
 // kelrun GAME_DIR --ticks N [--step MS] [--dump-state FILE] [--answers LIST] [--seed N]
-//        [--frames DIR [--frame-every K]] [--input LIST]
+//        [--frames DIR [--frame-every K]] [--input LIST] [--script-memory MIB] [--audio FILE]
 //
 // Runs a game headless: the same engine as kelplayer, on the virtual clock, with the null
-// window, sound and input. Each tick first spends --step milliseconds (the work a tick
-// takes), then the engine paces itself as it would on a real clock. The run ends after N
-// ticks, when the game ends, halts on an error or a stop request, or closes. Then the
-// system data is written, the state document, and the engine shuts down in its order.
+// window and input; the sound is mixed as on a card, in step with the virtual clock, and
+// --audio records it (raw 44100 Hz 16-bit stereo). Each tick first spends --step
+// milliseconds (the work a tick takes), then the engine paces itself as it would on a real
+// clock. The run ends after N ticks, when the game ends, halts on an error or a stop
+// request, or closes. Then the system data is written, the state document, and the engine
+// shuts down in its order.
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include "app/HeadlessDisplay.h"
 #include "app/HeadlessServices.h"
 #include "app/ScriptedInput.h"
+#include "app/SoundRig.h"
 #include "commands/ObjectCommandSets.h"
 #include "engine/core/Form1.h"
 #include "engine/core/KelEngine.h"
@@ -50,6 +53,7 @@ struct Options {
   std::string answers;
   std::optional<uint32_t> seed;
   std::string frames;
+  std::string audio;
   kel::ScriptedInput input;
   int frameEvery = 1;
   uint64_t scriptMemory = kel::ScriptMemory::kDefaultLimit;
@@ -59,7 +63,8 @@ int Usage(const char* error, std::FILE* to = stderr) {
   if (error) std::fprintf(stderr, "kelrun: %s\n", error);
   std::fprintf(to,
                "usage: kelrun GAME_DIR --ticks N [--step MS] [--dump-state FILE] [--answers LIST] [--seed N]\n"
-               "             [--frames DIR [--frame-every K]] [--input LIST] [--script-memory MIB]\n");
+               "             [--frames DIR [--frame-every K]] [--input LIST] [--script-memory MIB]\n"
+               "             [--audio FILE]\n");
   return 2;
 }
 
@@ -104,6 +109,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       const char* v = value();
       if (!v || !ParseInt(v, 1, 100000000, n)) return Usage("--frame-every needs a count (1 or more)"), std::nullopt;
       o.frameEvery = static_cast<int>(n);
+    } else if (arg == "--audio") {
+      const char* v = value();
+      if (!v || !*v) return Usage("--audio needs a file"), std::nullopt;
+      o.audio = v;
     } else if (arg == "--script-memory") {
       const char* v = value();
       if (!v || !ParseInt(v, 1, 1 << 20, n)) return Usage("--script-memory needs MiB (1..1048576)"), std::nullopt;
@@ -188,7 +197,13 @@ int main(int argc, char** argv) {
   devices.boxes = &boxes;
   devices.systemInfo = &systemInfo;
   devices.fonts = &fonts;
-  devices.sound = &headless.sound;
+  SoundRig sound(clock.NowMs());
+  if (!options.audio.empty() && !sound.RecordTo(options.audio)) {
+    std::fprintf(stderr, "kelrun: cannot write %s\n", options.audio.c_str());
+    return 1;
+  }
+  devices.openSound = [&sound] { return sound.Open(); };
+  devices.makeSound = [&sound] { return sound.Make(); };
   devices.input = &headless.input;
   devices.inputEvent = [&headless](const platform::Event& event) { headless.input.HandleEvent(event); };
   devices.parts = &headless.graphicParts;
@@ -210,6 +225,7 @@ int main(int argc, char** argv) {
     scripted.Feed(tick + 1, headless.input);
     while (window.IsShowing() && window.PollEvent(event)) form.Dispatch(event);
     form.EngineTick();
+    sound.Pump(clock.NowMs());
     // The input's client area is the display's, known once the start-up has run.
     if (form.Started()) headless.inputDevice.SetClientSize(engine.DisplayWidth(), engine.DisplayHeight());
     run.ticks = tick + 1;
@@ -266,6 +282,10 @@ int main(int argc, char** argv) {
   }
   if (!display.Error().empty()) {
     std::fprintf(stderr, "kelrun: %s\n", display.Error().c_str());
+    return 1;
+  }
+  if (sound.RecordFailed()) {
+    std::fprintf(stderr, "kelrun: cannot write %s\n", options.audio.c_str());
     return 1;
   }
   if (!systemDataWritten) return 1;

@@ -10,6 +10,8 @@ struct ErrorLogState {
   std::vector<std::string> lines;
   std::filesystem::path folder;
   std::string context;
+  size_t dropped = 0;
+  bool started = false;  // a line went to the file since the start or the last clear
   bool flag = false;
 };
 
@@ -32,8 +34,12 @@ void LogError(std::string_view context, std::string_view message) {
 void AppendErrorLogLine(std::string_view line) {
   ErrorLogState& s = State();
   try {
-    s.lines.emplace_back(line);
-    auto mode = std::ios::binary | (s.lines.size() == 1 ? std::ios::trunc : std::ios::app);
+    if (s.lines.size() < kKeptErrorLogLines)
+      s.lines.emplace_back(line);
+    else
+      ++s.dropped;
+    auto mode = std::ios::binary | (s.started ? std::ios::app : std::ios::trunc);
+    s.started = true;
     std::ofstream file(s.folder / "ERRORLOG.txt", std::ios::out | mode);
     if (!file) return;  // an unwritable folder costs only the file, never the run
     file.write(line.data(), static_cast<std::streamsize>(line.size()));
@@ -43,11 +49,17 @@ void AppendErrorLogLine(std::string_view line) {
   }
 }
 
-void ClearErrorLog() { State().lines.clear(); }
+void ClearErrorLog() {
+  ErrorLogState& s = State();
+  s.lines.clear();
+  s.dropped = 0;
+  s.started = false;
+}
 
 bool ErrorFlag() { return State().flag; }
 void SetErrorFlag(bool on) { State().flag = on; }
 const std::vector<std::string>& ErrorLogLines() { return State().lines; }
+size_t DroppedErrorLogLines() { return State().dropped; }
 void SetErrorLogFolder(const std::filesystem::path& folder) { State().folder = folder; }
 void SetErrorContext(std::string_view context) { State().context = context; }
 

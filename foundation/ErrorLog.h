@@ -19,8 +19,12 @@ void ClearErrorLog();
 bool ErrorFlag();
 void SetErrorFlag(bool on);
 
-// The lines logged since the start or the last ClearErrorLog.
+// The lines logged since the start or the last ClearErrorLog: the first kKeptErrorLogLines
+// of them (a runaway script would otherwise grow the list without end); the file gets all.
+inline constexpr size_t kKeptErrorLogLines = 1000;
 const std::vector<std::string>& ErrorLogLines();
+// The lines logged past the kept ones.
+size_t DroppedErrorLogLines();
 // The folder that receives "ERRORLOG.txt" (the game root; the current folder until set).
 void SetErrorLogFolder(const std::filesystem::path& folder);
 // The first field of each line; nothing in the engine sets it, so it stays empty.

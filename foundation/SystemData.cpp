@@ -169,6 +169,8 @@ TSystemData InitialSystemData() {
   r.DirectSoundLockTime = 40;
   r.ColorMode = 1;
   r.FPSLimit = 40;
+  // Zero would let one key press repeat after the 50 ms floor, and would be saved so.
+  r.KeyCallbackTime = 500;
   r.StreamLength = 131072;
   r.MovieDecoder = 1;
   r.CRCCheck = 1;

@@ -62,7 +62,7 @@ bool TDSoundChannels::Load(int channel, std::string_view name, int32_t group, bo
     file->Seek(0, SeekOrigin::Begin);
     TWaveDataManager& cache = WaveDataManager();
     std::shared_ptr<MemoryStream> pcm = cache.GetWaveData(file.get(), file->Size(), resolved, resolved);
-    if (!pcm || pcm->Bytes().empty()) {
+    if (!pcm || pcm->Bytes().empty() || pcm->Bytes().size() > platform::kAudioMaxBufferBytes) {
       cache.Release(pcm);
       return false;
     }
@@ -87,6 +87,7 @@ bool TDSoundChannels::LoadFromMemory(int channel, const MemoryStream* stream, st
   if (!force && rec.fromMemory && rec.memoryId == id && waves_[channel]) return true;
   ClearChannel(channel);
   const std::string& bytes = stream->Bytes();
+  if (bytes.size() > platform::kAudioMaxBufferBytes) return false;
   if (SystemConfig().ForceDirectSoundMode == 0 && !bytes.empty()) {
     auto wave = TDDSDWaveData::Create(component_, 44100, 16, true, static_cast<uint32_t>(bytes.size()));
     wave->Write(0, bytes.data(), static_cast<uint32_t>(bytes.size()));

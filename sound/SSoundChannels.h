@@ -4,6 +4,7 @@
 // device's notification thread.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -92,7 +93,7 @@ class TSSoundChannels : public TSSound {
   uint32_t bufferBytes_;
   int streamIndex_;
   std::vector<Request> requests_;
-  bool active_ = false;
+  std::atomic<bool> active_{false};  // read by the refill thread
   uint32_t savedPosition_ = 0;
   std::vector<TStreamChannelRecord> records_;
   std::array<int32_t, kVolumeGroups> groups_;

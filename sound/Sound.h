@@ -44,13 +44,14 @@ class TSound {
   virtual bool SaveToStream(Stream& stream) = 0;
   virtual bool LoadFromStream(Stream& stream) = 0;
 
-  // The stream mixer's call-back, run on the mixer's thread with each rendered buffer.
-  using MixCallback = std::function<void(const void* buffer, uint32_t byteCount)>;
+  // The stream mixer's call-back, run on the mixer's thread with each mixed block (32-bit
+  // left/right pairs before limiting; the count is in frames).
+  using MixCallback = std::function<void(const void* buffer, uint32_t frames)>;
   virtual void SetMixCallback(MixCallback /*callback*/) {}
   // Play cursor and size in bytes of the stream buffer; both 0 when there is none.
   virtual void GetBufferPosition(uint32_t& cursor, uint32_t& size) { cursor = size = 0; }
-  // Calls every registered sound call-back under the call-back lock.
-  virtual void CallSoundCallbacks(const void* /*buffer*/, uint32_t /*byteCount*/, int32_t /*syncMs*/,
+  // Calls every registered sound call-back under the call-back lock; the count is in frames.
+  virtual void CallSoundCallbacks(const void* /*buffer*/, uint32_t /*frames*/, int32_t /*syncMs*/,
                                   void* /*owner*/) {}
   // The mixer limiter: level, two thresholds, attack and release lengths.
   struct Limiter {
@@ -58,6 +59,11 @@ class TSound {
   };
   virtual Limiter GetLimiter() const { return {}; }
   virtual void SetLimiter(const Limiter& /*limiter*/) {}
+  // The 256 volume groups (0..256 each); groups 0..15 are the volume kinds of the settings.
+  // A set volume is heard from the next ApplyGroupVolumes or play.
+  virtual void SetGroupVolume(int /*group*/, int32_t /*volume*/) {}
+  virtual int32_t GroupVolume(int /*group*/) const { return 256; }
+  virtual void ApplyGroupVolumes() {}
 };
 
 }  // namespace kel

@@ -44,9 +44,9 @@ class TSoundSystem : public TSound {
   void SetLimiter(const Limiter& limiter) override;
 
   // Group 0..255, volume 0..256; heard from the next ApplyGroupVolumes or Play.
-  void SetGroupVolume(int group, int32_t volume);
-  int32_t GroupVolume(int group) const { return streams_.GroupVolume(group); }
-  void ApplyGroupVolumes();
+  void SetGroupVolume(int group, int32_t volume) override;
+  int32_t GroupVolume(int group) const override { return streams_.GroupVolume(group); }
+  void ApplyGroupVolumes() override;
   // Groups 0..15 from the settings' volume kinds and mute switches; only when one differs
   // are all sixteen set and applied. True when they were.
   bool ApplyConfigVolumes(const TSystemData& config);

@@ -38,8 +38,10 @@ void ConvertData(Stream& in, uint32_t size, const WaveFormat& format, MemoryStre
   dst.assign(size_t{frames} * 4 * repeat, '\0');
   std::vector<uint8_t> src(size_t{frames} * frameBytes);
   const int64_t dataStart = in.Position();
-  in.Read(src.data(), src.size());
-  if (format.channels == 2 && repeat == 1) {
+  if (!src.empty()) in.Read(src.data(), src.size());
+  if (src.empty()) {
+    // No whole frame: an empty block.
+  } else if (format.channels == 2 && repeat == 1) {
     std::memcpy(dst.data(), src.data(), src.size());
   } else {
     auto* o = reinterpret_cast<uint8_t*>(dst.data());
@@ -91,7 +93,12 @@ std::unique_ptr<MemoryStream> LoadWaveToPCM(Stream* stream) {
       if (!SkipChunk(in, start, size)) return nullptr;
     } else if (IdIs(id, "data")) {
       if (!haveFormat) return nullptr;
-      ConvertData(in, static_cast<uint32_t>(std::min<int64_t>(size, in.Remaining())), format, *out);
+      const int64_t bytes = std::min<int64_t>(size, in.Remaining());
+      if (bytes / (2 * format.channels) * 4 * (format.rate == 22050 ? 2 : 1) > kMaxDecodedPcmBytes) {
+        LogError("LoadWaveToPCM", "sound too long to decode whole");
+        return nullptr;
+      }
+      ConvertData(in, static_cast<uint32_t>(bytes), format, *out);
       return out;
     } else {
       // "fact", "LIST" and any other chunk carry nothing the samples need.

@@ -4,6 +4,8 @@
 // of a composed frame. The graphics layer implements it.
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "engine/core/EngineHost.h"
 
@@ -14,6 +16,9 @@ class TKelGraphic;
 class EngineDisplay {
  public:
   virtual ~EngineDisplay() = default;
+  // Where the display's message boxes go, by message-table key ("FullScreenError", ...).
+  using MessageKeyHandler = std::function<void(std::string_view key)>;
+  virtual void SetMessageHandler(MessageKeyHandler handler) = 0;
   // False when the display cannot start.
   virtual bool Open(int width, int height) = 0;
   virtual bool Ready() const = 0;

@@ -28,9 +28,9 @@ void TForm1::Dispatch(const platform::Event& event) {
     case EventKind::Expose: FormPaint(); break;
     case EventKind::KeyDown:
     case EventKind::KeyUp: {
-      platform::Event key = event;
-      key.key = FilterFormKey(event.key);
-      if (key.key != 0) engine_->InputEvent(key);
+      // The filter keeps keys from the window's own menus only: the engine reads every key,
+      // Alt and F10 included, as a poll of the keyboard would.
+      engine_->InputEvent(event);
       break;
     }
     case EventKind::MouseMove:
@@ -71,6 +71,8 @@ uint16_t TForm1::FilterFormKey(uint16_t key) {
   switch (key) {
     case vk::F10:
     case vk::Menu:
+    case vk::LMenu:
+    case vk::RMenu:
     case vk::LWin:
     case vk::RWin:
     case vk::Apps:

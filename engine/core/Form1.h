@@ -25,7 +25,8 @@ class TForm1 {
   void EngineTick();
   // Handles one window event.
   void Dispatch(const platform::Event& event);
-  // Key events keep their key unless it would open a system menu (F10, Alt, Windows, Apps).
+  // The window's key code: 0 for the keys that would open a system menu (F10, Alt on
+  // either side, Windows, Apps).
   static uint16_t FilterFormKey(uint16_t key);
 
   void FormClose();

@@ -11,6 +11,9 @@
 #include "foundation/FilePack.h"
 #include "foundation/MessageTable.h"
 #include "foundation/SystemData.h"
+#include "graphics/ARGB8888.h"
+#include "graphics/ARGB8888Font.h"
+#include "graphics/DirectXPack.h"
 #include "platform/GameFileSystem.h"
 #include "platform/Window.h"
 #include "scene/Input.h"
@@ -67,6 +70,10 @@ bool KelEngine::StartUp() {
                        "): not read");
   });
   InstallDataFiles(&lookup_);
+  // A picture the loader refuses is reported with a box, as the other load failures are.
+  SetImageMessageHandler([this](std::string_view text) {
+    dialogs_.ShowMessageDialog(dialogs_.ApplicationTitle(), text, "OK");
+  });
   // 1. Processor.
   if (!HasMMX()) return Fail(kNoMmx, "OK");
   // Until the settings say how checksum errors end the program, they only mark the entry.
@@ -100,6 +107,7 @@ bool KelEngine::StartUp() {
   ReadGameSettings(config, settings.get());
   SetMultiByteNames(!config.OldFilePackMBCSMode);
   d_.files->SetNameFold([](std::string_view name) { return CaseFold(name); });
+  DefaultFaceName() = config.DefaultFont;
   LoadDefaultConfigFile(DefaultConfig(), read);
   dialogs_.SetApplicationTitle(config.GameTitle);
   if (d_.window) d_.window->SetTitle(config.GameTitle);
@@ -110,6 +118,9 @@ bool KelEngine::StartUp() {
   // 7. Archive checksums.
   SetChecksumCheck(config.CRCCheck == 1);
   lookup_.SetChecksumErrorHandler([this](const std::string& entry) { CrcCheckError(entry); });
+  // 8. Desktop size, for the full-screen mode choice.
+  int desktopWidth = 0, desktopHeight = 0;
+  if (d_.window && d_.window->DesktopSize(desktopWidth, desktopHeight)) SetDesktopSize(desktopWidth, desktopHeight);
   // 9. Window size.
   displayWidth_ = config.ScreenWidth > 0 ? config.ScreenWidth : 640;
   displayHeight_ = config.ScreenHeight > 0 ? config.ScreenHeight : 480;
@@ -118,12 +129,18 @@ bool KelEngine::StartUp() {
   LoadBregExpDLL("DLL\\BREGEXP.dll");
   LoadScriptReplaceDLL("DLL\\SCRREP.dll", *d_.files);
   // 11. Display.
+  if (d_.display) {
+    d_.display->SetMessageHandler([this](std::string_view key) {
+      dialogs_.ShowMessageDialog(dialogs_.ApplicationTitle(), dialogs_.MessageText(key), dialogs_.TableText("OK"));
+    });
+  }
   if (d_.display && !d_.display->Open(displayWidth_, displayHeight_))
     return Fail(dialogs_.MessageText("DirectDrawERROR"), dialogs_.TableText("OK"));
   displayReady_ = true;
   // 12. Sound: without a device the game still plays, silently.
   if (d_.openSound && !d_.openSound())
     AppendErrorLogLine("[ERROR]Sound:the audio device could not be opened; playing without sound");
+  if (d_.makeSound) d_.sound = d_.makeSound();
   // 14. Engine core.
   auto system = std::make_unique<TKelSystem>();
   EngineServices services;
@@ -283,6 +300,8 @@ void KelEngine::Shutdown() {
   FreeBregExpDLL();
   FreeScriptReplaceDLL();
   if (mounted_) lookup_.UnmountPacks();
+  SetImageMessageHandler(nullptr);
+  if (d_.display) d_.display->SetMessageHandler(nullptr);
   d_.files->SetNameFold(nullptr);
   d_.files->SetOversizeHandler(nullptr);
   mounted_ = false;

@@ -52,6 +52,9 @@ struct EngineDevices {
   TKelStackSaveData* stackSave = nullptr;
   // The audio device; unset counts as opened. One that cannot open leaves the sound silent.
   std::function<bool()> openSound;
+  // Makes the sound system once the settings are read (it sizes its stream buffer from
+  // them); when set, it replaces `sound`.
+  std::function<TSound*()> makeSound;
   // Prepares each script context before its set-up (the object command sets).
   std::function<void(TKelScript&)> prepareScript;
   // Key, mouse and wheel events of the form, for the input device.

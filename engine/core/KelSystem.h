@@ -117,6 +117,8 @@ class TKelSystem {
   void SetRunning(bool running);
   void UpdateInputTransform();
   void ApplyConfig();
+  // The eight font slots from the user's font settings.
+  void ApplyFontSettings();
   void ApplyScreenMode();
   void SuspendMovies();
   void ResumeMovies();

@@ -15,6 +15,7 @@
 #include "foundation/SystemData.h"
 #include "foundation/TextRoutines.h"
 #include "foundation/TextToInteger.h"
+#include "graphics/FontSettings.h"
 #include "graphics/KelGraphic.h"
 #include "platform/GameFileSystem.h"
 #include "scene/Input.h"
@@ -83,6 +84,7 @@ void TKelSystem::Reset(std::string_view label, std::string_view file) {
   if (s_.sound) s_.sound->Clear();
   if (s_.stackSave) s_.stackSave->Clear();
   s_.configDialog->ApplySettings();
+  ApplyFontSettings();
   s_.configDialog->FlushCaches();
   s_.lookup->ClearFileCache();
   SetState(kStateGame, 0);
@@ -200,6 +202,7 @@ void TKelSystem::ApplyConfig() {
   const TSystemData& config = SystemConfig();
   s_.configDialog->ApplyVolumes();
   s_.configDialog->ApplyFonts();
+  ApplyFontSettings();
   s_.configDialog->ApplyMessageAlpha();
   // The whole-file cache's share of the user's cache size.
   if (TFileMemoryCache* cache = s_.lookup->FileCache()) {
@@ -209,6 +212,12 @@ void TKelSystem::ApplyConfig() {
   SetChecksumCheck(config.CRCCheck == 1);
   s_.input->SetRepeatThreshold(std::max(config.KeyCallbackTime, 50));
   s_.input->SetCursorHideTime(config.MouseHideTime);
+}
+
+void TKelSystem::ApplyFontSettings() {
+  LoadBitmapFonts(SystemConfig(), [this](std::string_view name, std::string& bytes) {
+    return s_.lookup->ReadDataFile(name, bytes);
+  });
 }
 
 void TKelSystem::ApplyScreenMode() {

@@ -110,14 +110,14 @@ TEST(Form1Test, WindowEventsReachTheEngine) {
   EXPECT_EQ(f.engine->repaints, 1);
 }
 
-// Key events pass the system-menu filter on their way to the engine; mouse events pass as they are.
-TEST(Form1Test, InputEventsReachTheEngineFiltered) {
+// The engine reads every key, the system-menu keys included; mouse events pass as they are.
+TEST(Form1Test, InputEventsReachTheEngine) {
   Fixture f;
   f.form->Dispatch({platform::EventKind::KeyDown, vk::F10});
   f.form->Dispatch({platform::EventKind::KeyDown, 'A'});
-  f.form->Dispatch({platform::EventKind::KeyUp, vk::Menu});
+  f.form->Dispatch({platform::EventKind::KeyUp, vk::LMenu});
   f.form->Dispatch({platform::EventKind::MouseDown, 1});
-  EXPECT_EQ(f.engine->keys, (std::vector<uint16_t>{'A', 1}));
+  EXPECT_EQ(f.engine->keys, (std::vector<uint16_t>{vk::F10, 'A', vk::LMenu, 1}));
 }
 
 // A close the engine asks for in a tick runs the close path with no tick let in, and the
@@ -141,7 +141,7 @@ TEST(Form1Test, CloseFromATickKeepsTheBusyFlag) {
 }
 
 TEST(Form1Test, SystemMenuKeysAreSwallowed) {
-  for (uint16_t k : {vk::F10, vk::Menu, vk::LWin, vk::RWin, vk::Apps}) EXPECT_EQ(TForm1::FilterFormKey(k), 0) << k;
+  for (uint16_t k : {vk::F10, vk::Menu, vk::LMenu, vk::RMenu, vk::LWin, vk::RWin, vk::Apps}) EXPECT_EQ(TForm1::FilterFormKey(k), 0) << k;
   for (uint16_t k : {vk::F1, vk::Return, uint16_t('A'), vk::Control}) EXPECT_EQ(TForm1::FilterFormKey(k), k);
 }
 

@@ -14,14 +14,19 @@
 #include "engine/interpreter/KelReader.h"
 #include "engine/interpreter/KelScript.h"
 #include "engine/interpreter/ScriptMemory.h"
+#include "foundation/ActorAndFontLists.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/SystemData.h"
+#include "graphics/ARGB8888.h"
+#include "graphics/ARGB8888Font.h"
+#include "graphics/DirectXPack.h"
 #include "platform/headless/FixedFontEnumerator.h"
 #include "platform/headless/FixedSystemInfo.h"
 #include "platform/headless/ScriptedMessageBoxes.h"
 #include "scene/Input.h"
 #include "screens/SaveFile.h"
 #include "scene/SystemKey.h"
+#include "tests/graphics/OfWriter.h"
 #include "tests/support/TempDir.h"
 #include "tools/ArchiveWriter.h"
 
@@ -380,6 +385,70 @@ TEST(KelSystemTest, ScriptDataPastItsBudgetHaltsTheGame) {
     written |= entry.path().filename().string().find("SystemData") != std::string::npos;
   }
   EXPECT_TRUE(written);
+}
+
+}  // namespace
+}  // namespace kel
+
+namespace kel {
+namespace {
+
+// The start-up fills the font lists from the game's font data and sets the eight slots from
+// the user's settings; applying the settings again follows a changed name.
+TEST(KelSystemTest, StartUpSetsTheFontSlotsFromTheSettings) {
+  for (TARGB8888Font& font : FontTable()) font.Clear();
+  const std::string gothic = "\x82l\x82r \x83S\x83V\x83" "b\x83N";
+  test::OfFont of;
+  of.pages.assign(1, std::vector<uint8_t>(64 * 64, 0));
+  EngineRig rig(Files{{"StartUp.s", kIdle},
+                      {"system\\font\\fontdata.dat",
+                       "font[0].list[0]=system_pro\r\nfont[1].list[0]=fonts\\Kaku\r\nfont[1].list[1]=system\r\n"},
+                      {"system\\font\\Kaku.of", of.Bytes()},
+                      {"system\\voice\\voicedata.dat", "act[0]=hero,heroine\r\n"}});
+  ASSERT_TRUE(rig.Start("Font[0].Name=MS UI Gothic\r\nFont[1].Name=Nope\r\nFont[2].Name=Nope\r\n"));
+  const TSystemData& config = SystemConfig();
+  EXPECT_EQ(config.FontList[1].front(), "Kaku");
+  EXPECT_EQ(FindActor(config, "heroine"), 0);
+  EXPECT_EQ(FontSlot(0).Name(), "MS UI Gothic");
+  EXPECT_FALSE(FontSlot(0).HasBitmapFont());
+  // A name the list lacks: the list's first bitmap font, or the default font without a list.
+  EXPECT_EQ(config.FontName[1], "Kaku");
+  EXPECT_TRUE(FontSlot(1).HasBitmapFont());
+  EXPECT_EQ(config.FontName[2], gothic);
+  EXPECT_EQ(FontSlot(2).Name(), gothic);
+  EXPECT_EQ(DefaultFaceName(), gothic);
+
+  SystemConfig().FontName[0] = gothic;
+  rig.System().ApplyConfig();
+  EXPECT_EQ(FontSlot(0).Name(), gothic);
+}
+
+}  // namespace
+}  // namespace kel
+
+namespace kel {
+namespace {
+
+// The display's and the picture loader's messages reach the engine's boxes, the display's
+// with the message table's texts; the start-up records the desktop size.
+TEST(KelSystemTest, DisplayAndPictureMessagesShowTheirBoxes) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}, {"System\\etc\\Message.txt", "FullScreenError=No mode\r\nOK=Close\r\n"}});
+  SetDesktopSize(640, 480);
+  rig.display.Window().SetDisplay({{1280, 1024, 32, 60}}, 1280, 1024, 60);
+  ASSERT_TRUE(rig.Start());
+  EXPECT_EQ(DesktopWidth(), 1280);
+  EXPECT_EQ(DesktopHeight(), 1024);
+  SystemConfig().ManualAspectMode = 1;  // 4:3 asked, only 5:4 offered
+  rig.engine->ToggleFullScreen();
+  ASSERT_EQ(rig.boxes.Transcript().size(), 1u);
+  EXPECT_EQ(rig.boxes.Transcript()[0].text, "No mode");
+  EXPECT_EQ(rig.boxes.Transcript()[0].buttons, std::vector<std::string>{"Close"});
+
+  TARGB8888 picture;
+  MemoryStream broken{std::string("\xFF\xD8\xFF\xE0 not a picture")};
+  picture.LoadFromStream(&broken, "broken.jpg");
+  ASSERT_EQ(rig.boxes.Transcript().size(), 2u);
+  EXPECT_NE(rig.boxes.Transcript()[1].text.find("JPEG"), std::string::npos);
 }
 
 }  // namespace

@@ -44,5 +44,20 @@ TEST_F(ErrorLogTest, UnwritableFolderIsSwallowed) {
   EXPECT_EQ(ErrorLogLines()[0], "[ERROR]:lost");
 }
 
+// Memory keeps the first lines and counts the rest; the file still gets every line.
+TEST_F(ErrorLogTest, MemoryKeepsTheFirstLinesAndCountsTheRest) {
+  for (size_t i = 0; i < kKeptErrorLogLines + 3; ++i) LogError(std::to_string(i));
+  ASSERT_EQ(ErrorLogLines().size(), kKeptErrorLogLines);
+  EXPECT_EQ(ErrorLogLines().back(), "[ERROR]:" + std::to_string(kKeptErrorLogLines - 1));
+  EXPECT_EQ(DroppedErrorLogLines(), 3u);
+  const std::string file = dir_.Read("ERRORLOG.txt");
+  EXPECT_EQ(file.substr(0, 11), "[ERROR]:0\r\n");
+  EXPECT_NE(file.find("[ERROR]:" + std::to_string(kKeptErrorLogLines + 2) + "\r\n"), std::string::npos);
+  ClearErrorLog();
+  EXPECT_EQ(DroppedErrorLogLines(), 0u);
+  LogError("again");
+  EXPECT_EQ(dir_.Read("ERRORLOG.txt"), "[ERROR]:again\r\n");
+}
+
 }  // namespace
 }  // namespace kel

@@ -252,6 +252,7 @@ TEST(SystemDataTest, WriterKeepsForeignLinesAndReplacesKeysInPlace) {
   EXPECT_EQ(fresh.Count(), 94u);
   EXPECT_EQ(fresh.Line(0), "FullScreen=0");
   EXPECT_EQ(fresh.Line(3), "FPSDeactiveDecay=0");
+  EXPECT_EQ(fresh.Value("KeyCallbackTime"), "500");
   EXPECT_EQ(fresh.Line(21), "ManualAspectMode=1");
   EXPECT_EQ(fresh.Line(26), "Font[0].Name=none");
   EXPECT_EQ(fresh.Line(93), "AutoPlayClickTime=2000");

@@ -38,7 +38,7 @@ std::vector<int16_t> Decode(const std::string& file, bool* ok = nullptr) {
   std::vector<int16_t> out;
   if (!block) return out;
   out.resize(block->Bytes().size() / 2);
-  std::memcpy(out.data(), block->Bytes().data(), out.size() * 2);
+  if (!out.empty()) std::memcpy(out.data(), block->Bytes().data(), out.size() * 2);
   return out;
 }
 

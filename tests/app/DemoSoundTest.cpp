@@ -1,0 +1,74 @@
+// The demo game's sounds, heard as a headless run hears them: read from its archive, mixed
+// on the stepped capture device and recorded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "app/SoundRig.h"
+#include "foundation/DataFileLookup.h"
+#include "foundation/SystemData.h"
+#include "platform/GameFileSystem.h"
+
+namespace kel {
+namespace {
+
+std::vector<int16_t> ReadRaw(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string s = bytes.str();
+  std::vector<int16_t> out(s.size() / 2);
+  if (!out.empty()) std::memcpy(out.data(), s.data(), out.size() * 2);
+  return out;
+}
+
+double Rms(const std::vector<int16_t>& pcm, double fromSeconds, double toSeconds) {
+  const size_t from = size_t(fromSeconds * 44100) * 2, to = std::min(pcm.size(), size_t(toSeconds * 44100) * 2);
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += double(pcm[i]) * pcm[i];
+  return to > from ? std::sqrt(sum / double(to - from)) : 0;
+}
+
+TEST(DemoSound, MusicLoopsAndEffectsAreHeard) {
+  InitSystemConfig();
+  platform::GameFileSystem files(DEMO_GAME_DIR);
+  DataFileLookup lookup(files);
+  ASSERT_TRUE(lookup.MountPacks(nullptr, "GameData\\"));
+  InstallDataFiles(&lookup);
+  std::string settings;
+  ASSERT_TRUE(lookup.ReadDataFile("System\\etc\\Game.dat", settings));
+  MemoryStream game(settings);
+  ReadGameSettings(SystemConfig(), &game);
+  const std::filesystem::path raw = std::filesystem::temp_directory_path() / "kel_demo_sound.raw";
+  {
+    SoundRig rig(1000);
+    ASSERT_TRUE(rig.Open());
+    ASSERT_NE(rig.Make(), nullptr);
+    ASSERT_TRUE(rig.RecordTo(raw.string()));
+    TSoundSystem& sound = *rig.Sound();
+    ASSERT_TRUE(sound.Streams().Load(0, "sound\\bgm.ogg", 0, false, 0));
+    EXPECT_NEAR(sound.Streams().GetLength(0), 4000.0, 50.0);
+    sound.Streams().Play(0, true);
+    ASSERT_TRUE(sound.Effects().Load(0, "sound\\chime.ogg", 2, false, 0));
+    EXPECT_EQ(sound.Effects().GetDataSize(0), 70656u);  // 0.4 s at 44100 Hz, in whole KiB
+    sound.Effects().Play(0, false, 0);
+    rig.Pump(1000 + 7000);
+    EXPECT_EQ(sound.Streams().GetStatus(0), 3);  // past the file's end: the loop holds it
+  }
+  InstallDataFiles(nullptr);
+  InitSystemConfig();
+  const std::vector<int16_t> pcm = ReadRaw(raw);
+  std::filesystem::remove(raw);
+  ASSERT_EQ(pcm.size(), size_t(7 * 44100 * 2));
+  EXPECT_GT(Rms(pcm, 0.0, 0.4), 3000.0);   // the chime over the music's first buffer
+  EXPECT_GT(Rms(pcm, 6.0, 7.0), 1000.0);   // music, two loops on
+}
+
+}  // namespace
+}  // namespace kel
