@@ -13,12 +13,6 @@ namespace kel {
 
 namespace {
 
-std::string ExtensionOf(std::string_view name) {
-  size_t dot = name.find_last_of('.');
-  size_t sep = name.find_last_of("\\/:");
-  if (dot == std::string_view::npos || (sep != std::string_view::npos && sep > dot)) return {};
-  return AnsiLowerCase(name.substr(dot));
-}
 
 }  // namespace
 

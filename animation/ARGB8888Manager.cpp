@@ -8,15 +8,16 @@
 
 namespace kel {
 
-namespace {
-
-// From the last "." after the last "\", "/" or ":", lower-cased.
+// From the last "." after the last "\\", "/" or ":", lower-cased.
 std::string ExtensionOf(std::string_view name) {
   size_t dot = name.find_last_of('.');
   size_t sep = name.find_last_of("\\/:");
   if (dot == std::string_view::npos || (sep != std::string_view::npos && sep > dot)) return {};
   return AnsiLowerCase(name.substr(dot));
 }
+
+namespace {
+
 
 bool IsPictureExtension(const std::string& ext) {
   return ext == ".bmp" || ext == ".jpg" || ext == ".png" || ext == ".argb";

@@ -13,6 +13,10 @@
 
 namespace kel {
 
+// The extension a picture or sound is loaded by: from the last "." after the last "\\",
+// "/" or ":", lower-cased; empty when there is none.
+std::string ExtensionOf(std::string_view name);
+
 class TARGB8888Manager : public TCache<TARGB8888> {
  public:
   // The picture of `length` bytes at the stream's position (0: the rest of the stream), or

@@ -64,30 +64,8 @@ struct Rig {
   ScriptServices& services = headless.services;
 };
 
-void BM_ExecuteLines200k(benchmark::State& state) {
-  Rig rig;
-  TKelScript script("GameThread");
-  script.Setup(rig.services, nullptr);
-  script.StartAt("bench.s", "@@top");
-  int64_t lines = 0;
-  for (auto _ : state) {
-    // Back to the start of the loaded script; the last round ended in a wait.
-    script.CurrentRoutine().WaitKind = 0;
-    script.ExecCommand("\\go,@@top");
-    SetErrorFlag(false);
-    while (script.CurrentRoutine().WaitKind == 0 && !script.Reader().IsAtEnd() && !ErrorFlag()) {
-      script.ExecCommand(script.Reader().ReadCommand());
-      ++lines;
-    }
-  }
-  state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
-  state.counters["target_ratio"] =
-      benchmark::Counter(static_cast<double>(lines) / 2e6, benchmark::Counter::kIsRate);  // above 1: on target
-}
-BENCHMARK(BM_ExecuteLines200k)->Unit(benchmark::kMillisecond);
-
 // Runs a script from "@@top" to its closing wait again and again, counting lines.
-void RunLoopScript(benchmark::State& state, const std::string& text) {
+int64_t RunLoopScript(benchmark::State& state, const std::string& text) {
   Rig rig;
   rig.script = text;
   TKelScript script("GameThread");
@@ -104,7 +82,15 @@ void RunLoopScript(benchmark::State& state, const std::string& text) {
     }
   }
   state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+  return lines;
 }
+
+void BM_ExecuteLines200k(benchmark::State& state) {
+  const int64_t lines = RunLoopScript(state, MakeScript());
+  state.counters["target_ratio"] =
+      benchmark::Counter(static_cast<double>(lines) / 2e6, benchmark::Counter::kIsRate);  // above 1: on target
+}
+BENCHMARK(BM_ExecuteLines200k)->Unit(benchmark::kMillisecond);
 
 // A plain arithmetic loop: 100 000 rounds of four lines.
 void BM_CalLoop(benchmark::State& state) {

@@ -1,5 +1,6 @@
 #include "commands/ObjectCommandSets.h"
 
+#include "commands/ImageCommands.h"
 #include "commands/InputCommands.h"
 #include "commands/PluginObjectCommands.h"
 
@@ -8,6 +9,10 @@ namespace kel {
 void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kInputObjectType, InputObjectCommand);
   table.Install(kSystemKeyObjectType, SystemKeyObjectCommand);
+  table.Install(kImageObjectType, ImageObjectCommand);
+  table.Install(kSysImageObjectType, ImageObjectCommand);
+  table.Install(kCursorObjectType, CursorObjectCommand);
+  table.Install(kSysCursorObjectType, SysCursorObjectCommand);
   table.Install(kPluginObjectType, DLLObjectCommand);
 }
 

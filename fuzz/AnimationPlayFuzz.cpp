@@ -2,6 +2,7 @@
 // animations loaded), then played: every motion is advanced in a few long and short steps,
 // hit-tested and drawn into a small compositor log.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -13,6 +13,8 @@ namespace kel {
 // it was set to; its motions are the names listed in `motions`.
 class NullImageLib : public TImageLib {
  public:
+  using TImageLib::Draw;
+  using TImageLib::LoadImages;
   bool LoadImages(std::string_view fileName) override;
   int FindMotion(std::string_view name) const override;
   void SetState(std::string_view name, bool) override { state.assign(name); }

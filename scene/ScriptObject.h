@@ -13,6 +13,7 @@
 namespace kel {
 
 class TARGB8888;
+class TImageLib;
 
 // A message window as the message waits read it.
 class TMessageLib {
@@ -89,6 +90,7 @@ class TKelObjectDataCustom {
 
   // The payloads the interpreter reaches: nullptr when the class has none.
   virtual TMessageLib* Message() { return nullptr; }
+  virtual TImageLib* Display() { return nullptr; }
   virtual TButtonLib* Button() { return nullptr; }
   // Exchanges the owned payload (or, for the classes with two, the second one) with an
   // object of the same class; false when this class has nothing to exchange.

@@ -37,6 +37,11 @@ std::unique_ptr<TKelObjectDataCustom> MakeScriptObject(std::string_view keyword,
       case 5: return std::make_unique<TKelObjectDataSoundChannel>(name, c.typeCode, parts.sound);
       case 21: return std::make_unique<TKelObjectDataFile>(name, parts.readDataFile, parts.resolveDataName);
       case 28: return std::make_unique<TKelObjectDataStringList>(name);
+      case 6:
+      case 19:
+        return std::make_unique<TKelObjectDataImage>(
+            name, c.typeCode, c.drawCategory,
+            parts.makeImage ? parts.makeImage() : std::make_unique<TImageLib>(parts.sound));
       default: return std::make_unique<TKelObjectDataCustom>(name, c.typeCode, c.drawCategory);
     }
   }
@@ -92,6 +97,60 @@ bool TKelObjectDataFile::SaveToStream(Stream& stream) {
 
 bool TKelObjectDataFile::LoadFromStream(Stream& stream) {
   File.LoadFromStream(stream);
+  return true;
+}
+
+TKelObjectDataImage::TKelObjectDataImage(std::string_view name, uint8_t typeCode, uint8_t drawCategory,
+                                         std::unique_ptr<TImageLib> image)
+    : TKelObjectDataCustom(name, typeCode, drawCategory), image_(image ? std::move(image) : std::make_unique<TImageLib>()) {}
+
+void TKelObjectDataImage::Reset() {
+  TKelObjectDataCustom::Reset();
+  image_->Reset();
+}
+
+void TKelObjectDataImage::GetInfo(std::string& text) {
+  const TImageLib& i = *image_;
+  text = i.GetEnabled() ? "show(1) " : "show(0) ";
+  text += "file(" + i.Names()[0] + ") ";
+  text += "pos(" + std::to_string(i.CurrentX()) + "," + std::to_string(i.CurrentY()) + "," + std::to_string(i.GetZ()) +
+          ") ";
+  text += "alp(" + std::to_string(i.Alpha()) + ") ";
+  text += "motion(" + std::to_string(i.GetMotionIndex()) + ":" + i.GetMotionName() + ")";
+}
+
+bool TKelObjectDataImage::SaveToStream(Stream& stream) {
+  image_->SaveToStream(stream);
+  return true;
+}
+
+bool TKelObjectDataImage::LoadFromStream(Stream& stream) {
+  image_->LoadFromStream(stream);
+  return true;
+}
+
+void TKelObjectDataImage::Update(TARGB8888* target, uint32_t eventMask, int elapsed) {
+  image_->Update(target, eventMask, elapsed);
+}
+
+void TKelObjectDataImage::Draw(TARGB8888* target, uint32_t layerMask) {
+  image_->Draw(target, layerMask, -offsetX_, -offsetY_, scaleX_, scaleY_, angle_);
+}
+
+void TKelObjectDataImage::MouseEvent(uint32_t eventMask, uint32_t buttons, int x, int y) {
+  image_->MouseEvent(eventMask, buttons, x, y);
+}
+
+void TKelObjectDataImage::RestoreState() { image_->RestoreState(); }
+void TKelObjectDataImage::RememberState() { image_->RememberState(); }
+int TKelObjectDataImage::GetPriority() const { return image_->GetZ(); }
+bool TKelObjectDataImage::HitTest(uint32_t eventMask, int x, int y) { return image_->HitTest(eventMask, x, y); }
+bool TKelObjectDataImage::BlocksBelow() const { return image_->BlocksBelow != 0; }
+
+bool TKelObjectDataImage::GetCursorTarget(uint32_t eventMask, CursorTarget& out) {
+  const TImageLib& i = *image_;
+  if (!(eventMask & i.MouseMask) || !i.GetEnabled() || (i.SelectX() == 0 && i.SelectY() == 0)) return false;
+  out = {i.CurrentX() + i.SelectX(), i.CurrentY() + i.SelectY(), i.TabNumber};
   return true;
 }
 

@@ -4,6 +4,7 @@
 // the ones with a payload own or reference it here.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "foundation/DataFileReader.h"
 #include "foundation/FileIOLib.h"
+#include "scene/ImageLib.h"
 #include "scene/ScriptObject.h"
 
 namespace kel {
@@ -29,6 +31,8 @@ std::span<const ScriptObjectClass> ScriptObjectClasses();
 // What the classes with a payload are made with.
 struct ScriptObjectParts {
   TSound* sound = nullptr;
+  // Makes the display object of an image; without it images get one that shows nothing.
+  std::function<std::unique_ptr<TImageLib>()> makeImage;
   DataFileReader readDataFile;
   DataNameResolver resolveDataName;
 };
@@ -60,6 +64,29 @@ class TKelObjectDataFile : public TKelObjectDataCustom {
   bool LoadFromStream(Stream& stream) override;
 
   TFileIOLib File;
+};
+
+// "img" and "simg": a display object.
+class TKelObjectDataImage : public TKelObjectDataCustom {
+ public:
+  TKelObjectDataImage(std::string_view name, uint8_t typeCode, uint8_t drawCategory, std::unique_ptr<TImageLib> image);
+  TImageLib* Display() override { return image_.get(); }
+  void Reset() override;
+  void GetInfo(std::string& text) override;
+  bool SaveToStream(Stream& stream) override;
+  bool LoadFromStream(Stream& stream) override;
+  void Update(TARGB8888* target, uint32_t eventMask, int elapsed) override;
+  void Draw(TARGB8888* target, uint32_t layerMask) override;
+  void MouseEvent(uint32_t eventMask, uint32_t buttons, int x, int y) override;
+  void RestoreState() override;
+  void RememberState() override;
+  int GetPriority() const override;
+  bool HitTest(uint32_t eventMask, int x, int y) override;
+  bool BlocksBelow() const override;
+  bool GetCursorTarget(uint32_t eventMask, CursorTarget& out) override;
+
+ private:
+  std::unique_ptr<TImageLib> image_;
 };
 
 // "snd" and "dsnd": a channel of the sound system, numbered by the name's field after

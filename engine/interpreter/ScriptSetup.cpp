@@ -190,6 +190,7 @@ std::unique_ptr<TKelObjectDataCustom> TKelScript::CreateObject(std::string_view 
   const std::string type = CaseFold(typeName);
   ScriptObjectParts parts;
   parts.sound = sound_;
+  if (services_ && services_->parts) parts.makeImage = [this] { return services_->parts->MakeImage(sound_); };
   if (services_) {
     parts.readDataFile = services_->openDataFile;
     parts.resolveDataName = services_->resolveDataName;

@@ -348,6 +348,56 @@ TEST_F(NestedTest, OnePictureAnimation) {
   EXPECT_FALSE(anim.LoadFromStream(nullptr, "a.b"));
 }
 
+TEST_F(NestedTest, LinkPicturesAndTheMessageSurface) {
+  // The inner animation shows its entry "*link2" (a red 2 x 2 picture of its own).
+  TABMPData10 data;
+  data.Width = data.Height = 8;
+  TABMPLayer10& layer = data.Motion(0).Layer(0);
+  layer.Keys.resize(2);
+  layer.Keys[0] = Layer(2);
+  layer.Keys[1] = layer.Keys[0];
+  layer.Keys[1].Time = 100000;
+  AnimationFileSpec spec;
+  AnimationImageSpec image;
+  image.Name = "*link2";
+  image.Kind = 0;
+  image.FileName = "own.bmp";
+  image.Data = Bmp(2, 2, 0xFFFF0000);
+  spec.Images.push_back(image);
+  const std::string innerFile = WriteAnimationFile(data, spec);
+
+  struct Case {
+    const char* what;
+    int16_t link;
+    int32_t expectWidth;  // of the picture drawn
+  } cases[] = {{"link index 1: the caller's entry 1", 1, 3}, {"no link: its own picture", -1, 2}};
+  for (const auto& c : cases) {
+    TABMPKey k = Layer(7);
+    k.Links[2] = c.link;
+    Scene s({k});
+    s.AddPicture(1, 1, 0xFF000000);
+    s.AddPicture(3, 3, 0xFF00FF00);
+    MemoryStream inner(innerFile);
+    ASSERT_TRUE(s.anim.LoadImageData(0, &inner, "inner.b"));
+    const auto& log = s.Draw();
+    ASSERT_EQ(log.Count(), 1u) << c.what;
+    ASSERT_NE(log.Get(0).Image, nullptr);
+    EXPECT_EQ(log.Get(0).Image->GetWidth(), c.expectWidth) << c.what;
+  }
+
+  TABMPKey k = Layer(2);
+  Scene s({k, k}, {"plain", "*MesSurface"});
+  s.AddPicture(2, 2, 0xFF000000);
+  auto surface = Picture(5, 5, 0xFFFFFFFF);
+  s.anim.SetMessageSurface(surface.get());
+  EXPECT_EQ(s.Draw().Get(1).Image, s.Shown(0));  // the flag is off
+  s.target.ClearLogs();
+  s.anim.MessageSurfaceFlag = true;
+  const auto& log = s.Draw();
+  EXPECT_EQ(log.Get(0).Image, s.Shown(0));
+  EXPECT_EQ(log.Get(1).Image, surface.get());
+}
+
 // Filters: the commands a string runs.
 class Recorder : public TImageFilterOperations {
  public:

@@ -9,23 +9,14 @@
 
 #include "graphics/BlendKernels.h"
 
+#include "tests/graphics/ImageFixtures.h"
+
 namespace kel {
 namespace {
 
-// An image whose pixels come from a function of (x, y), edges replicated, alpha recomputed.
-void Paint(TARGB8888& image, int w, int h, const std::function<uint32_t(int, int)>& pixel) {
-  image.SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) image.Bitmap()->Rows[y][x] = pixel(x, y);
-  image.Bitmap()->ReplicateEdges();
-  image.RecomputeAlpha();
-}
-
-void Fill(TARGB8888& image, int w, int h, uint32_t c) {
-  Paint(image, w, h, [c](int, int) { return c; });
-}
-
-uint32_t At(const TARGB8888& image, int x, int y) { return image.Bitmap()->Rows[y][x]; }
+using test::Paint;
+using test::Fill;
+using test::At;
 
 // Opaque and distinct: 0xFF00YYXX.
 uint32_t Coord(int x, int y) { return 0xFF000000u | uint32_t(y) << 8 | uint32_t(x); }

@@ -11,18 +11,13 @@
 #include "graphics/BlendKernels.h"
 #include "graphics/ImageScaling.h"
 
+#include "tests/graphics/ImageFixtures.h"
+
 namespace kel {
 namespace {
 
-void Paint(TARGB8888& image, int w, int h, const std::function<uint32_t(int, int)>& pixel) {
-  image.SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) image.Bitmap()->Rows[y][x] = pixel(x, y);
-  image.Bitmap()->ReplicateEdges();
-  image.RecomputeAlpha();
-}
-
-uint32_t At(const TARGB8888& image, int x, int y) { return image.Bitmap()->Rows[y][x]; }
+using test::Paint;
+using test::At;
 
 std::vector<uint32_t> Row(const TARGB8888& image, int y) {
   return {image.Bitmap()->Rows[y], image.Bitmap()->Rows[y] + image.Bitmap()->Width};

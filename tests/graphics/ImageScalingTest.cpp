@@ -6,22 +6,14 @@
 #include <random>
 #include <vector>
 
+#include "tests/graphics/ImageFixtures.h"
+
 namespace kel {
 namespace {
 
-void Paint(TARGB8888& image, int w, int h, const std::function<uint32_t(int, int)>& pixel) {
-  image.SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) image.Bitmap()->Rows[y][x] = pixel(x, y);
-  image.Bitmap()->ReplicateEdges();
-  image.RecomputeAlpha();
-}
-
-void Fill(TARGB8888& image, int w, int h, uint32_t c) {
-  Paint(image, w, h, [c](int, int) { return c; });
-}
-
-uint32_t At(const TARGB8888& image, int x, int y) { return image.Bitmap()->Rows[y][x]; }
+using test::Paint;
+using test::Fill;
+using test::At;
 
 std::vector<uint32_t> Row(const TARGB8888& image, int y) {
   return {image.Bitmap()->Rows[y], image.Bitmap()->Rows[y] + image.Bitmap()->Width};

@@ -18,13 +18,37 @@ TEST(ScriptObjectClasses, EveryKeywordHasItsCodeAndCategory) {
     ASSERT_NE(o, nullptr) << c.keyword;
     EXPECT_EQ(o->TypeCode(), c.typeCode);
     EXPECT_EQ(o->DrawCategory(), c.drawCategory);
-    EXPECT_EQ(o->GetPriority(), -10000);
+    // Display objects sort by their depth; the others behind every one of them.
+    EXPECT_EQ(o->GetPriority(), o->Display() ? 0 : -10000) << c.keyword;
     codes.insert(c.typeCode);
   }
   // 1..39 but 26 and the plug-in code 35.
   EXPECT_EQ(codes.size(), 37u);
   EXPECT_FALSE(codes.count(26));
   EXPECT_EQ(MakeScriptObject("nope", "x", {}), nullptr);
+}
+
+TEST(ScriptObjectClasses, ImageInfoAndCursorTarget) {
+  auto o = MakeScriptObject("img", "pic", {});
+  TImageLib& image = *o->Display();
+  image.MoveTo(10, 20, 3, 100, 100, 0, 0);
+  image.Show();
+  std::string info;
+  o->GetInfo(info);
+  EXPECT_EQ(info, "show(1) file() pos(10,20,3) alp(255) motion(0:)");
+  EXPECT_EQ(o->GetPriority(), 3);
+  TKelObjectDataCustom::CursorTarget t;
+  EXPECT_FALSE(o->GetCursorTarget(255, t));  // no select point
+  image.SetSelectPoint(5, 6);
+  image.TabNumber = 7;
+  ASSERT_TRUE(o->GetCursorTarget(255, t));
+  EXPECT_EQ(t.x, 15);
+  EXPECT_EQ(t.y, 26);
+  EXPECT_EQ(t.tab, 7);
+  image.MouseMask = 2;
+  EXPECT_FALSE(o->GetCursorTarget(1, t));
+  image.BlocksBelow = 1;
+  EXPECT_TRUE(o->BlocksBelow());
 }
 
 TEST(ScriptObjectClasses, SoundChannelComesFromTheName) {
