@@ -104,6 +104,13 @@ TKelObjectDataImage::TKelObjectDataImage(std::string_view name, uint8_t typeCode
                                          std::unique_ptr<TImageLib> image)
     : TKelObjectDataCustom(name, typeCode, drawCategory), image_(image ? std::move(image) : std::make_unique<TImageLib>()) {}
 
+bool TKelObjectDataImage::SwapPayload(TKelObjectDataCustom& other) {
+  auto* image = dynamic_cast<TKelObjectDataImage*>(&other);
+  if (!image) return false;
+  image_.swap(image->image_);
+  return true;
+}
+
 void TKelObjectDataImage::Reset() {
   TKelObjectDataCustom::Reset();
   image_->Reset();

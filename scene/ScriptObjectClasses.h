@@ -84,6 +84,7 @@ class TKelObjectDataImage : public TKelObjectDataCustom {
   bool HitTest(uint32_t eventMask, int x, int y) override;
   bool BlocksBelow() const override;
   bool GetCursorTarget(uint32_t eventMask, CursorTarget& out) override;
+  bool SwapPayload(TKelObjectDataCustom& other) override;
 
  private:
   std::unique_ptr<TImageLib> image_;

@@ -123,6 +123,20 @@ TEST(SwapObjects, BySoundChannelsPayloadsOrNotAtAll) {
   EXPECT_EQ(h.sound.StreamChannels().At(4)->status, 3);
   EXPECT_EQ(h.sound.StreamChannels().At(1)->status, 0);
 
+  // Image objects exchange their display objects.
+  test::ScriptHarness i;
+  ASSERT_TRUE(i.RunScript("@@top\n\\gvar,img,a,b\n"));
+  TKelObjectDataCustom* a = i.Script().ObjectManager().FindObject("0_a,0");
+  TKelObjectDataCustom* b = i.Script().ObjectManager().FindObject("0_b,0");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  TImageLib* shownByA = a->Display();
+  TImageLib* shownByB = b->Display();
+  EXPECT_TRUE(i.Script().SwapObjects("0_a,0", "0_b,0"));
+  EXPECT_EQ(a->Display(), shownByB);
+  EXPECT_EQ(b->Display(), shownByA);
+  i.Stop();
+
   test::ScriptHarness g;
   ASSERT_TRUE(g.RunScript("@@top\n\\swap,sys,dat\n"));
   EXPECT_EQ(g.FirstError(), std::string(msg::kSwapObjectsFailed) + "sys/dat");
