@@ -31,13 +31,13 @@ const std::vector<std::string>& Files() {
   static const std::vector<std::string> files = [] {
     std::vector<std::string> out;
     for (int i = 0; i < 16; ++i) {
-      tools::ToneSpec spec;
-      spec.frames = 441000;
-      spec.tones = {110.0 * (1 + i % 5), 440.0 + 30 * i, 1800.0 + 100 * i};
-      spec.sweepTo = 900.0 + 50 * i;
-      spec.noise = 0.05;
-      spec.seed = static_cast<uint32_t>(i + 1);
-      out.push_back(tools::EncodeToneOgg(spec));
+      tools::ToneSpec tone;
+      tone.frames = 441000;
+      tone.tones = {110.0 * (1 + i % 5), 440.0 + 30 * i, 1800.0 + 100 * i};
+      tone.sweepTo = 900.0 + 50 * i;
+      tone.noise = 0.05;
+      tone.seed = static_cast<uint32_t>(i + 1);
+      out.push_back(tools::EncodeToneOgg(tone));
     }
     return out;
   }();

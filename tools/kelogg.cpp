@@ -39,7 +39,7 @@ std::string Unescape(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  kel::tools::ToneSpec spec;
+  kel::tools::ToneSpec tone;
   std::string outPath;
   bool tonesGiven = false;
   double seconds = -1;
@@ -52,42 +52,42 @@ int main(int argc, char** argv) {
     const bool hasValue = i + 1 < argc;
     if (arg.rfind("--", 0) == 0 && !hasValue) return Usage();
     if (arg == "--rate") {
-      spec.rate = std::atoi(argv[++i]);
+      tone.rate = std::atoi(argv[++i]);
     } else if (arg == "--channels") {
-      spec.channels = std::atoi(argv[++i]);
+      tone.channels = std::atoi(argv[++i]);
     } else if (arg == "--seconds") {
       seconds = std::atof(argv[++i]);
     } else if (arg == "--frames") {
-      spec.frames = std::atoll(argv[++i]);
+      tone.frames = std::atoll(argv[++i]);
     } else if (arg == "--tone") {
-      if (!tonesGiven) spec.tones.clear();
+      if (!tonesGiven) tone.tones.clear();
       tonesGiven = true;
-      spec.tones.push_back(std::atof(argv[++i]));
+      tone.tones.push_back(std::atof(argv[++i]));
     } else if (arg == "--amplitude") {
-      spec.amplitude = std::atof(argv[++i]);
+      tone.amplitude = std::atof(argv[++i]);
     } else if (arg == "--sweep-to") {
-      spec.sweepTo = std::atof(argv[++i]);
+      tone.sweepTo = std::atof(argv[++i]);
     } else if (arg == "--noise") {
-      spec.noise = std::atof(argv[++i]);
+      tone.noise = std::atof(argv[++i]);
     } else if (arg == "--lead-silence") {
-      spec.leadSilence = std::atof(argv[++i]);
+      tone.leadSilence = std::atof(argv[++i]);
     } else if (arg == "--seed") {
-      spec.seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+      tone.seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
     } else if (arg == "--quality") {
-      spec.quality = std::atof(argv[++i]);
+      tone.quality = std::atof(argv[++i]);
     } else if (arg == "--comment") {
-      spec.comments.push_back(Unescape(argv[++i]));
+      tone.comments.push_back(Unescape(argv[++i]));
     } else if (arg.rfind("--", 0) == 0 || !outPath.empty()) {
       return Usage();
     } else {
       outPath = arg;
     }
   }
-  if (outPath.empty() || spec.rate <= 0 || (spec.channels != 1 && spec.channels != 2)) return Usage();
-  if (seconds >= 0) spec.frames = static_cast<int64_t>(seconds * spec.rate + 0.5);
-  if (spec.frames < 0 || spec.frames > int64_t{3600} * spec.rate) return Usage();
+  if (outPath.empty() || tone.rate <= 0 || (tone.channels != 1 && tone.channels != 2)) return Usage();
+  if (seconds >= 0) tone.frames = static_cast<int64_t>(seconds * tone.rate + 0.5);
+  if (tone.frames < 0 || tone.frames > int64_t{3600} * tone.rate) return Usage();
   try {
-    const std::string bytes = kel::tools::EncodeToneOgg(spec);
+    const std::string bytes = kel::tools::EncodeToneOgg(tone);
     std::ofstream out(outPath, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
