@@ -79,6 +79,21 @@ TEST(ImageCommands, SettersAndTheirQueries) {
       {"\\fr,0,0,10,20,$FF00FF00\\gf", {1}, {"rect,0,0,10,20,$ff00ff00"}},
       {"\\m,2\\?m", {2}, {"*OffMouse"}},
       {"\\m,\"*OffMouse\"\\gm", {2}, {"*OffMouse"}},
+      {"\\m,2\\m,\"nope\"\\?m", {2}, {"*OffMouse"}},  // a state without a motion changes nothing
+      {"\\l,\"a.b\"\\e,\\gm", {3}, {"*Enable"}},
+      {"\\p,1,2,3,0\\a,5,0\\in,0\\i\\?p,0,0", {0, 0, 0}, {}},
+      {"\\p,1,2,3,0\\a,5,0\\in,0\\i\\?a", {255}, {}},
+      {"\\in,0\\i\\?in", {255}, {}},
+      {"\\mm,4\\?mm", {4, 100}, {}},
+      {"\\lsk,3,40\\?lsk,3", {40}, {}},
+      {"\\li,3,\"b.png\"\\?li,3", {}, {"b.png"}},
+      {"\\li,3,\"b.png\"\\li,3,\"\"\\?li,3", {}, {""}},  // an empty name clears the entry
+      {"\\ls,31,\"b.png\"\\?ls,31", {}, {"b.png"}},
+      {"\\sc,5\\?sc", {5}, {}},
+      {"\\dc,15\\?dc", {15}, {}},
+      {"\\?sc", {14}, {}},  // the defaults: stream count - 2, effect count - 4
+      {"\\?dc", {12}, {}},
+      {"\\?wh,0", {0, 0}, {}},  // no such entry: nothing set
   };
   Check(rows);
 }
@@ -94,12 +109,69 @@ TEST(ImageCommands, RangeErrors) {
       {"\\gfk,32,1", {}, {}, "\\gfk\x81" "F"},
       {"\\?gfk,0", {}, {}, "\\?gfk\x81" "F"},
       {"\\sc,99", {}, {}, "\\sc:"},
+      {"\\sc,16\\?sc", {14}, {}, "\\sc:"},  // the channel stays
+      {"\\dc,16", {}, {}, "\\dc:"},
       {"\\dc,-1", {}, {}, "\\dc:"},
       {"\\mem,pic", {}, {""}, "\\mem:"},
       {"\\li,0,\"nothere.png\"", {}, {}, "FileIO"},  // the search path reports the missing file
       {"\\?lv,300", {}, {}, ""},
   };
   Check(rows);
+}
+
+TEST(ImageCommands, LoadFailuresNameTheFiles) {
+  const test::CommandRow rows[] = {
+      {"\\l,\"a.b\",\"b.png\"\\?l", {}, {"", ""},
+       "\\l\x81" "F\x89\xE6\x91\x9C\x82\xCC\x83\x8D\x81[\x83h\x82\xC9\x8E\xB8\x94s\x81" "Fa.b:b.png"},
+      {"\\li,3,\"b.png\"\\?li,3", {}, {""},
+       "\\li\x81" "F\x89\xE6\x91\x9C\x82\xCC\x83\x8D\x81[\x83h\x82\xC9\x8E\xB8\x94s\x81" "FNo3:b.png"},
+      {"\\ls,7,\"a.b\"", {}, {},
+       "\\ls\x81" "F\x83T\x83" "E\x83\x93\x83h\x82\xCC\x83\x8D\x81[\x83h\x82\xC9\x8E\xB8\x94s\x81" "FNo7:a.b"},
+  };
+  test::CheckRows(
+      [] {
+        auto r = MakeRig();
+        r->Animation("pic")->refuse = true;
+        return r;
+      },
+      "pic", rows);
+}
+
+TEST(ImageCommands, AnimationFacts) {
+  auto r = MakeRig();
+  test::FakeAnimation& anim = *r->Animation("pic");
+  anim.length = 1234;
+  anim.speed = 0.5f;
+  r->Exec("pic", "\\?tt");
+  EXPECT_EQ(r->h.Int("ResultInt[0]"), 1234);
+  r->Exec("pic", "\\?ps");
+  EXPECT_EQ(r->h.Int("ResultInt[0]"), 50);
+  EXPECT_EQ(r->h.FirstError(), "");
+}
+
+TEST(ImageCommands, OldLoadTimeInvalidityDropsTheNextFramesTime) {
+  for (const bool on : {false, true}) {
+    auto r = MakeRig();
+    SystemConfig().OldLoadTimeInvalidity = on;
+    r->Exec("pic", "\\p,0,0,0,0\\mm,1\\p,100,0,0,1000\\l,\"a.b\"");
+    r->h.Run(1, 500);
+    SystemConfig().OldLoadTimeInvalidity = false;
+    EXPECT_EQ(r->Display("pic")->CurrentX(), on ? 0 : 50) << on;
+  }
+}
+
+TEST(ImageCommands, DisplayRectShowsTheObjectOnlyUnderTheMouse) {
+  auto r = MakeRig();
+  r->Exec("pic", "\\l,\"a.b\"\\e,1\\p,100,100,0,0\\ds,0,0,50,20");
+  TImageLib& img = *r->Display("pic");
+  test::FakeAnimation& anim = *r->Animation("pic");
+  const std::pair<int, int> points[] = {{110, 110}, {160, 110}, {110, 125}, {149, 119}};
+  const size_t drawn[] = {1, 1, 1, 2};
+  for (size_t i = 0; i < 4; ++i) {
+    img.MouseEvent(1, 0, points[i].first, points[i].second);
+    img.Draw(nullptr, 255);
+    EXPECT_EQ(anim.drawnAlpha.size(), drawn[i]) << i;
+  }
 }
 
 TEST(ImageCommands, LayerQueryLeavesResultsEmpty) {
