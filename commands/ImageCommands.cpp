@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "commands/CommandFields.h"
 #include "commands/ImageMessages.h"
 #include "engine/interpreter/CommandCode.h"
 #include "engine/interpreter/KelScript.h"
@@ -24,31 +25,7 @@ namespace im = image_messages;
 constexpr int kLayerCount = 256;
 constexpr size_t kUserTextLength = 63;
 
-// The fields of one command line. A field past the end of the line is a script error of
-// the line (logged once), read as an empty field so that nothing is touched beyond it.
-class Fields {
- public:
-  Fields(TKelScript& script, ScriptParams& params) : script_(script), params_(params) {}
-  const std::string& Raw(size_t i) {
-    static const std::string kEmpty;
-    if (i < params_.size()) return params_[i];
-    if (!reported_) {
-      reported_ = true;
-      LogError(params_[0] + ":List index out of bounds (" + std::to_string(i) + ")");
-    }
-    return kEmpty;
-  }
-  bool Empty(size_t i) { return Raw(i).empty(); }
-  TReturnValue Value(size_t i) { return script_.EvalParam(Raw(i)); }
-  int32_t Int(size_t i) { return Value(i).Int; }
-  std::string Text(size_t i) { return Value(i).Text; }
-  bool Failed() const { return reported_; }
-
- private:
-  TKelScript& script_;
-  ScriptParams& params_;
-  bool reported_ = false;
-};
+using Fields = CommandFields;
 
 std::string FindFile(TKelScript& script, const std::string& name) {
   return name.empty() ? std::string() : script.SearchPath().FindFile(name, true, true);

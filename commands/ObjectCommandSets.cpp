@@ -3,10 +3,13 @@
 #include "commands/ImageCommands.h"
 #include "commands/InputCommands.h"
 #include "commands/PluginObjectCommands.h"
+#include "commands/SoundCommands.h"
 
 namespace kel {
 
 void InstallObjectCommands(ObjectCommandTable& table) {
+  table.Install(kSoundObjectType, SoundObjectCommand);
+  table.Install(kDirectSoundObjectType, DirectSoundObjectCommand);
   table.Install(kInputObjectType, InputObjectCommand);
   table.Install(kSystemKeyObjectType, SystemKeyObjectCommand);
   table.Install(kImageObjectType, ImageObjectCommand);

@@ -10,6 +10,7 @@
 #include "foundation/SystemData.h"
 #include "scene/KelObjectManager.h"
 #include "scene/ScriptObjectClasses.h"
+#include "tests/commands/CommandRows.h"
 #include "tests/engine/ScriptHarness.h"
 #include "tests/scene/FakeAnimation.h"
 
@@ -49,25 +50,9 @@ struct Rig {
   TImageLib* img = nullptr;
 };
 
-struct Row {
-  const char* lines;  // run on "pic"; the last one is the query looked at
-  std::vector<int> ints;
-  std::vector<std::string> strs;
-  const char* error = "";  // the start of the first logged error
-};
+using Row = test::CommandRow;
 
-void Check(const Row& row) {
-  Rig r;
-  r.Exec(row.lines);
-  EXPECT_TRUE(r.h.FirstError().starts_with(row.error)) << row.lines << " -> " << r.h.FirstError();
-  if (!*row.error) {
-    EXPECT_EQ(r.h.FirstError(), "") << row.lines;
-  }
-  for (size_t i = 0; i < row.ints.size(); ++i)
-    EXPECT_EQ(r.h.Int("ResultInt[" + std::to_string(i) + "]"), row.ints[i]) << row.lines << " int " << i;
-  for (size_t i = 0; i < row.strs.size(); ++i)
-    EXPECT_EQ(r.h.Str("ResultStr[" + std::to_string(i) + "]"), row.strs[i]) << row.lines << " str " << i;
-}
+void Check(const Row& row) { test::CheckRow<Rig>(row); }
 
 TEST(ImageCommands, SettersAndTheirQueries) {
   const Row rows[] = {
