@@ -8,9 +8,10 @@ namespace kel {
 const std::string& CommandFields::Raw(size_t i) {
   static const std::string kEmpty;
   if (i < params_.size()) return params_[i];
-  if (!reported_) {
-    reported_ = true;
-    LogError(params_[0] + ":List index out of bounds (" + std::to_string(i) + ")");
+  if (!failed_) {
+    failed_ = true;
+    LogError((params_.empty() ? std::string() : params_[0]) + ":List index out of bounds (" + std::to_string(i) +
+             ")");
   }
   return kEmpty;
 }

@@ -1,8 +1,11 @@
 #pragma once
-// The parameter fields of one command line as a handler reads them. A field past the end of
-// the line is a script error of the line (logged once) and reads as an empty field, so that
-// nothing is touched beyond it.
+// The parameter fields of one command line as a handler reads them: raw texts (to test a
+// field for emptiness before it is evaluated), evaluated values, integers and texts.
+// The interpreter pads every line to nine fields; a handler that reads past the end of a
+// shorter list gets the field list's index error as a script error of the line, logged
+// once, and an empty field, so nothing beyond the list is ever touched.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,22 +16,20 @@ namespace kel {
 
 class CommandFields {
  public:
-  CommandFields(TKelScript& script, ScriptParams& params) : script_(script), params_(params) {}
-  // The field as written.
+  CommandFields(TKelScript& script, const ScriptParams& params) : script_(script), params_(params) {}
+
   const std::string& Raw(size_t i);
   bool Empty(size_t i) { return Raw(i).empty(); }
-  // The field evaluated in the scope of the current routine.
   TReturnValue Value(size_t i);
   int32_t Int(size_t i) { return Value(i).Int; }
   std::string Text(size_t i) { return Value(i).Text; }
-  // True once a field past the end was read.
-  bool Failed() const { return reported_; }
-  size_t Count() const { return params_.size(); }
+  // True once a field past the end was read: the line has failed.
+  bool Failed() const { return failed_; }
 
  private:
   TKelScript& script_;
-  ScriptParams& params_;
-  bool reported_ = false;
+  const ScriptParams& params_;
+  bool failed_ = false;
 };
 
 }  // namespace kel

@@ -25,8 +25,6 @@ namespace im = image_messages;
 constexpr int kLayerCount = 256;
 constexpr size_t kUserTextLength = 63;
 
-using Fields = CommandFields;
-
 std::string FindFile(TKelScript& script, const std::string& name) {
   return name.empty() ? std::string() : script.SearchPath().FindFile(name, true, true);
 }
@@ -36,7 +34,7 @@ int RoundToInt(float v) { return static_cast<int>(RoundHalfAway(v)); }
 }  // namespace
 
 bool ScriptImageCommand(TKelScript& script, uint32_t code, ScriptParams& params, TImageLib& image) {
-  Fields f(script, params);
+  CommandFields f(script, params);
   TImageAnimation* anim = image.Animation();
   auto resultInt = [&](int i, int32_t v) { script.SetVarInt("ResultInt", i, v); };
   auto resultStr = [&](int i, std::string_view v) { script.SetVarStr("ResultStr", i, v); };
@@ -139,7 +137,7 @@ bool ScriptImageCommand(TKelScript& script, uint32_t code, ScriptParams& params,
     case Cmd("mem"): {
       const std::string listName = f.Text(1);
       const std::string comment = anim ? anim->Comment() : std::string();
-      TKelObjectDataCustom* target = f.Failed() ? nullptr : script.ObjectManager().FindObject(listName);
+      TKelObjectDataCustom* target = f.Failed() ? nullptr : script.Owner().ObjectManager().FindObject(listName);
       auto* list = dynamic_cast<TKelObjectDataStringList*>(target);
       if (!list) {
         if (!f.Failed()) LogError(im::kMemNotList);
@@ -422,19 +420,6 @@ bool ScriptImageCommand(TKelScript& script, uint32_t code, ScriptParams& params,
     case Cmd("?vtn"): query(); resultInt(0, image.VolumeType()); return true;
     default: return false;
   }
-}
-
-bool ImageObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params, TKelObjectDataCustom& object) {
-  TImageLib* image = object.Display();
-  return image && ScriptImageCommand(script, code, params, *image);
-}
-
-bool CursorObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params, TKelObjectDataCustom&) {
-  return ScriptImageCommand(script, code, params, script.GetRootScript().CursorImage());
-}
-
-bool SysCursorObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params, TKelObjectDataCustom&) {
-  return ScriptImageCommand(script, code, params, script.GetRootScript().SystemCursorImage());
 }
 
 }  // namespace kel

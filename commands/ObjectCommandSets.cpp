@@ -1,9 +1,9 @@
 #include "commands/ObjectCommandSets.h"
 
-#include "commands/ImageCommands.h"
 #include "commands/InputCommands.h"
 #include "commands/PluginObjectCommands.h"
 #include "commands/SoundCommands.h"
+#include "commands/VisualObjectCommands.h"
 
 namespace kel {
 
@@ -14,6 +14,9 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kSystemKeyObjectType, SystemKeyObjectCommand);
   table.Install(kImageObjectType, ImageObjectCommand);
   table.Install(kSysImageObjectType, ImageObjectCommand);
+  table.Install(kMessageObjectType, MessageObjectCommand);
+  table.Install(kButtonObjectType, ButtonObjectCommand);
+  table.Install(kSysButtonObjectType, ButtonObjectCommand);
   table.Install(kCursorObjectType, CursorObjectCommand);
   table.Install(kSysCursorObjectType, SysCursorObjectCommand);
   table.Install(kPluginObjectType, DLLObjectCommand);

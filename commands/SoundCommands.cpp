@@ -170,7 +170,7 @@ bool SoundObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params,
     }
     case Cmd("agc"): {
       const int32_t limit = f.Int(1);
-      if (f.Count() > 4 && !f.Empty(4)) {
+      if (params.size() > 4 && !f.Empty(4)) {
         const int32_t gain = f.Int(2), step = f.Int(3), quiet = f.Int(4);
         if (!f.Failed()) player.SetAGC(ch, gain, step, limit, quiet);
       } else if (!f.Failed()) {
