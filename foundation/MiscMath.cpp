@@ -1,5 +1,6 @@
 #include "foundation/MiscMath.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -153,6 +154,12 @@ int32_t ArcTan2Units(int32_t x, int32_t y) {
 float TableArcTan2F(int32_t x, int32_t y) { return static_cast<float>(ArcTan2Units(x, y) * kPi / 512); }
 
 int64_t RoundHalfAway(float x) {
+  // Below 2^62 the sum with one half is exact in double, or (for magnitudes below 2^-30)
+  // rounds to one half, so the truncation is the extended one without its cost.
+  if (std::fabs(x) < 0x1p62f) {
+    const double d = x;
+    return static_cast<int64_t>(d >= 0 ? d + 0.5 : d - 0.5);
+  }
   Ext v = x;
   return TruncToInt64(v >= 0 ? v + 0.5L : v - 0.5L);
 }
@@ -280,10 +287,35 @@ void MatrixTranslate(Matrix4& m, float x, float y, float z) {
 
 Matrix4 MatrixMultiply(const Matrix4& a, const Matrix4& b) {
   Matrix4 c{};
+  bool finite = true;
+  for (size_t i = 0; i < 16; ++i) finite = finite && std::isfinite(a[i]) && std::isfinite(b[i]);
+  if (!finite) {
+    for (size_t r = 0; r < 4; ++r) {
+      for (size_t col = 0; col < 4; ++col) {
+        Ext sum = 0;
+        for (size_t k = 0; k < 4; ++k) sum += Ext{a[r * 4 + k]} * b[k * 4 + col];
+        c[r * 4 + col] = static_cast<float>(sum);
+      }
+    }
+    return c;
+  }
+  // The scene's matrices are mostly zeros. With finite factors a term with a zero factor is
+  // a zero that cannot change the sum (it starts at +0 and never becomes -0), so only the
+  // other terms are added, in the same order: the same result at a fraction of the cost.
+  unsigned rows[4] = {}, cols[4] = {};
+  for (unsigned r = 0; r < 4; ++r) {
+    for (unsigned k = 0; k < 4; ++k) {
+      if (a[r * 4 + k] != 0) rows[r] |= 1u << k;
+      if (b[k * 4 + r] != 0) cols[r] |= 1u << k;
+    }
+  }
   for (size_t r = 0; r < 4; ++r) {
     for (size_t col = 0; col < 4; ++col) {
       Ext sum = 0;
-      for (size_t k = 0; k < 4; ++k) sum += Ext{a[r * 4 + k]} * b[k * 4 + col];
+      for (unsigned terms = rows[r] & cols[col]; terms != 0; terms &= terms - 1) {
+        size_t k = static_cast<size_t>(std::countr_zero(terms));
+        sum += Ext{a[r * 4 + k]} * b[k * 4 + col];
+      }
       c[r * 4 + col] = static_cast<float>(sum);
     }
   }
