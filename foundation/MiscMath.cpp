@@ -261,21 +261,51 @@ Vector3 VectorNormalize(const Vector3& v) {
   return {static_cast<float>(v.x / length), static_cast<float>(v.y / length), static_cast<float>(v.z / length)};
 }
 
+namespace {
+
+// The float of a value known to lie within err of y, when every value there rounds to the
+// same float; else the float of the exact computation.
+template <typename Exact>
+float FloatWithin(double y, double err, Exact exact) {
+  const float low = static_cast<float>(y - err), high = static_cast<float>(y + err);
+  if (std::bit_cast<uint32_t>(low) == std::bit_cast<uint32_t>(high)) return low;
+  return static_cast<float>(exact());
+}
+
+// The cosine and sine of a turn as floats of the extended-precision functions. Those reduce
+// every argument the slow way; the double functions land within (|r| + 1) * 2^-52 of the
+// true value (the extended ones far closer), so where no float boundary lies that near they
+// give the same float, and the extended functions decide the rest.
+void CosSin(float turns, float& c, float& s) {
+  const Ext r = turns * 2 * kPi;
+  const double d = static_cast<double>(r);
+  if (!std::isfinite(d)) {
+    c = static_cast<float>(std::cos(r));
+    s = static_cast<float>(std::sin(r));
+    return;
+  }
+  const double err = (std::fabs(d) + 1) * 0x1p-50;
+  c = FloatWithin(std::cos(d), err, [r] { return std::cos(r); });
+  s = FloatWithin(std::sin(d), err, [r] { return std::sin(r); });
+}
+
+}  // namespace
+
 void MatrixRotateX(Matrix4& m, float turns) {
-  Ext r = turns * 2 * kPi;
-  float c = static_cast<float>(std::cos(r)), s = static_cast<float>(std::sin(r));
+  float c, s;
+  CosSin(turns, c, s);
   m = {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1};
 }
 
 void MatrixRotateY(Matrix4& m, float turns) {
-  Ext r = turns * 2 * kPi;
-  float c = static_cast<float>(std::cos(r)), s = static_cast<float>(std::sin(r));
+  float c, s;
+  CosSin(turns, c, s);
   m = {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1};
 }
 
 void MatrixRotateZ(Matrix4& m, float turns) {
-  Ext r = turns * 2 * kPi;
-  float c = static_cast<float>(std::cos(r)), s = static_cast<float>(std::sin(r));
+  float c, s;
+  CosSin(turns, c, s);
   m = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 }
 

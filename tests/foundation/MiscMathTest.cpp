@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "foundation/LittleEndian.h"
 
@@ -253,6 +254,29 @@ TEST(MiscMathTest, MatrixMultiplyMatchesTheFullSum) {
     for (size_t i = 0; i < 16; ++i) {
       ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i])) << "round " << round << " element " << i;
     }
+  }
+}
+
+TEST(MiscMathTest, RotationsMatchTheExtendedFunctions) {
+  std::vector<float> turns = {0, -0.0f, 0.25f, 0.5f, 0.75f, 1, -0.25f, 1.0f / 3, 0.125f, 1e-30f, 1e6f, 3e38f,
+                              std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  std::mt19937 gen(21);
+  for (int i = 0; i < 200000; ++i) {
+    const float ranges[] = {1, 8, 1000, 1e7f};
+    turns.push_back(std::uniform_real_distribution<float>(-ranges[i % 4], ranges[i % 4])(gen));
+    turns.push_back(static_cast<float>(i % 3600) / 3600);  // every tenth of a degree
+  }
+  for (float t : turns) {
+    const long double r = t * 2 * 3.14159265L;
+    const uint32_t c = std::bit_cast<uint32_t>(static_cast<float>(std::cos(r)));
+    const uint32_t s = std::bit_cast<uint32_t>(static_cast<float>(std::sin(r)));
+    Matrix4 m;
+    MatrixRotateZ(m, t);
+    ASSERT_EQ(std::bit_cast<uint32_t>(m[0]), c) << t;
+    ASSERT_EQ(std::bit_cast<uint32_t>(m[1]), s) << t;
+    MatrixRotateX(m, t);
+    ASSERT_EQ(std::bit_cast<uint32_t>(m[5]), c) << t;
+    ASSERT_EQ(std::bit_cast<uint32_t>(m[6]), s) << t;
   }
 }
 
