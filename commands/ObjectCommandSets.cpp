@@ -1,8 +1,8 @@
 #include "commands/ObjectCommandSets.h"
 
-#include "commands/ImageCommands.h"
 #include "commands/InputCommands.h"
 #include "commands/PluginObjectCommands.h"
+#include "commands/VisualObjectCommands.h"
 
 namespace kel {
 
@@ -11,6 +11,9 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kSystemKeyObjectType, SystemKeyObjectCommand);
   table.Install(kImageObjectType, ImageObjectCommand);
   table.Install(kSysImageObjectType, ImageObjectCommand);
+  table.Install(kMessageObjectType, MessageObjectCommand);
+  table.Install(kButtonObjectType, ButtonObjectCommand);
+  table.Install(kSysButtonObjectType, ButtonObjectCommand);
   table.Install(kCursorObjectType, CursorObjectCommand);
   table.Install(kSysCursorObjectType, SysCursorObjectCommand);
   table.Install(kPluginObjectType, DLLObjectCommand);
