@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "commands/CommandFields.h"
 #include "commands/ImageMessages.h"
 #include "engine/interpreter/CommandCode.h"
 #include "engine/interpreter/KelScript.h"
@@ -24,32 +25,6 @@ namespace im = image_messages;
 constexpr int kLayerCount = 256;
 constexpr size_t kUserTextLength = 63;
 
-// The fields of one command line. A field past the end of the line is a script error of
-// the line (logged once), read as an empty field so that nothing is touched beyond it.
-class Fields {
- public:
-  Fields(TKelScript& script, ScriptParams& params) : script_(script), params_(params) {}
-  const std::string& Raw(size_t i) {
-    static const std::string kEmpty;
-    if (i < params_.size()) return params_[i];
-    if (!reported_) {
-      reported_ = true;
-      LogError(params_[0] + ":List index out of bounds (" + std::to_string(i) + ")");
-    }
-    return kEmpty;
-  }
-  bool Empty(size_t i) { return Raw(i).empty(); }
-  TReturnValue Value(size_t i) { return script_.EvalParam(Raw(i)); }
-  int32_t Int(size_t i) { return Value(i).Int; }
-  std::string Text(size_t i) { return Value(i).Text; }
-  bool Failed() const { return reported_; }
-
- private:
-  TKelScript& script_;
-  ScriptParams& params_;
-  bool reported_ = false;
-};
-
 std::string FindFile(TKelScript& script, const std::string& name) {
   return name.empty() ? std::string() : script.SearchPath().FindFile(name, true, true);
 }
@@ -59,7 +34,7 @@ int RoundToInt(float v) { return static_cast<int>(RoundHalfAway(v)); }
 }  // namespace
 
 bool ScriptImageCommand(TKelScript& script, uint32_t code, ScriptParams& params, TImageLib& image) {
-  Fields f(script, params);
+  CommandFields f(script, params);
   TImageAnimation* anim = image.Animation();
   auto resultInt = [&](int i, int32_t v) { script.SetVarInt("ResultInt", i, v); };
   auto resultStr = [&](int i, std::string_view v) { script.SetVarStr("ResultStr", i, v); };
@@ -162,7 +137,7 @@ bool ScriptImageCommand(TKelScript& script, uint32_t code, ScriptParams& params,
     case Cmd("mem"): {
       const std::string listName = f.Text(1);
       const std::string comment = anim ? anim->Comment() : std::string();
-      TKelObjectDataCustom* target = f.Failed() ? nullptr : script.ObjectManager().FindObject(listName);
+      TKelObjectDataCustom* target = f.Failed() ? nullptr : script.Owner().ObjectManager().FindObject(listName);
       auto* list = dynamic_cast<TKelObjectDataStringList*>(target);
       if (!list) {
         if (!f.Failed()) LogError(im::kMemNotList);
@@ -445,19 +420,6 @@ bool ScriptImageCommand(TKelScript& script, uint32_t code, ScriptParams& params,
     case Cmd("?vtn"): query(); resultInt(0, image.VolumeType()); return true;
     default: return false;
   }
-}
-
-bool ImageObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params, TKelObjectDataCustom& object) {
-  TImageLib* image = object.Display();
-  return image && ScriptImageCommand(script, code, params, *image);
-}
-
-bool CursorObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params, TKelObjectDataCustom&) {
-  return ScriptImageCommand(script, code, params, script.GetRootScript().CursorImage());
-}
-
-bool SysCursorObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params, TKelObjectDataCustom&) {
-  return ScriptImageCommand(script, code, params, script.GetRootScript().SystemCursorImage());
 }
 
 }  // namespace kel

@@ -11,7 +11,7 @@ struct ErrorLogState {
   std::filesystem::path folder;
   std::string context;
   size_t dropped = 0;
-  bool started = false;  // a line went to the file since the start or the last clear
+  bool started = false;  // a line of this run went to the file
   bool flag = false;
 };
 
@@ -49,18 +49,21 @@ void AppendErrorLogLine(std::string_view line) {
   }
 }
 
+// The file keeps its lines: a reset must not wipe the failures logged before it.
 void ClearErrorLog() {
   ErrorLogState& s = State();
   s.lines.clear();
   s.dropped = 0;
-  s.started = false;
 }
 
 bool ErrorFlag() { return State().flag; }
 void SetErrorFlag(bool on) { State().flag = on; }
 const std::vector<std::string>& ErrorLogLines() { return State().lines; }
 size_t DroppedErrorLogLines() { return State().dropped; }
-void SetErrorLogFolder(const std::filesystem::path& folder) { State().folder = folder; }
+void SetErrorLogFolder(const std::filesystem::path& folder) {
+  State().folder = folder;
+  State().started = false;
+}
 void SetErrorContext(std::string_view context) { State().context = context; }
 
 }  // namespace kel

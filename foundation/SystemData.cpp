@@ -167,10 +167,18 @@ TSystemData InitialSystemData() {
   r.ThumHeight = 72;
   r.DefaultFont = kStandardDefaultFont;
   r.DirectSoundLockTime = 40;
+  // Zero multipliers and extra volumes would mute those groups in a game without a user
+  // settings file, and the first save would keep them muted.
+  r.MulBGMVolume = r.MulVOICEVolume = r.MulSEVolume = 256;
+  r.ExVolume.fill(kExVolumeMissing);
   r.ColorMode = 1;
   r.FPSLimit = 40;
   // Zero would let one key press repeat after the 50 ms floor, and would be saved so.
   r.KeyCallbackTime = 500;
+  // Zero would drop an inactive window to the 5-frame floor and silence the sound when
+  // the window loses focus; both would be saved so.
+  r.FPSDeactiveDecay = 100;
+  r.DirectSoundStickFocus = 1;
   r.StreamLength = 131072;
   r.MovieDecoder = 1;
   r.CRCCheck = 1;

@@ -15,6 +15,8 @@ namespace kel {
 namespace {
 
 constexpr size_t kMaxNameLength = 127;
+// The left button's bit in the input's modifier mask, which mouse events carry.
+constexpr uint32_t kLeftButtonHeld = 8;
 
 bool IsPrivateName(std::string_view name) { return name.starts_with("$$$"); }
 
@@ -295,7 +297,7 @@ void TImageLib::UpdateMouseState(uint32_t buttons) {
   };
   if (!HitTest(0xFFFFFF, mouseX_, mouseY_)) {
     if (c >= 0 && (c == stateMotions_[kOnMouse] || c == stateMotions_[kOnMouseDown])) SetMotion(first({kOffMouse}), false);
-  } else if (buttons & 0x100) {
+  } else if (buttons & kLeftButtonHeld) {
     SetMotion(first({kOnMouseDown, kOnMouse}), false);
   } else {
     SetMotion(first({kOnMouse}), false);

@@ -52,6 +52,8 @@ TEST(DemoSound, MusicLoopsAndEffectsAreHeard) {
     ASSERT_NE(rig.Make(), nullptr);
     ASSERT_TRUE(rig.RecordTo(raw.string()));
     TSoundSystem& sound = *rig.Sound();
+    // No user settings file: every volume kind starts audible.
+    for (int group = 0; group < 16; ++group) EXPECT_EQ(sound.GroupVolume(group), 256) << group;
     ASSERT_TRUE(sound.Streams().Load(0, "sound\\bgm.ogg", 0, false, 0));
     EXPECT_NEAR(sound.Streams().GetLength(0), 4000.0, 50.0);
     sound.Streams().Play(0, true);

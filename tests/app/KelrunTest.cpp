@@ -148,6 +148,22 @@ TEST_F(KelrunTest, ADamagedSystemDataFileIsKeptAside) {
       << next.dump;
 }
 
+// The start's reset empties the lines kept in memory, never the file: a set-up failure stays
+// in "ERRORLOG.txt" beside a later script error.
+TEST_F(KelrunTest, SetUpLinesSurviveALaterError) {
+  Pack({{"StartUp.s", "@@reset\r\n@@top\r\n\\jmp,@@nowhere\r\n"}});
+  game_.Write("SaveData/SystemData.dat", "damaged");
+  EXPECT_EQ(Start("--ticks 5").status, 3);
+  const std::string log = game_.Read("ERRORLOG.txt");
+  EXPECT_TRUE(Has(log, "SystemData.dat:the system data is damaged")) << log;
+  EXPECT_TRUE(Has(log, "@@nowhere")) << log;
+  EXPECT_LT(log.find("SystemData.dat"), log.find("@@nowhere"));
+  // The next run starts a fresh log.
+  Pack({{"StartUp.s", "@@reset\r\n@@top\r\n\\jmp,@@elsewhere\r\n"}});
+  Start("--ticks 5");
+  EXPECT_FALSE(Has(game_.Read("ERRORLOG.txt"), "@@nowhere"));
+}
+
 // A system-data file that cannot be written is an error of the run.
 TEST_F(KelrunTest, AFailedSystemDataWriteIsReported) {
   Pack({{"StartUp.s", "@@reset\r\n@@top\r\n"}});

@@ -5,72 +5,25 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/ObjectCommandSets.h"
 #include "engine/interpreter/KelScript.h"
 #include "foundation/SystemData.h"
+#include "scene/ImageLib.h"
 #include "scene/KelObjectManager.h"
 #include "scene/ScriptObjectClasses.h"
-#include "tests/engine/ScriptHarness.h"
-#include "tests/scene/FakeAnimation.h"
+#include "tests/commands/CommandRig.h"
 
 namespace kel {
 namespace {
 
-// A running script with an image object "pic" over a recording animation and a list "lst".
-struct Rig {
-  Rig() {
-    InstallObjectCommands(h.Script().ObjectCommands());
-    h.AddScript("StartUp.s", "@@top\n\\gvar,list,lst\n\\gvar,img,pic\n\\wait,999999\n");
-    h.AddScript("a.b", "x");
-    h.AddScript("b.png", "x");
-    EXPECT_TRUE(h.Start());
-    h.Run(1);
-    auto a = std::make_unique<test::FakeAnimation>();
-    anim = a.get();
-    ImageFiles files;
-    files.resolve = [](std::string_view n) { return std::string(n); };
-    files.read = [](std::string_view n, std::string& bytes) {
-      bytes.assign(n);
-      return true;
-    };
-    auto image = std::make_unique<TImageLib>(nullptr, std::move(a), files);
-    img = image.get();
-    // The script's "pic" made by the factory, given an animation that records.
-    TKelObjectManager& objects = h.Script().ObjectManager();
-    std::string name;
-    for (int i = 0; i < objects.Count(); ++i)
-      if (objects.At(i)->Name().ends_with("_pic,0")) name = objects.At(i)->Name();
-    EXPECT_TRUE(objects.DeleteObject(name));
-    EXPECT_TRUE(objects.AddObject(std::make_unique<TKelObjectDataImage>(name, 6, 1, std::move(image))));
-  }
-  void Exec(std::string_view lines) { h.Script().ExecCommandText(std::string("\\scp,pic\\") + std::string(lines)); }
-  test::ScriptHarness h;
-  test::FakeAnimation* anim = nullptr;
-  TImageLib* img = nullptr;
-};
-
-struct Row {
-  const char* lines;  // run on "pic"; the last one is the query looked at
-  std::vector<int> ints;
-  std::vector<std::string> strs;
-  const char* error = "";  // the start of the first logged error
-};
-
-void Check(const Row& row) {
-  Rig r;
-  r.Exec(row.lines);
-  EXPECT_TRUE(r.h.FirstError().starts_with(row.error)) << row.lines << " -> " << r.h.FirstError();
-  if (!*row.error) {
-    EXPECT_EQ(r.h.FirstError(), "") << row.lines;
-  }
-  for (size_t i = 0; i < row.ints.size(); ++i)
-    EXPECT_EQ(r.h.Int("ResultInt[" + std::to_string(i) + "]"), row.ints[i]) << row.lines << " int " << i;
-  for (size_t i = 0; i < row.strs.size(); ++i)
-    EXPECT_EQ(r.h.Str("ResultStr[" + std::to_string(i) + "]"), row.strs[i]) << row.lines << " str " << i;
+std::unique_ptr<test::CommandRig> MakeRig() {
+  return std::make_unique<test::CommandRig>(std::vector<std::pair<std::string, std::string>>{{"list", "lst"}, {"img", "pic"}},
+                                            std::vector<std::pair<std::string, std::string>>{{"a.b", "x"}, {"b.png", "x"}});
 }
 
+void Check(std::span<const test::CommandRow> rows) { test::CheckRows(MakeRig, "pic", rows); }
+
 TEST(ImageCommands, SettersAndTheirQueries) {
-  const Row rows[] = {
+  const test::CommandRow rows[] = {
       {"\\p,10,20,30,0\\?p2,0,0", {10, 20, 30, 2000, 2000}, {}},
       {"\\p2,10,20,30,50,200,0\\?p3,0,0", {10, 20, 30, 1000, 4000, 0}, {}},
       {"\\p3,1,2,3,100,100,7,0\\?p3,0,0", {1, 2, 3, 2000, 2000, 7}, {}},
@@ -124,11 +77,11 @@ TEST(ImageCommands, SettersAndTheirQueries) {
       {"\\m,2\\?m", {2}, {"*OffMouse"}},
       {"\\m,\"*OffMouse\"\\gm", {2}, {"*OffMouse"}},
   };
-  for (const Row& row : rows) Check(row);
+  Check(rows);
 }
 
 TEST(ImageCommands, RangeErrors) {
-  const Row rows[] = {
+  const test::CommandRow rows[] = {
       {"\\?li,32", {}, {}, "\\?li\x81" "F"},
       {"\\?ls,-1", {}, {}, "\\?ls\x81" "F"},
       {"\\fo,40,\"x\"", {}, {}, "\\fo\x81" "F"},
@@ -143,55 +96,115 @@ TEST(ImageCommands, RangeErrors) {
       {"\\li,0,\"nothere.png\"", {}, {}, "FileIO"},  // the search path reports the missing file
       {"\\?lv,300", {}, {}, ""},
   };
-  for (const Row& row : rows) Check(row);
+  Check(rows);
 }
 
 TEST(ImageCommands, LayerQueryLeavesResultsEmpty) {
-  Rig r;
-  r.Exec("\\?a\\lv,4,0\\?lv,4");
-  EXPECT_EQ(r.h.Int("ResultInt[0]"), 0);  // the alpha answer is gone
+  auto r = MakeRig();
+  r->Exec("pic", "\\a,77,0\\?a\\lv,4,0\\?lv,4");
+  EXPECT_EQ(r->h.Int("ResultInt[0]"), 0);  // the alpha answer is gone
 }
 
 TEST(ImageCommands, MemFillsTheList) {
-  Rig r;
-  r.anim->comment = "one\r\ntwo";
-  r.Exec("\\mem,lst");
-  EXPECT_EQ(r.h.FirstError(), "");
-  EXPECT_EQ(r.h.Str("ResultStr[0]"), "one\r\ntwo");
-  TKelObjectManager& objects = r.h.Script().ObjectManager();
-  TKelObjectDataStringList* list = nullptr;
-  for (int i = 0; i < objects.Count(); ++i)
-    if (objects.At(i)->Name().ends_with("_lst,0")) list = dynamic_cast<TKelObjectDataStringList*>(objects.At(i));
+  auto r = MakeRig();
+  r->Animation("pic")->comment = "one\r\ntwo";
+  r->Exec("pic", "\\mem,lst");
+  EXPECT_EQ(r->h.FirstError(), "");
+  EXPECT_EQ(r->h.Str("ResultStr[0]"), "one\r\ntwo");
+  auto* list = dynamic_cast<TKelObjectDataStringList*>(r->Object("lst"));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->Lines, (std::vector<std::string>{"one", "two"}));
 }
 
 TEST(ImageCommands, EnableAndDisablePlayStatesOnlyForZero) {
-  Rig r;
-  r.Exec("\\l,\"a.b\"\\e,0");
-  EXPECT_EQ(r.anim->motion, 3);  // "*Enable"
-  r.Exec("\\d,1\\e,1");
-  EXPECT_TRUE(r.img->Visible());
-  EXPECT_EQ(r.anim->motion, 3);
-  r.Exec("\\d,");
-  EXPECT_FALSE(r.img->Visible());  // no "*Disable": hidden
+  auto r = MakeRig();
+  test::FakeAnimation& anim = *r->Animation("pic");
+  TImageLib& img = *r->Display("pic");
+  r->Exec("pic", "\\l,\"a.b\"\\e,0");
+  EXPECT_EQ(anim.motion, 3);  // "*Enable"
+  r->Exec("pic", "\\d,1\\e,1");
+  EXPECT_TRUE(img.Visible());
+  EXPECT_EQ(anim.motion, 3);
+  r->Exec("pic", "\\d,");
+  EXPECT_FALSE(img.Visible());  // no "*Disable": hidden
 }
 
 TEST(ImageCommands, UnknownCodesFallThrough) {
-  Rig r;
-  uint32_t code = 0;
+  auto r = MakeRig();
   ScriptParams params = {"\\zzz"};
-  EXPECT_FALSE(ScriptImageCommand(r.h.Script(), code, params, *r.img));
-  r.Exec("\\zzz");
-  EXPECT_TRUE(r.h.FirstError().find("(img).") != std::string::npos) << r.h.FirstError();
+  EXPECT_FALSE(ScriptImageCommand(r->Script(), 0x7A7A7A, params, *r->Display("pic")));
+  r->Exec("pic", "\\zzz");
+  EXPECT_TRUE(r->h.FirstError().find("(img).") != std::string::npos) << r->h.FirstError();
+}
+
+TEST(ImageCommands, AFieldPastTheEndIsAScriptErrorOfTheLine) {
+  // Engine code may hand a set a line shorter than the interpreter's nine fields.
+  auto r = MakeRig();
+  TImageLib& img = *r->Display("pic");
+  img.MoveTo(5, 6, 7, 100, 100, 0, 0);
+  ScriptParams params = {"\\p", "1", "2"};
+  EXPECT_TRUE(ScriptImageCommand(r->Script(), 0x70, params, img));
+  EXPECT_EQ(r->h.FirstError(), "\\p:List index out of bounds (3)");
+  EXPECT_EQ(img.GetZ(), 7);  // nothing changed
 }
 
 TEST(ImageCommands, CursorObjectsDriveTheRootCursorImages) {
-  Rig r;
-  r.Exec("\\gvar,csr,c\\gvar,scsr,s\\scp,c\\p,7,8,9,0\\scp,s\\p,1,2,3,0");
+  auto r = MakeRig();
+  r->Exec("pic", "\\gvar,csr,c\\gvar,scsr,s\\scp,c\\p,7,8,9,0\\scp,s\\p,1,2,3,0");
+  EXPECT_EQ(r->h.FirstError(), "");
+  EXPECT_EQ(r->Script().CursorImage().GetZ(), 9);
+  EXPECT_EQ(r->Script().SystemCursorImage().GetZ(), 3);
+  r->Exec("c", "\\?hit,0,0");  // cursors take the image set only
+  EXPECT_TRUE(r->h.FirstError().find("(csr).") != std::string::npos) << r->h.FirstError();
+}
+
+TEST(ImageCommands, HitQueryFollowsTheScenesInputRouting) {
+  test::CommandRig r({{"img", "back"}, {"img", "front"}}, {{"a.b", "x"}});
+  // Two 200 x 100 pictures; the front one at z 5 covers the right half of the back one.
+  r.Exec("back", "\\l,\"a.b\"\\e,1\\p,0,0,0,0");
+  r.Exec("front", "\\l,\"a.b\"\\e,1\\p,100,0,5,0");
+  r.h.Run(1);
+  struct Row {
+    const char* object;
+    const char* lines;
+    int32_t result;
+  };
+  const Row rows[] = {
+      {"back", "\\?hit,150,50", 1},
+      {"front", "\\?hit,150,50", 1},
+      {"back", "\\?hit,50,50", 1},
+      {"front", "\\?hit,50,50", 0},
+      {"back", "\\?hit,250,50", 0},
+      {"front", "\\mi,1\\scp,back\\?hit,150,50", 0},  // under a blocking object
+      {"back", "\\?hit,50,50", 1},
+      {"back", "\\?hit,50,\\?hit,50,50", 1},
+  };
+  for (const Row& row : rows) {
+    r.Exec(row.object, row.lines);
+    EXPECT_EQ(r.h.Int("ResultInt[0]"), row.result) << row.object << " " << row.lines;
+  }
   EXPECT_EQ(r.h.FirstError(), "");
-  EXPECT_EQ(r.h.Script().CursorImage().GetZ(), 9);
-  EXPECT_EQ(r.h.Script().SystemCursorImage().GetZ(), 3);
+  // With a coordinate missing, the mouse position is asked.
+  r.h.input.SetMousePos(250, 50);
+  r.h.Run(10);  // past the input's start-up mute
+  EXPECT_EQ(r.h.input.MouseX(), 250);
+  r.Exec("front", "\\?hit,150,");
+  EXPECT_EQ(r.h.Int("ResultInt[0]"), 1);
+  r.h.input.SetMousePos(0, 500);
+  r.h.Run(1);
+  r.Exec("front", "\\?hit,,50");
+  EXPECT_EQ(r.h.Int("ResultInt[0]"), 0);
+}
+
+TEST(ImageCommands, EveryVisualHandlerTakesTheHitQuery) {
+  test::CommandRig r({{"simg", "s"}, {"msg", "m"}, {"btn", "b"}, {"sbtn", "sb"}});
+  for (const char* object : {"s", "m", "b", "sb"}) {
+    r.Exec(object, "\\?hit,0,0");
+    EXPECT_EQ(r.h.FirstError(), "") << object;
+  }
+  r.Exec("s", "\\p,1,2,3,0\\?p,0,0");
+  EXPECT_EQ(r.h.Int("ResultInt[2]"), 3);
+  EXPECT_EQ(r.h.FirstError(), "");
 }
 
 }  // namespace

@@ -26,9 +26,15 @@ TEST_F(ErrorLogTest, FormatsFlagsAndTruncatesOnFirstLine) {
   LogError("ctx", "second");
   EXPECT_EQ(dir_.Read("ERRORLOG.txt"), "[ERROR]:first\r\n[ERROR]ctx:second\r\n");
   EXPECT_EQ(ErrorLogLines().size(), 2u);
+  // A clear (an engine reset) empties the lines in memory; the file keeps every line of the run.
   ClearErrorLog();
   LogError("third");
-  EXPECT_EQ(dir_.Read("ERRORLOG.txt"), "[ERROR]:third\r\n");
+  EXPECT_EQ(ErrorLogLines(), std::vector<std::string>{"[ERROR]:third"});
+  EXPECT_EQ(dir_.Read("ERRORLOG.txt"), "[ERROR]:first\r\n[ERROR]ctx:second\r\n[ERROR]:third\r\n");
+  // A new run (the log pointed at its game folder) starts the file anew.
+  SetErrorLogFolder(dir_.path());
+  LogError("fourth");
+  EXPECT_EQ(dir_.Read("ERRORLOG.txt"), "[ERROR]:fourth\r\n");
 }
 
 TEST_F(ErrorLogTest, UnwritableFolderIsSwallowed) {
@@ -56,7 +62,7 @@ TEST_F(ErrorLogTest, MemoryKeepsTheFirstLinesAndCountsTheRest) {
   ClearErrorLog();
   EXPECT_EQ(DroppedErrorLogLines(), 0u);
   LogError("again");
-  EXPECT_EQ(dir_.Read("ERRORLOG.txt"), "[ERROR]:again\r\n");
+  EXPECT_EQ(ErrorLogLines().size(), 1u);
 }
 
 }  // namespace

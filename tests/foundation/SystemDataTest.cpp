@@ -187,6 +187,14 @@ TEST(SystemDataTest, InitialAndDefaultRecords) {
   EXPECT_EQ(live.ThumWidth, 96);
   EXPECT_EQ(live.FPSLimit, 40);
   EXPECT_EQ(live.BGMVolume, 256);
+  // Without a user settings file no volume group starts muted and the window keeps its
+  // pace and its sound when inactive, as a file lacking those keys reads.
+  EXPECT_EQ(live.MulBGMVolume, 256);
+  EXPECT_EQ(live.MulVOICEVolume, 256);
+  EXPECT_EQ(live.MulSEVolume, 256);
+  for (int32_t v : live.ExVolume) EXPECT_EQ(v, 256);
+  EXPECT_EQ(live.FPSDeactiveDecay, 100);
+  EXPECT_EQ(live.DirectSoundStickFocus, 1);
   EXPECT_EQ(live.MessageSpeed, 10);
   EXPECT_EQ(live.AutoPlayClickTime, 2000);
   EXPECT_EQ(live.ScriptFrameSkip, 1);
@@ -251,7 +259,8 @@ TEST(SystemDataTest, WriterKeepsForeignLinesAndReplacesKeysInPlace) {
   KeyValueLines fresh(Save(InitialSystemData()));
   EXPECT_EQ(fresh.Count(), 94u);
   EXPECT_EQ(fresh.Line(0), "FullScreen=0");
-  EXPECT_EQ(fresh.Line(3), "FPSDeactiveDecay=0");
+  EXPECT_EQ(fresh.Line(3), "FPSDeactiveDecay=100");
+  EXPECT_EQ(fresh.Value("ExVolume[0]"), "256");
   EXPECT_EQ(fresh.Value("KeyCallbackTime"), "500");
   EXPECT_EQ(fresh.Line(21), "ManualAspectMode=1");
   EXPECT_EQ(fresh.Line(26), "Font[0].Name=none");

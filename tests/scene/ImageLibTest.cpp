@@ -135,7 +135,7 @@ TEST_F(ImageLibTest, HoverRules) {
   };
   const Row rows[] = {
       {10, 10, 0, 1},      // over: "*OnMouse"
-      {10, 10, 0x100, 1},  // held, no "*OnMouseDown": stays "*OnMouse"
+      {10, 10, 8, 1},      // held, no "*OnMouseDown": stays "*OnMouse"
       {500, 10, 0, 2},     // left: "*OffMouse"
       {500, 10, 0, 2},
   };
@@ -155,6 +155,29 @@ TEST_F(ImageLibTest, HoverRules) {
   img->Disable();  // no "*Disable": hidden
   EXPECT_FALSE(img->Visible());
   EXPECT_FALSE(img->GetEnabled());
+}
+
+TEST_F(ImageLibTest, PressedOverTheObjectShowsOnMouseDown) {
+  anim->motions.push_back("*OnMouseDown");
+  ASSERT_TRUE(img->LoadImages("pic.b"));
+  img->Enable();
+  img->Update(nullptr, 255, 0);
+  struct Row {
+    int x, y;
+    uint32_t buttons;  // the input's modifier mask: left button 8, right 16, Shift 1
+    int motion;
+  };
+  const Row rows[] = {
+      {10, 10, 8, 4},       // "*OnMouseDown"
+      {10, 10, 0, 1},       // let go: "*OnMouse"
+      {10, 10, 16 | 1, 1},  // right button and Shift: still "*OnMouse"
+      {10, 10, 8 | 1, 4},
+      {500, 10, 8, 2},      // pressed away from it: "*OffMouse"
+  };
+  for (const Row& r : rows) {
+    img->MouseEvent(1, r.buttons, r.x, r.y);
+    EXPECT_EQ(anim->motion, r.motion) << r.x << " " << r.buttons;
+  }
 }
 
 TEST_F(ImageLibTest, DisplayRectFollowsTheMouse) {

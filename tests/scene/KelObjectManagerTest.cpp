@@ -99,6 +99,22 @@ TEST_F(ObjectManager, EqualPrioritiesRouteTheClickToTheNearestEndLast) {
   }
 }
 
+TEST_F(ObjectManager, PriorityChangesAfterAnUpdateReorderTheWalk) {
+  Probe& a = Add(std::make_unique<Probe>("a", 0, 0, 0, 100));
+  Probe& b = Add(std::make_unique<Probe>("b", 5, 0, 0, 100));
+  EXPECT_EQ(m.ClickAt(255, 10, 10, 0xFFE, 1), &a);  // walk b, a
+  a.priority = 9;
+  EXPECT_EQ(m.ClickAt(255, 10, 10, 0xFFE, 1), &a);  // no update yet: the old walk stands
+  m.UpdateAll(nullptr, 255, 16, 0xFFE);
+  EXPECT_EQ(m.ClickAt(255, 10, 10, 0xFFE, 1), &b);  // walk a, b
+  m.UpdateAll(nullptr, 255, 16, 0xFFE);
+  EXPECT_EQ(m.ClickAt(255, 10, 10, 0xFFE, 1), &b);
+  // Same count and priorities, other objects: the walk still follows the list.
+  EXPECT_TRUE(m.DeleteObject("b"));
+  Probe& c = Add(std::make_unique<Probe>("c", 5, 0, 0, 100));
+  EXPECT_EQ(m.ClickAt(255, 10, 10, 0xFFE, 1), &c);  // walk a, c
+}
+
 TEST_F(ObjectManager, BlockingObjectsHideWhatLiesBelow) {
   Probe& back = Add(std::make_unique<Probe>("back", 0, 0, 0, 100));
   Probe& front = Add(std::make_unique<Probe>("front", 10, 0, 0, 100));

@@ -1,0 +1,79 @@
+#include "tests/commands/CommandRig.h"
+
+#include <gtest/gtest.h>
+
+#include "commands/ObjectCommandSets.h"
+#include "engine/interpreter/KelScript.h"
+#include "scene/ImageLib.h"
+#include "scene/KelObjectManager.h"
+#include "scene/ScriptObject.h"
+
+namespace kel::test {
+
+// The null parts, but display objects over a recording animation and the rig's files.
+class CommandRig::Parts : public NullPartsFactory {
+ public:
+  explicit Parts(ScriptHarness& h) : h_(h) {}
+  std::unique_ptr<TImageLib> MakeImage(TSound* sound) override {
+    ImageFiles files;
+    files.resolve = h_.services.resolveDataName;
+    files.read = h_.services.openDataFile;
+    return std::make_unique<TImageLib>(sound, std::make_unique<FakeAnimation>(), std::move(files));
+  }
+
+ private:
+  ScriptHarness& h_;
+};
+
+CommandRig::CommandRig(std::vector<std::pair<std::string, std::string>> objects,
+                       std::vector<std::pair<std::string, std::string>> files, TSound* sound)
+    : parts_(std::make_unique<Parts>(h)) {
+  h.services.parts = parts_.get();
+  if (sound) h.services.sound = sound;
+  InstallObjectCommands(h.Script().ObjectCommands());
+  for (const auto& [name, bytes] : files) h.AddScript(name, bytes);
+  std::string script = "@@top\n";
+  for (const auto& [type, variable] : objects) script += "\\gvar," + type + "," + variable + "\n";
+  script += "\\wait,999999\n";
+  h.AddScript("StartUp.s", script);
+  EXPECT_TRUE(h.Start());
+  h.Run(1);
+  EXPECT_EQ(h.FirstError(), "");
+}
+
+CommandRig::~CommandRig() = default;
+
+void CommandRig::Exec(std::string_view variable, std::string_view lines) {
+  h.Script().ExecCommandText("\\scp," + std::string(variable) + "\\" + std::string(lines));
+}
+
+TKelObjectDataCustom* CommandRig::Object(std::string_view variable) {
+  return h.Script().ObjectManager().FindObject(h.Str(variable));
+}
+
+TImageLib* CommandRig::Display(std::string_view variable) {
+  TKelObjectDataCustom* o = Object(variable);
+  return o ? o->Display() : nullptr;
+}
+
+FakeAnimation* CommandRig::Animation(std::string_view variable) {
+  TImageLib* d = Display(variable);
+  return d ? dynamic_cast<FakeAnimation*>(d->Animation()) : nullptr;
+}
+
+void CheckRows(const std::function<std::unique_ptr<CommandRig>()>& make, std::string_view variable,
+               std::span<const CommandRow> rows) {
+  for (const CommandRow& row : rows) {
+    std::unique_ptr<CommandRig> r = make();
+    r->Exec(variable, row.lines);
+    const std::string error = r->h.FirstError();
+    if (*row.error) EXPECT_TRUE(error.starts_with(row.error)) << row.lines << " -> " << error;
+    else EXPECT_EQ(error, "") << row.lines;
+    for (size_t i = 0; i < row.ints.size(); ++i)
+      EXPECT_EQ(r->h.Int("ResultInt[" + std::to_string(i) + "]"), row.ints[i]) << row.lines << " int " << i;
+    for (size_t i = 0; i < row.strs.size(); ++i)
+      EXPECT_EQ(r->h.Str("ResultStr[" + std::to_string(i) + "]"), row.strs[i]) << row.lines << " str " << i;
+  }
+}
+
+}  // namespace kel::test
