@@ -1,5 +1,6 @@
 #include "foundation/MiscMath.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -153,6 +154,12 @@ int32_t ArcTan2Units(int32_t x, int32_t y) {
 float TableArcTan2F(int32_t x, int32_t y) { return static_cast<float>(ArcTan2Units(x, y) * kPi / 512); }
 
 int64_t RoundHalfAway(float x) {
+  // Below 2^62 the sum with one half is exact in double, or (for magnitudes below 2^-30)
+  // rounds to one half, so the truncation is the extended one without its cost.
+  if (std::fabs(x) < 0x1p62f) {
+    const double d = x;
+    return static_cast<int64_t>(d >= 0 ? d + 0.5 : d - 0.5);
+  }
   Ext v = x;
   return TruncToInt64(v >= 0 ? v + 0.5L : v - 0.5L);
 }
@@ -254,21 +261,51 @@ Vector3 VectorNormalize(const Vector3& v) {
   return {static_cast<float>(v.x / length), static_cast<float>(v.y / length), static_cast<float>(v.z / length)};
 }
 
+namespace {
+
+// The float of a value known to lie within err of y, when every value there rounds to the
+// same float; else the float of the exact computation.
+template <typename Exact>
+float FloatWithin(double y, double err, Exact exact) {
+  const float low = static_cast<float>(y - err), high = static_cast<float>(y + err);
+  if (std::bit_cast<uint32_t>(low) == std::bit_cast<uint32_t>(high)) return low;
+  return static_cast<float>(exact());
+}
+
+// The cosine and sine of a turn as floats of the extended-precision functions. Those reduce
+// every argument the slow way; the double functions land within (|r| + 1) * 2^-52 of the
+// true value (the extended ones far closer), so where no float boundary lies that near they
+// give the same float, and the extended functions decide the rest.
+void CosSin(float turns, float& c, float& s) {
+  const Ext r = turns * 2 * kPi;
+  const double d = static_cast<double>(r);
+  if (!std::isfinite(d)) {
+    c = static_cast<float>(std::cos(r));
+    s = static_cast<float>(std::sin(r));
+    return;
+  }
+  const double err = (std::fabs(d) + 1) * 0x1p-50;
+  c = FloatWithin(std::cos(d), err, [r] { return std::cos(r); });
+  s = FloatWithin(std::sin(d), err, [r] { return std::sin(r); });
+}
+
+}  // namespace
+
 void MatrixRotateX(Matrix4& m, float turns) {
-  Ext r = turns * 2 * kPi;
-  float c = static_cast<float>(std::cos(r)), s = static_cast<float>(std::sin(r));
+  float c, s;
+  CosSin(turns, c, s);
   m = {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1};
 }
 
 void MatrixRotateY(Matrix4& m, float turns) {
-  Ext r = turns * 2 * kPi;
-  float c = static_cast<float>(std::cos(r)), s = static_cast<float>(std::sin(r));
+  float c, s;
+  CosSin(turns, c, s);
   m = {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1};
 }
 
 void MatrixRotateZ(Matrix4& m, float turns) {
-  Ext r = turns * 2 * kPi;
-  float c = static_cast<float>(std::cos(r)), s = static_cast<float>(std::sin(r));
+  float c, s;
+  CosSin(turns, c, s);
   m = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 }
 
@@ -280,10 +317,35 @@ void MatrixTranslate(Matrix4& m, float x, float y, float z) {
 
 Matrix4 MatrixMultiply(const Matrix4& a, const Matrix4& b) {
   Matrix4 c{};
+  bool finite = true;
+  for (size_t i = 0; i < 16; ++i) finite = finite && std::isfinite(a[i]) && std::isfinite(b[i]);
+  if (!finite) {
+    for (size_t r = 0; r < 4; ++r) {
+      for (size_t col = 0; col < 4; ++col) {
+        Ext sum = 0;
+        for (size_t k = 0; k < 4; ++k) sum += Ext{a[r * 4 + k]} * b[k * 4 + col];
+        c[r * 4 + col] = static_cast<float>(sum);
+      }
+    }
+    return c;
+  }
+  // The scene's matrices are mostly zeros. With finite factors a term with a zero factor is
+  // a zero that cannot change the sum (it starts at +0 and never becomes -0), so only the
+  // other terms are added, in the same order: the same result at a fraction of the cost.
+  unsigned rows[4] = {}, cols[4] = {};
+  for (unsigned r = 0; r < 4; ++r) {
+    for (unsigned k = 0; k < 4; ++k) {
+      if (a[r * 4 + k] != 0) rows[r] |= 1u << k;
+      if (b[k * 4 + r] != 0) cols[r] |= 1u << k;
+    }
+  }
   for (size_t r = 0; r < 4; ++r) {
     for (size_t col = 0; col < 4; ++col) {
       Ext sum = 0;
-      for (size_t k = 0; k < 4; ++k) sum += Ext{a[r * 4 + k]} * b[k * 4 + col];
+      for (unsigned terms = rows[r] & cols[col]; terms != 0; terms &= terms - 1) {
+        size_t k = static_cast<size_t>(std::countr_zero(terms));
+        sum += Ext{a[r * 4 + k]} * b[k * 4 + col];
+      }
       c[r * 4 + col] = static_cast<float>(sum);
     }
   }

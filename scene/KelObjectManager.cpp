@@ -83,16 +83,23 @@ bool TKelObjectManager::InSet(const TKelObjectDataCustom& object, uint16_t categ
 
 const std::vector<size_t>& TKelObjectManager::PriorityOrder() {
   const size_t n = objects_.size();
-  if (order_.size() != n) {
+  bool changed = order_.size() != n;
+  if (changed) {
     order_.resize(n);
     priorities_.resize(n);
     resort_ = true;
   }
   if (!resort_) return order_;
+  resort_ = false;
+  // The sort depends on the priorities alone, so when none changed (the usual frame, as
+  // every update flags a re-sort) the last order stands.
   for (size_t i = 0; i < n; ++i) {
-    order_[i] = i;
-    priorities_[i] = objects_[i]->GetPriority();
+    const int priority = objects_[i]->GetPriority();
+    changed = changed || priority != priorities_[i];
+    priorities_[i] = priority;
   }
+  if (!changed) return order_;
+  for (size_t i = 0; i < n; ++i) order_[i] = i;
   // Selection sort, taking among equals the entry nearest the end of the unsorted part:
   // scripts rely on that order among objects at one depth.
   for (size_t p = 0; p + 1 < n; ++p) {
@@ -101,7 +108,6 @@ const std::vector<size_t>& TKelObjectManager::PriorityOrder() {
       if (priorities_[order_[q]] > priorities_[order_[best]]) best = q;
     std::swap(order_[p], order_[best]);
   }
-  resort_ = false;
   return order_;
 }
 
@@ -124,7 +130,7 @@ int TKelObjectManager::ToInt(float v) {
   return static_cast<int>(v);
 }
 
-void TKelObjectManager::UpdateAll(TARGB8888* target, uint32_t eventMask, int elapsed, uint16_t categories) {
+void TKelObjectManager::UpdateAll(TARGB8888CellDraw* target, uint32_t eventMask, int elapsed, uint16_t categories) {
   for (size_t i = 0; i < objects_.size(); ++i) {
     TKelObjectDataCustom& o = *objects_[i];
     if (!InSet(o, categories)) continue;
@@ -134,7 +140,7 @@ void TKelObjectManager::UpdateAll(TARGB8888* target, uint32_t eventMask, int ela
   resort_ = true;
 }
 
-void TKelObjectManager::Draw(TARGB8888* target, uint32_t layerMask, bool drawFixed, uint16_t categories) {
+void TKelObjectManager::Draw(TARGB8888CellDraw* target, uint32_t layerMask, bool drawFixed, uint16_t categories) {
   for (size_t i = 0; i < objects_.size(); ++i) {
     TKelObjectDataCustom& o = *objects_[i];
     if (!InSet(o, categories)) continue;

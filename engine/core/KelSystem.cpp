@@ -12,6 +12,7 @@
 #include "foundation/ErrorLog.h"
 #include "foundation/MiscMath.h"
 #include "foundation/SystemData.h"
+#include "graphics/ImageDrawing.h"
 #include "graphics/KelGraphic.h"
 #include "platform/Clock.h"
 #include "scene/Input.h"
@@ -215,6 +216,8 @@ uint8_t TKelSystem::Step() {
 
   uint8_t result = 0;
   if (Running) {
+    // Interlaced frames draw the other field each tick.
+    ToggleInterlaceField();
     try {
       StepState(elapsed);
     } catch (const std::bad_alloc& e) {

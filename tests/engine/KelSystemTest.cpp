@@ -20,6 +20,7 @@
 #include "graphics/ARGB8888.h"
 #include "graphics/ARGB8888Font.h"
 #include "graphics/DirectXPack.h"
+#include "graphics/ImageDrawing.h"
 #include "platform/headless/FixedFontEnumerator.h"
 #include "platform/headless/FixedSystemInfo.h"
 #include "platform/headless/ScriptedMessageBoxes.h"
@@ -132,6 +133,20 @@ TEST(KelSystemTest, WaitFrameSleepsOutTheIntervalAndClampsTheElapsedTime) {
   EXPECT_EQ(system.WaitFrame(25), 5000);
   system.LastFrameTime = clock.NowMs() + 100000;  // the timer went backwards
   EXPECT_EQ(system.WaitFrame(25), 1);
+}
+
+// Interlaced drawing takes the other field each running tick; a paused engine keeps it.
+TEST(KelSystemTest, EachRunningTickFlipsTheInterlaceField) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  ASSERT_TRUE(rig.Start());
+  const int32_t field = InterlaceField();
+  rig.Step();
+  EXPECT_EQ(InterlaceField(), field ^ 1);
+  rig.Step();
+  EXPECT_EQ(InterlaceField(), field);
+  rig.System().SetRunning(false);
+  rig.Step();
+  EXPECT_EQ(InterlaceField(), field);
 }
 
 TEST(KelSystemTest, CaptionTokens) {

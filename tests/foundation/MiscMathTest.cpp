@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "foundation/LittleEndian.h"
 
@@ -91,6 +93,15 @@ TEST(MiscMathTest, ConversionsTruncateRoundAndSaturate) {
   } cases[] = {{2.5f, 3},  {-2.5f, -3}, {0.49f, 0},     {0.49999997f, 0}, {-0.5f, -1},
                {1e30f, INT64_MAX}, {-1e30f, INT64_MIN}, {std::numeric_limits<float>::quiet_NaN(), 0}};
   for (const Case& c : cases) EXPECT_EQ(RoundHalfAway(c.x), c.rounded) << c.x;
+  // Every magnitude, halves and their neighbours against the extended sum and truncation.
+  std::mt19937 gen(9);
+  for (int i = 0; i < 1000000; ++i) {
+    float x = std::bit_cast<float>(static_cast<uint32_t>(gen()));
+    if (i % 4 == 0) x = std::nextafter(std::trunc(x) + 0.5f, (i & 2) ? 0.0f : x);
+    if (!(std::fabs(x) < 0x1p63f)) continue;
+    const long double v = x;
+    ASSERT_EQ(RoundHalfAway(x), static_cast<int64_t>(std::trunc(v >= 0 ? v + 0.5L : v - 0.5L))) << x;
+  }
 }
 
 TEST(MiscMathTest, RandomTableSequenceAndFile) {
@@ -209,6 +220,64 @@ TEST(MiscMathTest, VectorsAndMatrices) {
   EXPECT_EQ(r[14], 0);
   EXPECT_EQ(r[15], 1);
   EXPECT_EQ(r[1], rz[1]);
+}
+
+// Every term in extended precision, summed in order: what MatrixMultiply must give bit for bit.
+Matrix4 FullProduct(const Matrix4& a, const Matrix4& b) {
+  Matrix4 c{};
+  for (size_t r = 0; r < 4; ++r) {
+    for (size_t col = 0; col < 4; ++col) {
+      long double sum = 0;
+      for (size_t k = 0; k < 4; ++k) sum += static_cast<long double>(a[r * 4 + k]) * b[k * 4 + col];
+      c[r * 4 + col] = static_cast<float>(sum);
+    }
+  }
+  return c;
+}
+
+TEST(MiscMathTest, MatrixMultiplyMatchesTheFullSum) {
+  std::mt19937 rng(11);
+  const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-30f, 3e38f, std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
+  for (int round = 0; round < 4000; ++round) {
+    Matrix4 a, b;
+    for (Matrix4* m : {&a, &b}) {
+      for (float& v : *m) {
+        unsigned pick = rng() % 16;
+        // Mostly zeros and ordinary values; specials only in a quarter of the rounds.
+        if (pick < 6) v = (pick & 1) ? -0.0f : 0.0f;
+        else if (pick < 14 || round % 4 != 0) v = std::ldexp(static_cast<float>(static_cast<int>(rng() % 16777216) - 8388608), static_cast<int>(rng() % 40) - 30);
+        else v = specials[rng() % 8];
+      }
+    }
+    Matrix4 got = MatrixMultiply(a, b), want = FullProduct(a, b);
+    for (size_t i = 0; i < 16; ++i) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i])) << "round " << round << " element " << i;
+    }
+  }
+}
+
+TEST(MiscMathTest, RotationsMatchTheExtendedFunctions) {
+  std::vector<float> turns = {0, -0.0f, 0.25f, 0.5f, 0.75f, 1, -0.25f, 1.0f / 3, 0.125f, 1e-30f, 1e6f, 3e38f,
+                              std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  std::mt19937 gen(21);
+  for (int i = 0; i < 200000; ++i) {
+    const float ranges[] = {1, 8, 1000, 1e7f};
+    turns.push_back(std::uniform_real_distribution<float>(-ranges[i % 4], ranges[i % 4])(gen));
+    turns.push_back(static_cast<float>(i % 3600) / 3600);  // every tenth of a degree
+  }
+  for (float t : turns) {
+    const long double r = t * 2 * 3.14159265L;
+    const uint32_t c = std::bit_cast<uint32_t>(static_cast<float>(std::cos(r)));
+    const uint32_t s = std::bit_cast<uint32_t>(static_cast<float>(std::sin(r)));
+    Matrix4 m;
+    MatrixRotateZ(m, t);
+    ASSERT_EQ(std::bit_cast<uint32_t>(m[0]), c) << t;
+    ASSERT_EQ(std::bit_cast<uint32_t>(m[1]), s) << t;
+    MatrixRotateX(m, t);
+    ASSERT_EQ(std::bit_cast<uint32_t>(m[5]), c) << t;
+    ASSERT_EQ(std::bit_cast<uint32_t>(m[6]), s) << t;
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class Probe : public TKelObjectDataCustom {
     ++clicks;
     return HitTest(mask, x, y);
   }
-  void Draw(TARGB8888*, uint32_t) override { drawOrder.push_back(Name()); }
+  void Draw(TARGB8888CellDraw*, uint32_t) override { drawOrder.push_back(Name()); }
   bool GetCursorTarget(uint32_t, CursorTarget& out) override {
     if (!selectable) return false;
     out = {left, top, tab};
@@ -97,6 +97,22 @@ TEST_F(ObjectManager, EqualPrioritiesRouteTheClickToTheNearestEndLast) {
     ASSERT_EQ(hits.size(), row.priorities.size());
     EXPECT_EQ(hits.back(), probes[static_cast<size_t>(row.expected)]);
   }
+}
+
+TEST_F(ObjectManager, PriorityChangesAfterAnUpdateReorderTheWalk) {
+  Probe& a = Add(std::make_unique<Probe>("a", 0, 0, 0, 100));
+  Probe& b = Add(std::make_unique<Probe>("b", 5, 0, 0, 100));
+  EXPECT_EQ(m.ClickAt(255, 10, 10, 0xFFE, 1), &a);  // walk b, a
+  a.priority = 9;
+  EXPECT_EQ(m.ClickAt(255, 10, 10, 0xFFE, 1), &a);  // no update yet: the old walk stands
+  m.UpdateAll(nullptr, 255, 16, 0xFFE);
+  EXPECT_EQ(m.ClickAt(255, 10, 10, 0xFFE, 1), &b);  // walk a, b
+  m.UpdateAll(nullptr, 255, 16, 0xFFE);
+  EXPECT_EQ(m.ClickAt(255, 10, 10, 0xFFE, 1), &b);
+  // Same count and priorities, other objects: the walk still follows the list.
+  EXPECT_TRUE(m.DeleteObject("b"));
+  Probe& c = Add(std::make_unique<Probe>("c", 5, 0, 0, 100));
+  EXPECT_EQ(m.ClickAt(255, 10, 10, 0xFFE, 1), &c);  // walk a, c
 }
 
 TEST_F(ObjectManager, BlockingObjectsHideWhatLiesBelow) {
