@@ -230,7 +230,7 @@ void TImageLib::BuildLocalMatrix() {
                           Translate(current_[0], current_[1], -current_[5]));
 }
 
-void TImageLib::Update(TARGB8888* target, uint32_t, int elapsed) {
+void TImageLib::Update(TARGB8888CellDraw* target, uint32_t, int elapsed) {
   moveLeft_ = std::max(0, moveLeft_ - elapsed);
   RecomputeMove();
   fadeLeft_ = std::max(0, fadeLeft_ - elapsed);
@@ -258,7 +258,7 @@ void TImageLib::Update(TARGB8888* target, uint32_t, int elapsed) {
   lastReportedMotion_ = GetMotionIndex();
 }
 
-void TImageLib::Draw(TARGB8888* target, uint32_t layerMask, float offsetX, float offsetY, float zoomX, float zoomY,
+void TImageLib::Draw(TARGB8888CellDraw* target, uint32_t layerMask, float offsetX, float offsetY, float zoomX, float zoomY,
                      float) {
   if (!(OutputMask & layerMask) || !visible_ || layerNames_[0].empty() || alpha_ == 0 || !animation_) return;
   if (displayRect_[0] != displayRect_[2] && displayRect_[1] != displayRect_[3]) {

@@ -17,7 +17,7 @@
 
 namespace kel {
 
-class TARGB8888;
+class TARGB8888CellDraw;
 class TSound;
 
 // The data-file lookup a display object loads its pictures through.
@@ -47,8 +47,8 @@ class TImageLib {
   // Virtual slots.
   virtual void UpdateMouseState(uint32_t buttons);
   virtual void Reset();
-  virtual void Update(TARGB8888* target, uint32_t layerMask, int elapsed);
-  virtual void Draw(TARGB8888* target, uint32_t layerMask, float offsetX, float offsetY, float zoomX, float zoomY,
+  virtual void Update(TARGB8888CellDraw* target, uint32_t layerMask, int elapsed);
+  virtual void Draw(TARGB8888CellDraw* target, uint32_t layerMask, float offsetX, float offsetY, float zoomX, float zoomY,
                     float angle);
   virtual void MouseEvent(uint32_t eventBit, uint32_t buttons, int x, int y);
   virtual void Show();
@@ -60,7 +60,7 @@ class TImageLib {
   virtual bool SaveToStream(Stream&) { return true; }
   virtual bool LoadFromStream(Stream&) { return true; }
 
-  virtual void Draw(TARGB8888* target, uint32_t layerMask) { Draw(target, layerMask, 0, 0, 1, 1, 0); }
+  virtual void Draw(TARGB8888CellDraw* target, uint32_t layerMask) { Draw(target, layerMask, 0, 0, 1, 1, 0); }
 
   // Pictures.
   bool LoadImages(const LayerNames& names, bool force, bool keepEntries);

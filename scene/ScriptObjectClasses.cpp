@@ -136,11 +136,11 @@ bool TKelObjectDataImage::LoadFromStream(Stream& stream) {
   return true;
 }
 
-void TKelObjectDataImage::Update(TARGB8888* target, uint32_t eventMask, int elapsed) {
+void TKelObjectDataImage::Update(TARGB8888CellDraw* target, uint32_t eventMask, int elapsed) {
   image_->Update(target, eventMask, elapsed);
 }
 
-void TKelObjectDataImage::Draw(TARGB8888* target, uint32_t layerMask) {
+void TKelObjectDataImage::Draw(TARGB8888CellDraw* target, uint32_t layerMask) {
   image_->Draw(target, layerMask, -offsetX_, -offsetY_, scaleX_, scaleY_, angle_);
 }
 

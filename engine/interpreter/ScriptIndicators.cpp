@@ -166,7 +166,7 @@ bool TKelScript::OnSystemButtonClick(uint32_t, int x, int y) {
   const uint32_t mouseMask = stateBlock_.MouseLayerMask();
   TKelObjectDataCustom* hit = objectManager_->ClickAt(mouseMask, x, y, kSystemButtonCategory, 8);
   if (!hit || !hit->Button()) return false;
-  objectManager_->UpdateAll(graphic_->GetBuffer(), mouseMask, 0, kSystemButtonCategory);
+  objectManager_->UpdateAll(graphic_->CellDraw(), mouseMask, 0, kSystemButtonCategory);
   TButtonLib& button = *hit->Button();
   const std::string action = CaseFold(button.ActionName());
   for (const NamedId& entry : kButtonRequests) {

@@ -61,13 +61,13 @@ class FakeAnimation : public TImageAnimation {
   int Length() const override { return length; }
   std::string Comment() const override { return comment; }
   bool ImageSize(int, int&, int&) const override { return false; }
-  void Update(TARGB8888*, int, bool, float, const Matrix4& m) override { local = m; }
+  void Update(TARGB8888CellDraw*, int, bool, float, const Matrix4& m) override { local = m; }
   void PushHitArea(const std::array<float, 8>&, float) override {}
   bool HitTest(int x, int y) const override {
     const int x0 = static_cast<int>(local[12]), y0 = static_cast<int>(local[13]);
     return x >= x0 && x < x0 + width && y >= y0 && y < y0 + height;
   }
-  void Draw(TARGB8888*, const Matrix4&, uint8_t, int, int alpha, float) override { drawnAlpha.push_back(alpha); }
+  void Draw(TARGB8888CellDraw*, const Matrix4&, uint8_t, int, int alpha, float) override { drawnAlpha.push_back(alpha); }
 
   std::vector<std::string> motions = {"idle", "*OnMouse", "*OffMouse", "*Enable"};
   std::vector<std::string> loads;
