@@ -146,6 +146,14 @@ TEST(ImageCommands, AnimationFacts) {
   EXPECT_EQ(r->h.Int("ResultInt[0]"), 1234);
   r->Exec("pic", "\\?ps");
   EXPECT_EQ(r->h.Int("ResultInt[0]"), 50);
+  anim.entrySizes = {{30, 40}, {-1, 0}};
+  const std::pair<const char*, std::vector<int>> sizes[] = {
+      {"\\?wh,0", {30, 40}}, {"\\?wh,1", {0, 0}}, {"\\?wh,2", {0, 0}}, {"\\?wh,-1", {0, 0}}, {"\\?wh", {0, 0}}};
+  for (const auto& [line, wh] : sizes) {
+    r->Exec("pic", "\\a,7,0\\?a" + std::string(line));
+    EXPECT_EQ(r->h.Int("ResultInt[0]"), wh[0]) << line;
+    EXPECT_EQ(r->h.Int("ResultInt[1]"), wh[1]) << line;
+  }
   EXPECT_EQ(r->h.FirstError(), "");
 }
 
