@@ -279,6 +279,26 @@ TEST(ImageCommands, HitQueryFollowsTheScenesInputRouting) {
   EXPECT_EQ(r.h.Int("ResultInt[0]"), 0);
 }
 
+TEST(ImageCommands, CodesAndScopes) {
+  test::CommandRig r({{"img", "a"}, {"img", "b"}}, {});
+  struct Row {
+    const char* lines;
+    int32_t result;
+  };
+  const Row rows[] = {
+      {"\\scp,a\\P,1,2,3,0\\GZ", 3},        // capitals pack alike
+      {"\\scp,a\\tab,4\\?TABLE", 4},        // longer names go by their first four letters
+      {"\\scp,a,b\\p,0,0,7,0\\scp,b\\gz", 7},  // two objects in scope: both move
+      {"\\scp,b\\p,0,0,9,0\\scp,a,b\\gz", 9},  // a query leaves the last object's answer
+      {"\\scp,b,a\\gz", 7},
+  };
+  for (const Row& row : rows) {
+    r.h.Script().ExecCommandText(std::string("\\") + row.lines);
+    EXPECT_EQ(r.h.Int("ResultInt[0]"), row.result) << row.lines;
+  }
+  EXPECT_EQ(r.h.FirstError(), "");
+}
+
 TEST(ImageCommands, EveryVisualHandlerTakesTheHitQuery) {
   test::CommandRig r({{"simg", "s"}, {"msg", "m"}, {"btn", "b"}, {"sbtn", "sb"}});
   for (const char* object : {"s", "m", "b", "sb"}) {
