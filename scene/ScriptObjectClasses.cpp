@@ -120,8 +120,8 @@ void TKelObjectDataImage::GetInfo(std::string& text) {
   const TImageLib& i = *image_;
   text = i.GetEnabled() ? "show(1) " : "show(0) ";
   text += "file(" + i.Names()[0] + ") ";
-  text += "pos(" + std::to_string(i.CurrentX()) + "," + std::to_string(i.CurrentY()) + "," + std::to_string(i.GetZ()) +
-          ") ";
+  text += "pos(" + std::to_string(i.CurrentX()) + "," + std::to_string(i.CurrentY()) + "," +
+          std::to_string(i.CurrentZ()) + ") ";
   text += "alp(" + std::to_string(i.Alpha()) + ") ";
   text += "motion(" + std::to_string(i.GetMotionIndex()) + ":" + i.GetMotionName() + ")";
 }
