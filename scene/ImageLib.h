@@ -99,6 +99,7 @@ class TImageLib {
   // The current (interpolated) values.
   int CurrentX() const { return position_[0]; }
   int CurrentY() const { return position_[1]; }
+  int CurrentZ() const { return position_[2]; }
   void SetHitSize(int left, int top, int right, int bottom) { hitRect_ = {left, top, right, bottom}; }
   void SetDisplayRect(int left, int top, int right, int bottom) { displayRect_ = {left, top, right, bottom}; }
   void SetSelectPoint(int x, int y) { selectX_ = x, selectY_ = y; }
