@@ -5,7 +5,9 @@
 // the screen size. The present copies only the repainted bands.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/Stream.h"
@@ -65,6 +67,9 @@ class TARGB8888CellDraw {
   // The field whose rows an interlaced render leaves alone flips with every such render.
   int32_t InterlaceField() const { return interlaceField_; }
   void SetDebugBands(bool on) { debugBands_ = on; }
+  // Called with true before and false after the bands of a render are painted, so that a
+  // benchmark can tell the pixel work from the logging, sorting and comparing around it.
+  void SetPaintObserver(std::function<void(bool painting)> observer) { paintObserver_ = std::move(observer); }
   // Bands painted by the last render (for tests and the debug markers).
   int32_t PaintedBands() const { return paintedBands_; }
   const TDrawLogStack& FrameLog() const { return frameLog_; }
@@ -123,6 +128,7 @@ class TARGB8888CellDraw {
   std::unique_ptr<BandWorkers> workers_;
   std::vector<std::unique_ptr<Views>> views_;
   std::vector<int32_t> paintList_;  // bands painted this render, in order
+  std::function<void(bool)> paintObserver_;
 };
 
 }  // namespace kel
