@@ -198,6 +198,17 @@ struct Rig {
     form->EngineTick();
   }
 
+  bool Halted() {
+    TKelSystem* system = engine->System();
+    return system == nullptr || system->HaltMode != kHaltNone;
+  }
+  // What stopped the game: its error log.
+  std::string Failure() const {
+    std::string text = "the game halted:";
+    for (const std::string& line : ErrorLogLines()) text += " " + line;
+    return text;
+  }
+
   TARGB8888CellDraw* Compositor() {
     TKelSystem* system = engine->System();
     return system ? system->GameThread().Graphic().CellDraw() : nullptr;
@@ -221,8 +232,8 @@ void SceneFrame(benchmark::State& state) {
   // Start-up, the script's set-up frame and a few frames of motion.
   for (int i = 0; i < 20; ++i) rig.Tick();
   TARGB8888CellDraw* compositor = rig.Compositor();
-  if (!rig.form->Started() || compositor == nullptr || rig.engine->Fatal() || ErrorFlag()) {
-    state.SkipWithError("the game did not start");
+  if (!rig.form->Started() || compositor == nullptr || rig.engine->Fatal() || rig.Halted()) {
+    state.SkipWithError(rig.Failure().c_str());
     return;
   }
   compositor->SetThreadCount(1);
@@ -243,7 +254,7 @@ void SceneFrame(benchmark::State& state) {
   const double total = std::chrono::duration<double>(Clock::now() - start).count();
   const double pixels = std::chrono::duration<double>(paint + rig.timed.spent).count();
   compositor->SetPaintObserver(nullptr);
-  if (ErrorFlag()) state.SkipWithError("the script failed");
+  if (rig.Halted()) state.SkipWithError(rig.Failure().c_str());
   const double n = static_cast<double>(state.iterations());
   state.counters["fps"] = n / total;
   state.counters["outside_share"] = total > 0 ? 1 - pixels / total : 0;
