@@ -251,6 +251,8 @@ void SceneFrame(benchmark::State& state) {
     rig.Tick();
     painted += compositor->PaintedBands();
   }
+  int64_t records = 0;  // of the last frame, over its bands
+  for (int32_t b = 0; b < compositor->BandCount(); ++b) records += static_cast<int64_t>(compositor->BandLog(b).Count());
   const double total = std::chrono::duration<double>(Clock::now() - start).count();
   const double pixels = std::chrono::duration<double>(paint + rig.timed.spent).count();
   compositor->SetPaintObserver(nullptr);
@@ -262,6 +264,7 @@ void SceneFrame(benchmark::State& state) {
   state.counters["present_ms"] = std::chrono::duration<double, std::milli>(rig.timed.spent).count() / n;
   state.counters["bands"] = static_cast<double>(painted) / n;
   state.counters["presents"] = static_cast<double>(rig.timed.presents) / n;
+  state.counters["band_records"] = static_cast<double>(records);
 }
 BENCHMARK(SceneFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
 
