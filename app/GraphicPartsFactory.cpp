@@ -1,7 +1,11 @@
 #include "app/GraphicPartsFactory.h"
 
+#include "foundation/DataFileLookup.h"
 #include "foundation/SystemData.h"
 #include "graphics/KelGraphicObject.h"
+#include "scene/AnimationSoundChannels.h"
+#include "scene/ImageAnimationBMP.h"
+#include "scene/ImageLib.h"
 #include "sound/Sound.h"
 
 namespace kel {
@@ -18,6 +22,19 @@ std::unique_ptr<TKelGraphic> GraphicPartsFactory::MakeGraphic(TSound* sound) {
   s.transitionsOff = [] { return SystemConfig().NamesOnlyMode != 0; };
   s.filterMode = [] { return SystemConfig().TextureFilterMode; };
   return std::make_unique<KelGraphicObject>(std::move(s));
+}
+
+std::unique_ptr<TImageLib> GraphicPartsFactory::MakeImage(TSound* sound) {
+  ImageFiles files;
+  files.resolve = [](std::string_view name) { return ResolveDataName(name); };
+  files.read = [](std::string_view name, std::string& bytes) {
+    std::unique_ptr<MemoryStream> file = OpenDataFile(name);
+    if (!file) return false;
+    bytes = file->TakeBytes();
+    return true;
+  };
+  auto animation = std::make_unique<TImageAnimationBMP>(std::make_unique<TAnimationSoundChannels>(sound));
+  return std::make_unique<TImageLib>(sound, std::move(animation), std::move(files));
 }
 
 }  // namespace kel

@@ -1,6 +1,6 @@
 #pragma once
-// The maker of per-context parts with the real graphic object; the other parts stay null
-// until their layers exist.
+// The maker of per-context parts with the real graphic object and display objects that play
+// animations through it; the other parts stay null until their layers exist.
 
 #include <memory>
 
@@ -11,6 +11,9 @@ namespace kel {
 class GraphicPartsFactory : public NullPartsFactory {
  public:
   std::unique_ptr<TKelGraphic> MakeGraphic(TSound* sound) override;
+  // Pictures come through the installed data-file lookup; animation sounds play on the
+  // sound system's effect channels.
+  std::unique_ptr<TImageLib> MakeImage(TSound* sound) override;
 };
 
 }  // namespace kel

@@ -52,10 +52,10 @@ class QuietAnimation : public TImageAnimation {
   int Length() const override { return 0; }
   std::string Comment() const override { return {}; }
   bool ImageSize(int, int&, int&) const override { return false; }
-  void Update(TARGB8888*, int, bool, float, const Matrix4& m) override { sink += m[12]; }
+  void Update(TARGB8888CellDraw*, int, bool, float, const Matrix4& m) override { sink += m[12]; }
   void PushHitArea(const std::array<float, 8>&, float) override {}
   bool HitTest(int x, int y) const override { return x >= 0 && x < 64 && y >= 0 && y < 64; }
-  void Draw(TARGB8888*, const Matrix4& m, uint8_t, int, int, float) override { sink += m[13]; }
+  void Draw(TARGB8888CellDraw*, const Matrix4& m, uint8_t, int, int, float) override { sink += m[13]; }
   float sink = 0;
 };
 

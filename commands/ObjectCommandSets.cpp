@@ -2,11 +2,14 @@
 
 #include "commands/InputCommands.h"
 #include "commands/PluginObjectCommands.h"
+#include "commands/SoundCommands.h"
 #include "commands/VisualObjectCommands.h"
 
 namespace kel {
 
 void InstallObjectCommands(ObjectCommandTable& table) {
+  table.Install(kSoundObjectType, SoundObjectCommand);
+  table.Install(kDirectSoundObjectType, DirectSoundObjectCommand);
   table.Install(kInputObjectType, InputObjectCommand);
   table.Install(kSystemKeyObjectType, SystemKeyObjectCommand);
   table.Install(kImageObjectType, ImageObjectCommand);

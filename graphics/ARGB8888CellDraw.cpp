@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "graphics/DDDD7.h"
+#include "graphics/ImageDrawing.h"
 #include "graphics/QuadRenderer.h"
 
 namespace kel {
@@ -16,44 +17,6 @@ bool IsPolygonKind(int32_t kind) {
 }
 
 int VertexCount(const TDrawCommand& r) { return r.Count == 3 ? 3 : 4; }
-
-// The rule blend of an unscaled rectangle: where the rule (the source's alpha) lies above the
-// threshold's offset the destination stays, below it the source replaces it. Two pixels a
-// step; a rectangle narrower than two pixels is skipped, as is an odd last column.
-void RuleBlit(TALSGBitmap& dst, const TALSGBitmap& src, int32_t dx, int32_t dy, int32_t sx1, int32_t sy1,
-              int32_t sx2, int32_t sy2, int32_t threshold, int32_t sharpness, int32_t top, int32_t bottom) {
-  if (sx2 < sx1) std::swap(sx1, sx2);
-  if (sy2 < sy1) std::swap(sy1, sy2);
-  if (sx1 < 0) { dx -= sx1; sx1 = 0; }
-  if (sy1 < 0) { dy -= sy1; sy1 = 0; }
-  sx2 = std::min(sx2, src.Width);
-  sy2 = std::min(sy2, src.Height);
-  if (dx < 0) { sx1 -= dx; dx = 0; }
-  if (dy < top) { sy1 += top - dy; dy = top; }
-  sx2 = static_cast<int32_t>(std::min<int64_t>(sx2, int64_t{sx1} + dst.Width - dx));
-  sy2 = static_cast<int32_t>(std::min<int64_t>(sy2, int64_t{sy1} + std::min(bottom, dst.Height) - dy));
-  const int32_t width = (sx2 - sx1) & ~1;
-  if (width < 2 || sy2 <= sy1) return;
-  const int32_t n = std::clamp(sharpness, 0, 7);
-  const int32_t step = 1 << n, k = 256 / step;
-  const int32_t o = std::clamp(threshold, 0, 255) * (k + 255) / 255 - k;
-  for (int32_t sy = sy1; sy < sy2; ++sy) {
-    const int32_t y = dy + (sy - sy1);
-    if (dst.SkipParity >= 0 && (y & 1) == dst.SkipParity) continue;
-    const uint32_t* s = src.Pixel(sx1, sy);
-    uint32_t* d = dst.Pixel(dx, y);
-    for (int32_t x = 0; x < width; ++x) {
-      const int32_t w2 = std::clamp((int32_t(s[x] >> 24) - o) * step, 0, 255) >> 1;
-      uint32_t out = 0;
-      for (int shift = 0; shift < 32; shift += 8) {
-        const int32_t sc = (s[x] >> shift) & 0xFF, dc = (d[x] >> shift) & 0xFF;
-        out |= uint32_t(sc + (((dc - sc) * w2) >> 7)) << shift;
-      }
-      d[x] = out;
-    }
-  }
-  dst.HasAlpha = 1;
-}
 
 void FillRows(TALSGBitmap& b, int32_t top, int32_t bottom, uint32_t colour) {
   for (int32_t y = std::max(top, 0); y < std::min(bottom, b.Height); ++y) std::fill_n(b.Pixel(0, y), b.Width, colour);
@@ -198,7 +161,7 @@ void TARGB8888CellDraw::DrawQuad(const Polygon2D& p, TARGB8888* image, int32_t f
 
 namespace {
 
-TARGB8888CellDraw::Polygon2D RectPolygon(float x1, float y1, float x2, float y2, float u1, float v1, float u2,
+TARGB8888CellDraw::Polygon2D RectPolygon2D(float x1, float y1, float x2, float y2, float u1, float v1, float u2,
                                          float v2) {
   TARGB8888CellDraw::Polygon2D p;
   p.X[0] = p.X[3] = x1;
@@ -217,20 +180,20 @@ TARGB8888CellDraw::Polygon2D RectPolygon(float x1, float y1, float x2, float y2,
 void TARGB8888CellDraw::DrawImageRect(TARGB8888* image, uint32_t playPosition, float x, float y, float sx1,
                                       float sy1, float sx2, float sy2, float order1, int32_t alpha,
                                       uint32_t addColor, uint32_t mulColor, int32_t mode, int32_t filter) {
-  const Polygon2D p = RectPolygon(x, y, x + (sx2 - sx1), y + (sy2 - sy1), sx1, sy1, sx2, sy2);
+  const Polygon2D p = RectPolygon2D(x, y, x + (sx2 - sx1), y + (sy2 - sy1), sx1, sy1, sx2, sy2);
   DrawQuad(p, image, filter, mode, mulColor, addColor, alpha, playPosition, 0, order1);
 }
 
 void TARGB8888CellDraw::FillRect(uint32_t color, int32_t mode, float x1, float y1, float x2, float y2,
                                  float order1, float) {
-  const Polygon2D p = RectPolygon(x1, y1, x2, y2, 0, 0, 0, 0);
+  const Polygon2D p = RectPolygon2D(x1, y1, x2, y2, 0, 0, 0, 0);
   DrawQuad(p, nullptr, 1, mode, color & 0xFFFFFF, 0, int32_t(color >> 24), 0, 0, order1);
 }
 
 void TARGB8888CellDraw::LogImageBlit(TARGB8888* image, int32_t alpha, float x, float y, float sx1, float sy1,
                                      float sx2, float sy2, float order1, uint32_t addColor, uint32_t mulColor,
                                      int32_t mode, int32_t param) {
-  const Polygon2D p = RectPolygon(x, y, x + (sx2 - sx1), y + (sy2 - sy1), sx1, sy1, sx2, sy2);
+  const Polygon2D p = RectPolygon2D(x, y, x + (sx2 - sx1), y + (sy2 - sy1), sx1, sy1, sx2, sy2);
   TDrawCommand r;
   r.Kind = kDrawBlit;
   r.Image = image;
@@ -435,11 +398,12 @@ void TARGB8888CellDraw::Render(uint32_t backColor, bool interlaced, float offset
     invalid_[b] = 0;
   }
 
-  // The field flips every frame, so a band painted in two frames gets both fields.
-  if (interlaced) interlaceField_ ^= 1;
-  const int32_t parity = interlaced ? interlaceField_ : -1;
+  // Interlaced, the rows of the engine's current field are left alone; the engine flips the
+  // field every tick, so a band painted in two frames gets both fields.
+  const bool savedInterlace = InterlaceOption();
+  SetInterlaceOption(interlaced);
   for (TARGB8888* image : {&frame_, &work_, &level_}) {
-    if (image->Bitmap()) image->Bitmap()->SkipParity = parity;
+    if (image->Bitmap()) ApplyInterlace(*image->Bitmap());
   }
   paintList_.clear();
   for (int32_t b = 0; b < BandCount() && b * kBandRows < height_; ++b) {
@@ -491,6 +455,7 @@ void TARGB8888CellDraw::Render(uint32_t backColor, bool interlaced, float offset
     image->SetLinkedImage(nullptr);
     if (image->Bitmap()) image->Bitmap()->SkipParity = -1;
   }
+  SetInterlaceOption(savedInterlace);
   previous_.swap(current_);
   frameLog_.Clear();
   for (auto& band : current_) {
@@ -531,10 +496,9 @@ void TARGB8888CellDraw::DrawRecord(const TDrawCommand& r, TALSGBitmap& target, i
   const int32_t filter = filterOverride != 0 ? filterOverride : r.Filter;
   if (r.Kind == kDrawBlit) {
     if (!r.Image || !r.Image->Bitmap()) return;
-    RuleBlit(*dst, *r.Image->Bitmap(), SaturatingTrunc(std::round(r.X[0])), SaturatingTrunc(std::round(r.Y[0])),
-             SaturatingTrunc(std::round(r.U[0])), SaturatingTrunc(std::round(r.V[0])),
-             SaturatingTrunc(std::round(r.U[2])), SaturatingTrunc(std::round(r.V[2])), r.Alpha, r.Param1, top,
-             bottom);
+    RuleBlitBuffer(*r.Image->Bitmap(), *dst, r.X[0], r.Y[0], SaturatingTrunc(std::round(r.U[0])),
+                   SaturatingTrunc(std::round(r.V[0])), SaturatingTrunc(std::round(r.U[2])),
+                   SaturatingTrunc(std::round(r.V[2])), r.Alpha, r.Param1, top, bottom);
     return;
   }
   TQuadRecord q;

@@ -64,8 +64,6 @@ class TARGB8888CellDraw {
   TARGB8888& FrameImage() { return frame_; }
   TARGB8888& WorkImage() { return work_; }
   TARGB8888& LevelImage() { return level_; }
-  // The field whose rows an interlaced render leaves alone flips with every such render.
-  int32_t InterlaceField() const { return interlaceField_; }
   void SetDebugBands(bool on) { debugBands_ = on; }
   // Called with true before and false after the bands of a render are painted, so that a
   // benchmark can tell the pixel work from the logging, sorting and comparing around it.
@@ -123,7 +121,6 @@ class TARGB8888CellDraw {
   bool blendInRequest_ = false;
   TDrawLogStack frameLog_;
   TCellDrawTransformStack transforms_;
-  int32_t interlaceField_ = 0;
   int32_t paintedBands_ = 0;
   std::unique_ptr<BandWorkers> workers_;
   std::vector<std::unique_ptr<Views>> views_;

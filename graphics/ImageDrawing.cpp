@@ -327,14 +327,22 @@ void RuleBlit(const TARGB8888& source, TARGB8888& dest, float x, float y, int32_
               int32_t sy2, int32_t threshold, int32_t sharpness, int32_t rowFrom, int32_t rowTo,
               PixelBackend backend) {
   if (!HasPixels(source) || !HasPixels(dest)) return;
-  if (!(std::fabs(x) < 1.0e9f) || !(std::fabs(y) < 1.0e9f)) return;
   TALSGBitmap& out = *dest.Bitmap();
   std::unique_ptr<TALSGBitmap> holder;
   const TALSGBitmap* from = DistinctSource(source.Bitmap(), &out, holder);
+  RuleBlitBuffer(*from, out, x, y, sx1, sy1, sx2, sy2, threshold, sharpness, rowFrom, rowTo, backend);
+  SyncAlphaFlag(dest);
+}
+
+void RuleBlitBuffer(const TALSGBitmap& from, TALSGBitmap& out, float x, float y, int32_t sx1, int32_t sy1,
+                    int32_t sx2, int32_t sy2, int32_t threshold, int32_t sharpness, int32_t rowFrom, int32_t rowTo,
+                    PixelBackend backend) {
+  if (from.Width < 1 || from.Height < 1 || out.Width < 1 || out.Height < 1) return;
+  if (!(std::fabs(x) < 1.0e9f) || !(std::fabs(y) < 1.0e9f)) return;
   int32_t dx = int32_t(std::floor(double(x) + 0.5));
   int32_t dy = int32_t(std::floor(double(y) + 0.5));
   IntRect src{HoldCorner(sx1), HoldCorner(sy1), HoldCorner(sx2), HoldCorner(sy2)};
-  if (ClipBlitRects(dx, dy, src, from->Width, from->Height, out.Width, out.Height)) return;
+  if (ClipBlitRects(dx, dy, src, from.Width, from.Height, out.Width, out.Height)) return;
   if (src.Width() < 2) return;
   ApplyInterlace(out);
   const int32_t first = std::max({dy, rowFrom, 0});
@@ -342,12 +350,11 @@ void RuleBlit(const TARGB8888& source, TARGB8888& dest, float x, float y, int32_
   const std::array<uint8_t, 256> weights = RuleWeights(threshold, sharpness);
   for (int32_t row = first; row < last; ++row) {
     if (out.SkipParity >= 0 && (row & 1) == out.SkipParity) continue;
-    const uint32_t* s = from->Rows[src.Top + (row - dy)] + src.Left;
+    const uint32_t* s = from.Rows[src.Top + (row - dy)] + src.Left;
     uint32_t* d = out.Rows[row] + dx;
     RuleRow(s, d, src.Width(), weights, backend);
   }
-  if (first < last && from->HasAlpha) out.HasAlpha = 1;
-  SyncAlphaFlag(dest);
+  if (first < last && from.HasAlpha) out.HasAlpha = 1;
 }
 
 }  // namespace kel

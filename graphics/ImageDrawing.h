@@ -19,9 +19,10 @@
 
 namespace kel {
 
-// The interlace option: while it is on (the compositor renders or presents interlaced), the
-// polygon draws and the rule blit touch only the rows whose parity differs from the current
-// field; the engine flips the field once per tick. Process-wide, main thread only.
+// The interlace option: while it is on (the compositor renders interlaced), the polygon draws
+// and the rule blit touch only the rows whose parity differs from the current field; the
+// engine flips the field once per tick. Process-wide; set on the main thread only (the
+// compositor's band workers read it while a render runs).
 void SetInterlaceOption(bool on);
 bool InterlaceOption();
 void ToggleInterlaceField();
@@ -121,6 +122,12 @@ void DrawEffectPolygon2(const TARGB8888& first, const TARGB8888& second, TARGB88
 void RuleBlit(const TARGB8888& source, TARGB8888& dest, float x, float y, int32_t sx1, int32_t sy1, int32_t sx2,
               int32_t sy2, int32_t threshold, int32_t sharpness, int32_t rowFrom, int32_t rowTo,
               PixelBackend backend = DefaultPixelBackend());
+
+// The same on pixel buffers (the compositor's band views); source must not share dest's pixels.
+// Dest's has-alpha byte is set when a row was blended from a source with alpha.
+void RuleBlitBuffer(const TALSGBitmap& source, TALSGBitmap& dest, float x, float y, int32_t sx1, int32_t sy1,
+                    int32_t sx2, int32_t sy2, int32_t threshold, int32_t sharpness, int32_t rowFrom, int32_t rowTo,
+                    PixelBackend backend = DefaultPixelBackend());
 
 // The rule blend of one pixel pair: source s over destination d with the threshold and
 // sharpness of RuleBlit.

@@ -13,7 +13,7 @@
 
 namespace kel {
 
-class TARGB8888;
+class TARGB8888CellDraw;
 
 class TImageAnimation {
  public:
@@ -64,11 +64,11 @@ class TImageAnimation {
 
   // Advances by `time` units (an absolute time when `absolute`), with the object's depth
   // and local matrix; starts a new set of hit areas.
-  virtual void Update(TARGB8888* target, int time, bool absolute, float depth, const Matrix4& local) = 0;
+  virtual void Update(TARGB8888CellDraw* target, int time, bool absolute, float depth, const Matrix4& local) = 0;
   // A hit area in object space: corners x0..x3 then y0..y3.
   virtual void PushHitArea(const std::array<float, 8>& corners, float depth) = 0;
   virtual bool HitTest(int x, int y) const = 0;
-  virtual void Draw(TARGB8888* target, const Matrix4& matrix, uint8_t filter, int blend, int alpha,
+  virtual void Draw(TARGB8888CellDraw* target, const Matrix4& matrix, uint8_t filter, int blend, int alpha,
                     float depth) = 0;
 };
 

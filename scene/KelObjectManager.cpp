@@ -130,7 +130,7 @@ int TKelObjectManager::ToInt(float v) {
   return static_cast<int>(v);
 }
 
-void TKelObjectManager::UpdateAll(TARGB8888* target, uint32_t eventMask, int elapsed, uint16_t categories) {
+void TKelObjectManager::UpdateAll(TARGB8888CellDraw* target, uint32_t eventMask, int elapsed, uint16_t categories) {
   for (size_t i = 0; i < objects_.size(); ++i) {
     TKelObjectDataCustom& o = *objects_[i];
     if (!InSet(o, categories)) continue;
@@ -140,7 +140,7 @@ void TKelObjectManager::UpdateAll(TARGB8888* target, uint32_t eventMask, int ela
   resort_ = true;
 }
 
-void TKelObjectManager::Draw(TARGB8888* target, uint32_t layerMask, bool drawFixed, uint16_t categories) {
+void TKelObjectManager::Draw(TARGB8888CellDraw* target, uint32_t layerMask, bool drawFixed, uint16_t categories) {
   for (size_t i = 0; i < objects_.size(); ++i) {
     TKelObjectDataCustom& o = *objects_[i];
     if (!InSet(o, categories)) continue;

@@ -41,8 +41,8 @@ class TKelObjectManager {
   int WeightAlong() const { return weightAlong_; }
   int WeightAcross() const { return weightAcross_; }
 
-  void UpdateAll(TARGB8888* target, uint32_t eventMask, int elapsed, uint16_t categories);
-  void Draw(TARGB8888* target, uint32_t layerMask, bool drawFixed, uint16_t categories);
+  void UpdateAll(TARGB8888CellDraw* target, uint32_t eventMask, int elapsed, uint16_t categories);
+  void Draw(TARGB8888CellDraw* target, uint32_t layerMask, bool drawFixed, uint16_t categories);
   void MouseEvent(uint32_t eventMask, uint32_t buttons, int x, int y, uint16_t categories);
   // The last object of `category` in priority order that took the click, or nullptr.
   TKelObjectDataCustom* ClickAt(uint32_t eventMask, int x, int y, uint16_t categories, uint8_t category);

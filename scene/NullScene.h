@@ -19,8 +19,8 @@ class NullImageLib : public TImageLib {
   int FindMotion(std::string_view name) const override;
   void SetState(std::string_view name, bool) override { state.assign(name); }
   void Reset() override { state.clear(); }
-  void Update(TARGB8888*, uint32_t, int elapsed) override { updatedMs += elapsed; }
-  void Draw(TARGB8888*, uint32_t) override { ++draws; }
+  void Update(TARGB8888CellDraw*, uint32_t, int elapsed) override { updatedMs += elapsed; }
+  void Draw(TARGB8888CellDraw*, uint32_t) override { ++draws; }
   void RestoreState() override { ++restores; }
   bool SaveToStream(Stream&) override { return true; }
   bool LoadFromStream(Stream&) override { return true; }

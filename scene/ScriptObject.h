@@ -13,6 +13,7 @@
 namespace kel {
 
 class TARGB8888;
+class TARGB8888CellDraw;
 class TImageLib;
 
 // A message window as the message waits read it.
@@ -74,8 +75,8 @@ class TKelObjectDataCustom {
   virtual void GetInfo(std::string& text) { text.clear(); }
   virtual bool SaveToStream(Stream&) { return true; }
   virtual bool LoadFromStream(Stream&) { return true; }
-  virtual void Update(TARGB8888*, uint32_t /*eventMask*/, int /*elapsed*/) {}
-  virtual void Draw(TARGB8888*, uint32_t /*layerMask*/) {}
+  virtual void Update(TARGB8888CellDraw*, uint32_t /*eventMask*/, int /*elapsed*/) {}
+  virtual void Draw(TARGB8888CellDraw*, uint32_t /*layerMask*/) {}
   virtual void MouseEvent(uint32_t /*eventMask*/, uint32_t /*buttons*/, int /*x*/, int /*y*/) {}
   virtual bool Click(uint32_t /*eventMask*/, int /*x*/, int /*y*/) { return false; }
   virtual void RestoreState() {}

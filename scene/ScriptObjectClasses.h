@@ -75,8 +75,8 @@ class TKelObjectDataImage : public TKelObjectDataCustom {
   void GetInfo(std::string& text) override;
   bool SaveToStream(Stream& stream) override;
   bool LoadFromStream(Stream& stream) override;
-  void Update(TARGB8888* target, uint32_t eventMask, int elapsed) override;
-  void Draw(TARGB8888* target, uint32_t layerMask) override;
+  void Update(TARGB8888CellDraw* target, uint32_t eventMask, int elapsed) override;
+  void Draw(TARGB8888CellDraw* target, uint32_t layerMask) override;
   void MouseEvent(uint32_t eventMask, uint32_t buttons, int x, int y) override;
   void RestoreState() override;
   void RememberState() override;

@@ -168,6 +168,8 @@ int TDSoundChannels::GetStatus(int channel) const {
 
 int32_t TDSoundChannels::GetVolume(int channel) const { return Valid(channel) ? records_[channel].volume : 256; }
 
+int32_t TDSoundChannels::GetGroup(int channel) const { return Valid(channel) ? records_[channel].group : 0; }
+
 std::string TDSoundChannels::GetFileName(int channel) const { return Valid(channel) ? records_[channel].name : ""; }
 
 uint32_t TDSoundChannels::GetDataSize(int channel) const {

@@ -30,20 +30,21 @@ class TDSoundChannels : public TDSound {
   int GetCount() const override { return count_; }
   void SwapChannels(int a, int b) override;
 
-  bool Load(int channel, std::string_view name, int32_t group, bool force, int32_t flags);
+  bool Load(int channel, std::string_view name, int32_t group, bool force, int32_t flags) override;
   // A decoded 44100 Hz 16-bit stereo block (an animation's own sound), kept by identity.
   bool LoadFromMemory(int channel, const MemoryStream* stream, std::string_view name, int32_t group, bool force);
-  void Play(int channel, bool looped, int32_t startMs);
-  void Stop(int channel);
+  void Play(int channel, bool looped, int32_t startMs) override;
+  void Stop(int channel) override;
   // Heard from the next Play.
-  void SetVolume(int channel, int32_t volume);
-  void SetGroup(int channel, int32_t group);
-  int GetStatus(int channel) const;
-  int32_t GetVolume(int channel) const;
-  std::string GetFileName(int channel) const;
+  void SetVolume(int channel, int32_t volume) override;
+  void SetGroup(int channel, int32_t group) override;
+  int GetStatus(int channel) const override;
+  int32_t GetVolume(int channel) const override;
+  int32_t GetGroup(int channel) const override;
+  std::string GetFileName(int channel) const override;
   // Bytes of the channel's decoded sound, 0 when empty.
   uint32_t GetDataSize(int channel) const;
-  void ClearChannel(int channel);
+  void ClearChannel(int channel) override;
   void ClearAll();
 
   void SetGroupVolume(int group, int32_t volume);

@@ -201,6 +201,12 @@ void TSSoundChannels::SetAGC(int channel, int32_t gain, int32_t step, int32_t li
   }
 }
 
+TSSound::AGCSettings TSSoundChannels::GetAGC(int channel) const {
+  if (!Valid(channel)) return {};
+  const TStreamChannelRecord& rec = records_[channel];
+  return {rec.agcLimit, rec.agcGain, rec.agcStep, rec.agcQuiet};
+}
+
 void TSSoundChannels::SetSkipSilence(int channel, int32_t threshold) {
   if (!Valid(channel) || NamesOnly()) return;
   records_[channel].skipSilence = threshold;

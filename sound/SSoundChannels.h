@@ -37,31 +37,31 @@ class TSSoundChannels : public TSSound {
   int GetVolumeGroup(int channel) const override;
   void SwapChannels(int a, int b) override;
 
-  bool Load(int channel, std::string_view name, int32_t group, bool force, int32_t flags);
-  void Play(int channel, bool looped);
-  void Stop(int channel);
-  void Pause(int channel);
-  void SetVolume(int channel, int32_t volume, int32_t fadeMs);
-  void SetPan(int channel, int32_t pan, int32_t fadeMs);
-  void SetPosition(int channel, int32_t ms);
-  void SetGroup(int channel, int32_t group);
-  void SetEqualizer4(int channel, const std::array<int32_t, 4>& gains, int32_t fadeMs);
-  void SetEqualizer8(int channel, const std::array<int32_t, 8>& gains, int32_t fadeMs);
-  void SetAGC(int channel, int32_t gain, int32_t step, int32_t limit, int32_t quiet);
-  void SetAGCLevel(int channel, int32_t limit) { SetAGC(channel, 256, 50, limit, 7); }
-  void SetSkipSilence(int channel, int32_t threshold);
+  bool Load(int channel, std::string_view name, int32_t group, bool force, int32_t flags) override;
+  void Play(int channel, bool looped) override;
+  void Stop(int channel) override;
+  void Pause(int channel) override;
+  void SetVolume(int channel, int32_t volume, int32_t fadeMs) override;
+  void SetPan(int channel, int32_t pan, int32_t fadeMs) override;
+  void SetPosition(int channel, int32_t ms) override;
+  void SetGroup(int channel, int32_t group) override;
+  void SetEqualizer4(int channel, const std::array<int32_t, 4>& gains, int32_t fadeMs) override;
+  void SetEqualizer8(int channel, const std::array<int32_t, 8>& gains, int32_t fadeMs) override;
+  void SetAGC(int channel, int32_t gain, int32_t step, int32_t limit, int32_t quiet) override;
+  AGCSettings GetAGC(int channel) const override;
+  void SetSkipSilence(int channel, int32_t threshold) override;
 
-  std::string GetFileName(int channel) const;
-  int32_t GetVolume(int channel) const;
-  int32_t GetPan(int channel) const;
-  double GetDecodePosition(int channel) const;
-  double GetLength(int channel) const;
-  double GetLevel(int channel, int which) const;
+  std::string GetFileName(int channel) const override;
+  int32_t GetVolume(int channel) const override;
+  int32_t GetPan(int channel) const override;
+  double GetDecodePosition(int channel) const override;
+  double GetLength(int channel) const override;
+  double GetLevel(int channel, int which) const override;
   // The stream buffer's play cursor and size in bytes; both 0 without one.
   void GetBufferPosition(uint32_t& cursor, uint32_t& size) const;
   const TStreamChannelRecord* Record(int channel) const { return Valid(channel) ? &records_[channel] : nullptr; }
 
-  void ClearChannel(int channel);
+  void ClearChannel(int channel) override;
   void ClearAll();
   void SetActive(bool on);
   bool Active() const { return active_; }

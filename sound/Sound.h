@@ -2,14 +2,20 @@
 // The sound system as the script context sees it: the streamed channels (music, voice),
 // the effect channels, and the whole-system operations of a game save and a scene skip.
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "foundation/Stream.h"
 
 namespace kel {
 
 // Streamed channels. Play states: 0 closed, 1 stopped, 2 playing once, 3 playing looped.
+// Volumes and the gain-control levels run 0..256, pans -256..256, times are milliseconds.
+// What the operations without a body here do is what a channel outside the set gets: a set
+// without a device ignores them and answers the defaults.
 class TSSound {
  public:
   virtual ~TSSound() = default;
@@ -22,14 +28,63 @@ class TSSound {
   // Volume group: 0 BGM, 1 voice, 2 SE.
   virtual int GetVolumeGroup(int channel) const = 0;
   virtual void SwapChannels(int a, int b) = 0;
+
+  virtual bool Load(int /*channel*/, std::string_view /*name*/, int32_t /*group*/, bool /*force*/,
+                    int32_t /*flags*/) {
+    return false;
+  }
+  virtual void Play(int /*channel*/, bool /*looped*/) {}
+  virtual void Stop(int /*channel*/) {}
+  // Stops where it is, keeping the position.
+  virtual void Pause(int /*channel*/) {}
+  virtual void ClearChannel(int /*channel*/) {}
+  virtual void SetVolume(int /*channel*/, int32_t /*volume*/, int32_t /*fadeMs*/) {}
+  virtual void SetPan(int /*channel*/, int32_t /*pan*/, int32_t /*fadeMs*/) {}
+  virtual void SetPosition(int /*channel*/, int32_t /*ms*/) {}
+  virtual void SetGroup(int /*channel*/, int32_t /*group*/) {}
+  // Control gains lowest band first.
+  virtual void SetEqualizer4(int /*channel*/, const std::array<int32_t, 4>& /*gains*/, int32_t /*fadeMs*/) {}
+  virtual void SetEqualizer8(int /*channel*/, const std::array<int32_t, 8>& /*gains*/, int32_t /*fadeMs*/) {}
+  // Any of the four 0 switches the gain control off.
+  virtual void SetAGC(int /*channel*/, int32_t /*gain*/, int32_t /*step*/, int32_t /*limit*/, int32_t /*quiet*/) {}
+  void SetAGCLevel(int channel, int32_t limit) { SetAGC(channel, 256, 50, limit, 7); }
+  struct AGCSettings {
+    int32_t limit = 0, gain = 0, step = 0, quiet = 0;
+  };
+  virtual AGCSettings GetAGC(int /*channel*/) const { return {}; }
+  virtual void SetSkipSilence(int /*channel*/, int32_t /*threshold*/) {}
+  virtual std::string GetFileName(int /*channel*/) const { return {}; }
+  virtual int32_t GetVolume(int /*channel*/) const { return 256; }
+  virtual int32_t GetPan(int /*channel*/) const { return 0; }
+  virtual double GetDecodePosition(int /*channel*/) const { return 0; }
+  virtual double GetLength(int /*channel*/) const { return 0; }
+  // Mean absolute amplitude at the play position over full scale, 0..1: left (0), right
+  // (1) or both.
+  virtual double GetLevel(int /*channel*/, int /*which*/) const { return 0; }
 };
 
-// Effect channels.
+// Effect channels. Play states: 0 empty, 1 stopped, 2 playing once, 3 playing looped.
+// As above, the operations without a body here ignore the call and answer the defaults.
 class TDSound {
  public:
   virtual ~TDSound() = default;
   virtual int GetCount() const = 0;
   virtual void SwapChannels(int a, int b) = 0;
+
+  virtual bool Load(int /*channel*/, std::string_view /*name*/, int32_t /*group*/, bool /*force*/,
+                    int32_t /*flags*/) {
+    return false;
+  }
+  virtual void Play(int /*channel*/, bool /*looped*/, int32_t /*startMs*/) {}
+  virtual void Stop(int /*channel*/) {}
+  virtual void ClearChannel(int /*channel*/) {}
+  // Heard from the next Play.
+  virtual void SetVolume(int /*channel*/, int32_t /*volume*/) {}
+  virtual void SetGroup(int /*channel*/, int32_t /*group*/) {}
+  virtual int GetStatus(int /*channel*/) const { return 0; }
+  virtual int32_t GetVolume(int /*channel*/) const { return 256; }
+  virtual int32_t GetGroup(int /*channel*/) const { return 0; }
+  virtual std::string GetFileName(int /*channel*/) const { return {}; }
 };
 
 class TSound {

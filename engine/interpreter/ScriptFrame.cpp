@@ -73,7 +73,7 @@ void TKelScript::RunFrame(int elapsed, bool inputEnabled, bool running) {
   bool sceneSkipRunning = false;
   SetSceneSkipLoadFlag(0);
   if (SceneSkipActive) {
-    sceneSkipImage_->Update(graphic_->GetBuffer(), 0xFFFF, elapsed);
+    sceneSkipImage_->Update(graphic_->CellDraw(), 0xFFFF, elapsed);
     skipMode = true;
     SetSceneSkipLoadFlag(SceneSkipLoads);
     sceneSkipRunning = true;
@@ -266,7 +266,7 @@ void TKelScript::RunFrame(int elapsed, bool inputEnabled, bool running) {
 void TKelScript::UpdateScene(int elapsed) {
   const bool view = stateBlock_.PlayMode() == kPlayView;
   const uint32_t mouseMask = stateBlock_.MouseLayerMask();
-  TARGB8888* target = graphic_->GetBuffer();
+  TARGB8888CellDraw* target = graphic_->CellDraw();
   if (view) objectManager_->MouseEvent(mouseMask, 0, 4096, 4096, Categories({8}));
   UpdateSystemButtons();
   camera_->Update(elapsed);
@@ -289,7 +289,7 @@ void TKelScript::UpdateScene(int elapsed) {
 int TKelScript::DrawScene(int drawFlag, bool withInterface, int limit, int x, int y, float scaleX, float scaleY,
                           float angle) {
   if (stateBlock_.PlayMode() == kPlayView) withInterface = false;
-  TARGB8888* target = graphic_->GetBuffer();
+  TARGB8888CellDraw* target = graphic_->CellDraw();
   const uint32_t drawMask = stateBlock_.DrawLayerMask();
   if (SceneSkipActive) {
     sceneSkipImage_->Draw(target, 0xFFFF);
@@ -306,9 +306,9 @@ int TKelScript::DrawScene(int drawFlag, bool withInterface, int limit, int x, in
     else
       objectManager_->SetCamera(static_cast<float>(x), static_cast<float>(y), scaleX, scaleY, angle);
     objectManager_->Draw(target, drawMask, withInterface, TKelObjectManager::kSceneCategories);
-    directShow_->Draw(target, drawMask);
+    directShow_->Draw(graphic_->GetBuffer(), drawMask);
   }
-  if (AfterDrawHook) AfterDrawHook(target);
+  if (AfterDrawHook) AfterDrawHook(graphic_->GetBuffer());
   return graphic_->Draw(drawFlag, limit, 1.0, 1.0, 0, 0);
 }
 

@@ -1,9 +1,11 @@
 // The demo game's sounds, heard as a headless run hears them: read from its archive, mixed
 // on the stepped capture device and recorded.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "foundation/DataFileLookup.h"
 #include "foundation/SystemData.h"
 #include "platform/GameFileSystem.h"
+#include "tests/support/TempDir.h"
 
 namespace kel {
 namespace {
@@ -45,7 +48,8 @@ TEST(DemoSound, MusicLoopsAndEffectsAreHeard) {
   ASSERT_TRUE(lookup.ReadDataFile("System\\etc\\Game.dat", settings));
   MemoryStream game(settings);
   ReadGameSettings(SystemConfig(), &game);
-  const std::filesystem::path raw = std::filesystem::temp_directory_path() / "kel_demo_sound.raw";
+  const test::TempDir dir;  // tests of other builds may run at the same time
+  const std::filesystem::path raw = dir / "demo_sound.raw";
   {
     SoundRig rig(1000);
     ASSERT_TRUE(rig.Open());
@@ -66,10 +70,24 @@ TEST(DemoSound, MusicLoopsAndEffectsAreHeard) {
   InstallDataFiles(nullptr);
   InitSystemConfig();
   const std::vector<int16_t> pcm = ReadRaw(raw);
-  std::filesystem::remove(raw);
   ASSERT_EQ(pcm.size(), size_t(7 * 44100 * 2));
   EXPECT_GT(Rms(pcm, 0.0, 0.4), 3000.0);   // the chime over the music's first buffer
   EXPECT_GT(Rms(pcm, 6.0, 7.0), 1000.0);   // music, two loops on
+}
+
+// The demo's own script starts the music and rings the chime.
+TEST(DemoSound, TheDemoPlaysItsMusicAndChime) {
+  const test::TempDir dir, game;  // a copy: a run writes its system data into the game folder
+  std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+  const std::filesystem::path raw = dir / "demo_run.raw";
+  const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() + " --ticks 120 --audio " +
+                              raw.string() + " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::vector<int16_t> pcm = ReadRaw(raw);
+  ASSERT_EQ(pcm.size(), size_t(3 * 44100 * 2));
+  EXPECT_GT(Rms(pcm, 0.0, 0.3), 3000.0);  // the chime, on its own buffer at once
+  EXPECT_GT(Rms(pcm, 1.0, 3.0), 1000.0);  // the music, once the stream buffer has filled
 }
 
 }  // namespace

@@ -26,9 +26,10 @@ class CommandRig::Parts : public NullPartsFactory {
 };
 
 CommandRig::CommandRig(std::vector<std::pair<std::string, std::string>> objects,
-                       std::vector<std::pair<std::string, std::string>> files)
+                       std::vector<std::pair<std::string, std::string>> files, TSound* sound)
     : parts_(std::make_unique<Parts>(h)) {
   h.services.parts = parts_.get();
+  if (sound) h.services.sound = sound;
   InstallObjectCommands(h.Script().ObjectCommands());
   for (const auto& [name, bytes] : files) h.AddScript(name, bytes);
   std::string script = "@@top\n";

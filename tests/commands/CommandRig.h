@@ -17,6 +17,7 @@
 
 namespace kel {
 class TImageLib;
+class TSound;
 }
 
 namespace kel::test {
@@ -24,10 +25,11 @@ namespace kel::test {
 class CommandRig {
  public:
   // Each object is (type keyword, variable name), declared with "\gvar" before the run.
-  // `files` are added to the data files first (name, bytes).
+  // `files` are added to the data files first (name, bytes). Without a sound system the
+  // script runs on the harness's null sound.
   explicit CommandRig(std::vector<std::pair<std::string, std::string>> objects,
-                      std::vector<std::pair<std::string, std::string>> files = {});
-  ~CommandRig();
+                      std::vector<std::pair<std::string, std::string>> files = {}, TSound* sound = nullptr);
+  virtual ~CommandRig();
   CommandRig(const CommandRig&) = delete;
   CommandRig& operator=(const CommandRig&) = delete;
 

@@ -7,6 +7,7 @@
 
 #include "app/DisplayPair.h"
 #include "app/HeadlessDisplay.h"
+#include "animation/AnimationMedia.h"
 #include "app/HeadlessServices.h"
 #include "commands/ObjectCommandSets.h"
 #include "engine/core/KelEngine.h"
@@ -20,6 +21,7 @@
 #include "graphics/ARGB8888.h"
 #include "graphics/ARGB8888Font.h"
 #include "graphics/DirectXPack.h"
+#include "graphics/ImageDrawing.h"
 #include "platform/headless/FixedFontEnumerator.h"
 #include "platform/headless/FixedSystemInfo.h"
 #include "platform/headless/ScriptedMessageBoxes.h"
@@ -63,7 +65,7 @@ class EngineRig {
     d.boxes = &boxes;
     d.systemInfo = &info;
     d.fonts = &fonts;
-    d.sound = &headless.sound;
+    d.sound = sound ? sound : &headless.sound;
     d.input = &headless.input;
     d.parts = &headless.parts;
     d.logData = &headless.logData;
@@ -88,6 +90,7 @@ class EngineRig {
   DisplayPair pair{display.DDraw()};
   platform::FixedSystemInfo info;
   platform::FixedFontEnumerator fonts;
+  TSound* sound = nullptr;  // else the headless null sound
   std::unique_ptr<KelEngine> engine;
 };
 
@@ -134,6 +137,20 @@ TEST(KelSystemTest, WaitFrameSleepsOutTheIntervalAndClampsTheElapsedTime) {
   EXPECT_EQ(system.WaitFrame(25), 1);
 }
 
+// Interlaced drawing takes the other field each running tick; a paused engine keeps it.
+TEST(KelSystemTest, EachRunningTickFlipsTheInterlaceField) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  ASSERT_TRUE(rig.Start());
+  const int32_t field = InterlaceField();
+  rig.Step();
+  EXPECT_EQ(InterlaceField(), field ^ 1);
+  rig.Step();
+  EXPECT_EQ(InterlaceField(), field);
+  rig.System().SetRunning(false);
+  rig.Step();
+  EXPECT_EQ(InterlaceField(), field);
+}
+
 TEST(KelSystemTest, CaptionTokens) {
   struct Case {
     const char* caption;
@@ -153,12 +170,44 @@ TEST(KelSystemTest, CaptionTokens) {
     EXPECT_EQ(TKelSystem::FormatCaption(c.caption, c.limit, c.elapsed, c.busy), c.text) << c.caption << " " << c.limit;
 }
 
-TEST(KelSystemTest, SoundSyncIsThePlayCursorInItsHalfRoundedHalfToEven) {
-  EXPECT_EQ(TKelSystem::SyncMilliseconds(1234, 0), 0);
-  EXPECT_EQ(TKelSystem::SyncMilliseconds(882, 352800), 5);
-  EXPECT_EQ(TKelSystem::SyncMilliseconds(441, 352800), 2);    // 2.5
-  EXPECT_EQ(TKelSystem::SyncMilliseconds(1323, 352800), 8);   // 7.5
-  EXPECT_EQ(TKelSystem::SyncMilliseconds(176400 + 882, 352800), 5);
+// The mixer's call-back tells the sound call-backs which script context runs, as the
+// engine's state says, and is gone after the shutdown.
+TEST(KelSystemTest, SoundSyncFollowsTheCurrentThread) {
+  struct RecordingSound : NullSound {
+    void SetMixCallback(MixCallback callback) override { mix = std::move(callback); }
+    void CallSoundCallbacks(const void*, uint32_t, int32_t, void* owner) override { last = owner; }
+    MixCallback mix;
+    void* last = nullptr;
+  } sound;
+  EngineRig rig(Files{{"StartUp.s", kIdle}, {"SysStartUp.s", "@@side\r\n\\wait,999999\r\n"}});
+  rig.sound = &sound;
+  ASSERT_TRUE(rig.Start());
+  rig.Step();
+  ASSERT_TRUE(sound.mix);
+  sound.mix(nullptr, 16);
+  EXPECT_EQ(sound.last, &rig.Game());
+  rig.System().RunSystemLabel("@@side");
+  sound.mix(nullptr, 16);
+  EXPECT_EQ(sound.last, &rig.System().SystemThread());
+  rig.System().ReturnFromSystemThread();
+  sound.mix(nullptr, 16);
+  EXPECT_EQ(sound.last, &rig.Game());
+  rig.engine->Shutdown();
+  rig.engine.reset();
+  EXPECT_FALSE(sound.mix);
+}
+
+// The message-window opacity is one for the process: what either context sets, the
+// animations' "*message" layers and the other context read.
+TEST(KelSystemTest, MessageWindowAlphaIsTheAnimationsOpacity) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  ASSERT_TRUE(rig.Start());
+  rig.Game().SetMessageWindowAlpha(128);
+  EXPECT_EQ(MessageWindowOpacity(), 128);
+  EXPECT_EQ(rig.System().SystemThread().MessageWindowAlpha(), 128);
+  rig.System().SystemThread().SetMessageWindowAlpha(300);
+  EXPECT_EQ(rig.Game().MessageWindowAlpha(), 255);
+  SetMessageWindowOpacity(255);
 }
 
 // A script asks for a label in the system thread; the label returns; the system variable

@@ -5,6 +5,8 @@
 #include <functional>
 #include <set>
 
+#include "graphics/ImageDrawing.h"
+
 namespace kel {
 namespace {
 
@@ -120,6 +122,53 @@ TEST(CellDrawTest, InterlacedBandIsPaintedInTwoFrames) {
     cd.Render(0, interlaced, 0, 0, 1, 1, 0, 0x20000);
     EXPECT_EQ(cd.PaintedBands(), 0);
   }
+}
+
+// Interlaced, a render leaves alone the rows of the field the engine's tick set, and keeps
+// the drawing operations' interlace option as it found it.
+TEST(CellDrawTest, InterlacedRenderFollowsTheEnginesField) {
+  if (InterlaceField() != 0) ToggleInterlaceField();
+  TARGB8888CellDraw cd;
+  cd.SetSize(kW, kH);
+  cd.Render(0x000000, false, 0, 0, 1, 1, 0, 0x20000);
+  const auto row = [&](int y) { return *cd.FrameImage().Bitmap()->Pixel(5, y); };
+  for (int field : {0, 1}) {
+    ASSERT_EQ(InterlaceField(), field);
+    cd.Render(0xFFFFFF, true, 0, 0, 1, 1, 0, 0x20000);
+    EXPECT_FALSE(InterlaceOption());
+    EXPECT_EQ(row(10 + field), field == 0 ? 0xFF000000u : 0xFFFFFFFFu) << field;
+    EXPECT_EQ(row(11 - field), 0xFFFFFFFFu) << field;
+    ToggleInterlaceField();
+  }
+  // Both fields drawn: the whole picture is new.
+  EXPECT_EQ(row(10), 0xFFFFFFFFu);
+  EXPECT_EQ(row(11), 0xFFFFFFFFu);
+  SetInterlaceOption(true);
+  cd.Render(0x000000, false, 0, 0, 1, 1, 0, 0x20000);
+  EXPECT_TRUE(InterlaceOption());
+  EXPECT_EQ(row(10), 0xFF000000u);
+  EXPECT_EQ(row(11), 0xFF000000u);
+  SetInterlaceOption(false);
+}
+
+// A logged rectangle blit is the drawing operations' rule blit, clipped to the bands.
+TEST(CellDrawTest, BlitIsTheRuleBlit) {
+  TARGB8888 rule;
+  rule.SetSize(23, 150);
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 23; ++x) *rule.Bitmap()->Pixel(x, y) = uint32_t(x * 11 + y) << 24 | uint32_t(x * 7919 + y * 31);
+  rule.Bitmap()->HasAlpha = 1;
+  TARGB8888 expected;
+  expected.SetSize(kW, kH);
+  expected.Bitmap()->FillRect(0, 0, kW, kH, 0xFF405060u);
+  RuleBlit(rule, expected, 30.5f, -20.5f, 1, 0, 24, 150, 140, 2, 0, kH);  // odd width, halves
+  TARGB8888CellDraw cd;
+  cd.SetSize(kW, kH);
+  cd.LogImageBlit(&rule, 140, 30.5f, -20.5f, 1, 0, 24, 150, 5, 0, 0x00FFFFFF, 3, 2);
+  cd.Render(0x405060, false, 0, 0, 1, 1, 0, 0x20000);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      ASSERT_EQ(*cd.FrameImage().Bitmap()->Pixel(x, y), *expected.Bitmap()->Pixel(x, y)) << x << "," << y;
 }
 
 TEST(CellDrawTest, BlendInDissolvesOverSixteenFrames) {

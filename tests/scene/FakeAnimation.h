@@ -15,6 +15,7 @@ class FakeAnimation : public TImageAnimation {
  public:
   void Clear() override { ++clears, motion = 0, width = height = 0; }
   bool Load(std::string_view name, Stream&) override {
+    if (refuse) return false;
     loads.emplace_back(name);
     width = 200, height = 100;
     return true;
@@ -23,8 +24,8 @@ class FakeAnimation : public TImageAnimation {
     rect = {x1, y1, x2, y2, static_cast<int>(argb)};
     width = x2 - x1, height = y2 - y1;
   }
-  bool LoadImageEntry(int, std::string_view, Stream*) override { return true; }
-  bool LoadSoundEntry(int, std::string_view, Stream*) override { return true; }
+  bool LoadImageEntry(int, std::string_view, Stream* s) override { return !(refuse && s); }
+  bool LoadSoundEntry(int, std::string_view, Stream* s) override { return !(refuse && s); }
   int ImageEntryCount() const override { return 0; }
   void SetImageFilter(int, std::string_view) override {}
   int FindMotion(std::string_view name) const override {
@@ -61,13 +62,13 @@ class FakeAnimation : public TImageAnimation {
   int Length() const override { return length; }
   std::string Comment() const override { return comment; }
   bool ImageSize(int, int&, int&) const override { return false; }
-  void Update(TARGB8888*, int, bool, float, const Matrix4& m) override { local = m; }
+  void Update(TARGB8888CellDraw*, int, bool, float, const Matrix4& m) override { local = m; }
   void PushHitArea(const std::array<float, 8>&, float) override {}
   bool HitTest(int x, int y) const override {
     const int x0 = static_cast<int>(local[12]), y0 = static_cast<int>(local[13]);
     return x >= x0 && x < x0 + width && y >= y0 && y < y0 + height;
   }
-  void Draw(TARGB8888*, const Matrix4&, uint8_t, int, int alpha, float) override { drawnAlpha.push_back(alpha); }
+  void Draw(TARGB8888CellDraw*, const Matrix4&, uint8_t, int, int alpha, float) override { drawnAlpha.push_back(alpha); }
 
   std::vector<std::string> motions = {"idle", "*OnMouse", "*OffMouse", "*Enable"};
   std::vector<std::string> loads;
@@ -82,6 +83,7 @@ class FakeAnimation : public TImageAnimation {
   std::array<uint8_t, 32> targets{};
   std::string comment;
   int length = 0;
+  bool refuse = false;  // every picture and sound fails to load
 };
 
 }  // namespace kel::test

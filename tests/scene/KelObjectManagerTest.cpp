@@ -29,7 +29,7 @@ class Probe : public TKelObjectDataCustom {
     ++clicks;
     return HitTest(mask, x, y);
   }
-  void Draw(TARGB8888*, uint32_t) override { drawOrder.push_back(Name()); }
+  void Draw(TARGB8888CellDraw*, uint32_t) override { drawOrder.push_back(Name()); }
   bool GetCursorTarget(uint32_t, CursorTarget& out) override {
     if (!selectable) return false;
     out = {left, top, tab};
