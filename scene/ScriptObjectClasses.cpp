@@ -175,9 +175,10 @@ TKelObjectDataSoundChannel::TKelObjectDataSoundChannel(std::string_view name, ui
 void TKelObjectDataSoundChannel::GetInfo(std::string& text) {
   text.clear();
   if (!sound_) return;
-  // Channels outside the set answer the players' defaults.
+  // A channel outside the set reads as the players' defaults.
   std::string file;
-  int status = 0, volume = 0, group = 0;
+  int status = 0;
+  int32_t volume = 256, group = 0;
   if (TypeCode() == 4) {
     const TSSound& streams = sound_->Streams();
     file = streams.GetFileName(channel_);
