@@ -89,7 +89,7 @@ void PrintTo(Rgb c, std::ostream* os) { *os << "(" << c.r << ", " << c.g << ", "
 
 // The badge's glide as the script sets it: ease-in-out (mode 8), the fade linear.
 struct Glide {
-  int setTick;  // the tick whose script line started it
+  int setTick;  // the last tick before its first step
   int fromX, toX, fromAlpha, toAlpha, ms;
   int Progress(int tick) const {
     const int left = std::max(0, ms - (tick - setTick) * kTickMs);
@@ -105,8 +105,9 @@ struct Glide {
                                                                   false)));
   }
 };
-// Out from behind the left edge while fading, then back on the click, fading in again
-// from the last fade's target.
+// Out from behind the left edge while fading, set up by the game's first script frame;
+// then back on the click, seen in the script frame after the release, fading in again from
+// the last fade's target.
 constexpr Glide kOut{2, -32, 576, 255, 96, 2400};
 constexpr Glide kBack{kReleaseTick + 1, 576, 64, 96, 255, 1500};
 constexpr int kBadgeY = 120;
