@@ -10,6 +10,7 @@
 #include "engine/interpreter/KelScript.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/KelPath.h"
+#include "foundation/KeyValueLines.h"
 #include "foundation/SystemData.h"
 #include "scene/ImageLib.h"
 #include "scene/KelObjectManager.h"
@@ -142,16 +143,7 @@ bool ScriptImageCommand(TKelScript& script, uint32_t code, ScriptParams& params,
       if (!list) {
         if (!f.Failed()) LogError(im::kMemNotList);
       } else {
-        list->Lines.clear();
-        size_t start = 0;
-        while (start < comment.size()) {
-          size_t end = comment.find('\n', start);
-          if (end == std::string::npos) end = comment.size();
-          std::string line = comment.substr(start, end - start);
-          if (!line.empty() && line.back() == '\r') line.pop_back();
-          list->Lines.push_back(std::move(line));
-          start = end + 1;
-        }
+        list->Lines = SplitLines(comment);
       }
       query();
       resultStr(0, comment);

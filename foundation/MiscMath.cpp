@@ -7,6 +7,10 @@
 
 #include "foundation/LittleEndian.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kel {
 
 namespace {
@@ -315,11 +319,46 @@ void MatrixTranslate(Matrix4& m, float x, float y, float z) {
   m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
 }
 
+namespace {
+
+// Bit k of rows[r] says a[r * 4 + k] is not zero, bit r of cols[c] that b[r * 4 + c] is
+// not; false when either matrix holds an infinity or a NaN.
+bool NonZeroTerms(const Matrix4& a, const Matrix4& b, unsigned (&rows)[4], unsigned (&cols)[4]) {
+  unsigned bRows[4];
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps();
+  __m128 special = zero;
+  for (size_t r = 0; r < 4; ++r) {
+    const __m128 x = _mm_loadu_ps(&a[r * 4]), y = _mm_loadu_ps(&b[r * 4]);
+    // x - x is a NaN exactly for the infinities and NaNs.
+    special = _mm_or_ps(special, _mm_cmpunord_ps(_mm_sub_ps(x, x), _mm_sub_ps(y, y)));
+    rows[r] = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(x, zero)));
+    bRows[r] = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(y, zero)));
+  }
+  if (_mm_movemask_ps(special) != 0) return false;
+#else
+  for (size_t r = 0; r < 4; ++r) {
+    rows[r] = bRows[r] = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      if (!std::isfinite(a[r * 4 + k]) || !std::isfinite(b[r * 4 + k])) return false;
+      rows[r] |= static_cast<unsigned>(a[r * 4 + k] != 0) << k;
+      bRows[r] |= static_cast<unsigned>(b[r * 4 + k] != 0) << k;
+    }
+  }
+#endif
+  for (unsigned c = 0; c < 4; ++c) {
+    cols[c] = 0;
+    for (unsigned k = 0; k < 4; ++k) cols[c] |= (bRows[k] >> c & 1u) << k;
+  }
+  return true;
+}
+
+}  // namespace
+
 Matrix4 MatrixMultiply(const Matrix4& a, const Matrix4& b) {
   Matrix4 c{};
-  bool finite = true;
-  for (size_t i = 0; i < 16; ++i) finite = finite && std::isfinite(a[i]) && std::isfinite(b[i]);
-  if (!finite) {
+  unsigned rows[4], cols[4];
+  if (!NonZeroTerms(a, b, rows, cols)) {
     for (size_t r = 0; r < 4; ++r) {
       for (size_t col = 0; col < 4; ++col) {
         Ext sum = 0;
@@ -332,18 +371,20 @@ Matrix4 MatrixMultiply(const Matrix4& a, const Matrix4& b) {
   // The scene's matrices are mostly zeros. With finite factors a term with a zero factor is
   // a zero that cannot change the sum (it starts at +0 and never becomes -0), so only the
   // other terms are added, in the same order: the same result at a fraction of the cost.
-  unsigned rows[4] = {}, cols[4] = {};
-  for (unsigned r = 0; r < 4; ++r) {
-    for (unsigned k = 0; k < 4; ++k) {
-      if (a[r * 4 + k] != 0) rows[r] |= 1u << k;
-      if (b[k * 4 + r] != 0) cols[r] |= 1u << k;
-    }
-  }
+  // A lone term is a product of two floats, exact in a double as in the extended format, so
+  // it is rounded to a float once either way.
   for (size_t r = 0; r < 4; ++r) {
     for (size_t col = 0; col < 4; ++col) {
+      unsigned terms = rows[r] & cols[col];
+      if (terms == 0) continue;
+      if ((terms & (terms - 1)) == 0) {
+        const size_t k = static_cast<size_t>(std::countr_zero(terms));
+        c[r * 4 + col] = static_cast<float>(double{a[r * 4 + k]} * b[k * 4 + col]);
+        continue;
+      }
       Ext sum = 0;
-      for (unsigned terms = rows[r] & cols[col]; terms != 0; terms &= terms - 1) {
-        size_t k = static_cast<size_t>(std::countr_zero(terms));
+      for (; terms != 0; terms &= terms - 1) {
+        const size_t k = static_cast<size_t>(std::countr_zero(terms));
         sum += Ext{a[r * 4 + k]} * b[k * 4 + col];
       }
       c[r * 4 + col] = static_cast<float>(sum);

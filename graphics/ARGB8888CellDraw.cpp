@@ -445,7 +445,9 @@ void TARGB8888CellDraw::Render(uint32_t backColor, bool interlaced, float offset
         v.frame.FillRect(2, top + 2, 2 + n, top + 6, 0xFFFFFFFFu);
       }
     };
+    if (paintObserver_) paintObserver_(true);
     workers_->Run(static_cast<int>(paintList_.size()), paint);
+    if (paintObserver_) paintObserver_(false);
     frame_.Bitmap()->HasAlpha = 1;
     work_.Bitmap()->HasAlpha = 1;
   }

@@ -5,7 +5,9 @@
 // the screen size. The present copies only the repainted bands.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/Stream.h"
@@ -63,6 +65,9 @@ class TARGB8888CellDraw {
   TARGB8888& WorkImage() { return work_; }
   TARGB8888& LevelImage() { return level_; }
   void SetDebugBands(bool on) { debugBands_ = on; }
+  // Called with true before and false after the bands of a render are painted, so that a
+  // benchmark can tell the pixel work from the logging, sorting and comparing around it.
+  void SetPaintObserver(std::function<void(bool painting)> observer) { paintObserver_ = std::move(observer); }
   // Bands painted by the last render (for tests and the debug markers).
   int32_t PaintedBands() const { return paintedBands_; }
   const TDrawLogStack& FrameLog() const { return frameLog_; }
@@ -120,6 +125,7 @@ class TARGB8888CellDraw {
   std::unique_ptr<BandWorkers> workers_;
   std::vector<std::unique_ptr<Views>> views_;
   std::vector<int32_t> paintList_;  // bands painted this render, in order
+  std::function<void(bool)> paintObserver_;
 };
 
 }  // namespace kel

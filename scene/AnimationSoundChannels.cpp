@@ -36,8 +36,9 @@ bool TAnimationSoundChannels::LoadFromMemory(int32_t channel, const std::string&
   TDSoundChannels* effects = Effects(sound_);
   if (!effects || channel < 0 || channel >= effects->GetCount()) return false;
   MemoryStream file(fileBytes);
-  std::shared_ptr<MemoryStream> block = WaveDataManager().GetWaveData(
-      &file, static_cast<int64_t>(fileBytes.size()), std::string(name) + ExtensionOfBytes(fileBytes), name);
+  const std::string key = std::string(name) + ExtensionOfBytes(fileBytes);
+  std::shared_ptr<MemoryStream> block =
+      WaveDataManager().GetWaveData(&file, static_cast<int64_t>(fileBytes.size()), key, key);
   if (!block) return false;
   if (blocks_.size() <= static_cast<size_t>(channel)) blocks_.resize(static_cast<size_t>(channel) + 1);
   const bool ok = effects->LoadFromMemory(channel, block.get(), name, loadMode, false);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "animation/ARGB8888Manager.h"
 #include "foundation/CaseFold.h"
 #include "foundation/SystemData.h"
 #include "foundation/TextToInteger.h"
@@ -390,17 +391,30 @@ void TImageLib::RestoreState() {
 
 std::string TImageLib::LoaderName(std::string_view name) {
   if (!IsPrivateName(name)) return std::string(name);
-  std::string out(name);
+  // The number goes before the extension: the loaders choose their decoder by it.
+  const size_t dot = name.find_last_of('.'), sep = name.find_last_of("\\/:");
+  const size_t cut = dot == std::string_view::npos || (sep != std::string_view::npos && sep > dot) ? name.size() : dot;
+  std::string out(name.substr(0, cut));
   out.push_back('_');
   out.append(std::to_string(GeneralRandom(0xFFFFFF)));
+  out.append(name.substr(cut));
   return out;
 }
 
 bool TImageLib::FetchPicture(std::string_view name, const std::string& copyName, const std::string& copy, bool keep,
-                             std::string& bytes) const {
+                             std::string& bytes) {
+  ARGB8888Manager().Release(cacheLock_);
   if (keep && !copy.empty() && CaseFold(name) == CaseFold(copyName)) {
     bytes = copy;
     return true;
+  }
+  // A picture already decoded is not read again: the loader finds it in the cache by name,
+  // and the lock keeps it there until the loader has it.
+  if (name.find("$$$") == std::string_view::npos) {
+    if ((cacheLock_ = ARGB8888Manager().Find(name, true, false))) {
+      bytes.clear();
+      return true;
+    }
   }
   return files_.read && files_.read(name, bytes);
 }
@@ -478,6 +492,7 @@ bool TImageLib::LoadImages(const LayerNames& names, bool force, bool keepEntries
     for (std::string& n : layerNames_) n.clear();
   }
   for (size_t s = 0; s < kStates; ++s) stateMotions_[s] = FindMotion(kStateNames[s]);
+  ARGB8888Manager().Release(cacheLock_);
   if (animation_) {
     animation_->SetVolume(volume_);
     animation_->SetVolumeType(volumeType_);
@@ -507,10 +522,12 @@ bool TImageLib::LoadImageEntry(int index, std::string_view name, bool keep) {
   }
   const std::string resolved = files_.resolve ? files_.resolve(name) : std::string();
   std::string bytes;
-  if (resolved.empty() || !FetchPicture(resolved, imageNames_[i], imageCopies_[i], keep, bytes) || !animation_)
+  if (resolved.empty() || !animation_ || !FetchPicture(resolved, imageNames_[i], imageCopies_[i], keep, bytes))
     return false;
   MemoryStream stream(bytes);
-  if (!animation_->LoadImageEntry(index, LoaderName(resolved), &stream)) return false;
+  const bool loaded = animation_->LoadImageEntry(index, LoaderName(resolved), &stream);
+  ARGB8888Manager().Release(cacheLock_);
+  if (!loaded) return false;
   imageNames_[i] = resolved;
   imageCopies_[i] = IsPrivateName(resolved) ? bytes : std::string();
   ApplyImageFilters();

@@ -17,6 +17,7 @@
 
 namespace kel {
 
+class TARGB8888;
 class TARGB8888CellDraw;
 class TSound;
 
@@ -98,6 +99,7 @@ class TImageLib {
   // The current (interpolated) values.
   int CurrentX() const { return position_[0]; }
   int CurrentY() const { return position_[1]; }
+  int CurrentZ() const { return position_[2]; }
   void SetHitSize(int left, int top, int right, int bottom) { hitRect_ = {left, top, right, bottom}; }
   void SetDisplayRect(int left, int top, int right, int bottom) { displayRect_ = {left, top, right, bottom}; }
   void SetSelectPoint(int x, int y) { selectX_ = x, selectY_ = y; }
@@ -160,8 +162,9 @@ class TImageLib {
   void ClearPictures(bool keepEntries);
   void RecomputeMove();
   void BuildLocalMatrix();
+  // The picture's bytes; none (and the cache entry locked) when it is decoded already.
   bool FetchPicture(std::string_view name, const std::string& copyName, const std::string& copy, bool keep,
-                    std::string& bytes) const;
+                    std::string& bytes);
   std::string LoaderName(std::string_view name);
 
   TSound* sound_;
@@ -195,6 +198,7 @@ class TImageLib {
   std::array<int, 4> hitRect_{}, displayRect_{};
   int mouseX_ = -10000, mouseY_ = -10000;
   Matrix4 local_{};
+  std::shared_ptr<TARGB8888> cacheLock_;
 };
 
 }  // namespace kel

@@ -120,8 +120,8 @@ void TKelObjectDataImage::GetInfo(std::string& text) {
   const TImageLib& i = *image_;
   text = i.GetEnabled() ? "show(1) " : "show(0) ";
   text += "file(" + i.Names()[0] + ") ";
-  text += "pos(" + std::to_string(i.CurrentX()) + "," + std::to_string(i.CurrentY()) + "," + std::to_string(i.GetZ()) +
-          ") ";
+  text += "pos(" + std::to_string(i.CurrentX()) + "," + std::to_string(i.CurrentY()) + "," +
+          std::to_string(i.CurrentZ()) + ") ";
   text += "alp(" + std::to_string(i.Alpha()) + ") ";
   text += "motion(" + std::to_string(i.GetMotionIndex()) + ":" + i.GetMotionName() + ")";
 }
@@ -174,14 +174,31 @@ TKelObjectDataSoundChannel::TKelObjectDataSoundChannel(std::string_view name, ui
 
 void TKelObjectDataSoundChannel::GetInfo(std::string& text) {
   text.clear();
-  if (!sound_ || TypeCode() != 4) return;
-  const TSSound& streams = sound_->Streams();
-  if (channel_ < 0 || channel_ >= streams.GetCount()) return;
-  const int status = streams.GetStatus(channel_) & 0x7F;
+  if (!sound_) return;
+  // A channel outside the set reads as the players' defaults.
+  std::string file;
+  int status = 0;
+  int32_t volume = 256, group = 0;
+  if (TypeCode() == 4) {
+    const TSSound& streams = sound_->Streams();
+    file = streams.GetFileName(channel_);
+    status = streams.GetStatus(channel_);
+    volume = streams.GetVolume(channel_);
+    group = streams.GetVolumeGroup(channel_);
+  } else {
+    const TDSound& effects = sound_->Effects();
+    file = effects.GetFileName(channel_);
+    status = effects.GetStatus(channel_);
+    volume = effects.GetVolume(channel_);
+    group = effects.GetGroup(channel_);
+  }
+  text = "file(" + file + ") ";
+  status &= 0x7F;
   if (status < 2) text += "state(0) ";
   else if (status == 2) text += "state(1) ";
   else if (status == 3) text += "state(2) ";
-  text += "type(" + std::to_string(streams.GetVolumeGroup(channel_)) + ") ";
+  text += "vol(" + std::to_string(volume) + ") ";
+  text += "type(" + std::to_string(group) + ") ";
 }
 
 }  // namespace kel

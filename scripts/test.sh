@@ -3,8 +3,9 @@
 #   scripts/test.sh            optimised build (GCC), all tests
 #   scripts/test.sh sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build (clang), all tests,
 #                              then each fuzz target for a short fixed time
-#   scripts/test.sh tsan       ThreadSanitizer build (clang) of the sound tests, which stress the
-#                              state shared with the audio notification thread
+#   scripts/test.sh tsan       ThreadSanitizer build (clang) of the sound tests and the engine's
+#                              sound relay, which stress the state shared with the audio
+#                              notification thread
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -35,9 +36,10 @@ case "$mode" in
   tsan)
     CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
       -DKEL_WERROR=ON -DKEL_TSAN=ON -DKEL_BENCH=OFF
-    cmake --build build-tsan -j "$jobs" --target test_sound
+    cmake --build build-tsan -j "$jobs" --target test_sound test_sound_sync
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
     build-tsan/tests/sound/test_sound
+    build-tsan/tests/engine/test_sound_sync
     ;;
   *)
     echo "usage: $0 [release|sanitize|tsan]" >&2

@@ -4,6 +4,7 @@
 
 #include "engine/bindings/KelDLLCustomObject.h"
 #include "engine/core/MessageDialogs.h"
+#include "engine/core/SoundSyncRelay.h"
 #include "engine/interpreter/KelScript.h"
 #include "engine/interpreter/ScriptMemory.h"
 #include "foundation/ActorAndFontLists.h"
@@ -45,6 +46,7 @@ TKelSystem::~TKelSystem() {
     s_.sound->SetActive(false);
     s_.sound->SetMixCallback(nullptr);
   }
+  soundSync_.reset();
   s_.menu.reset();
   s_.logScreen.reset();
   s_.configDialog.reset();
@@ -135,7 +137,13 @@ bool TKelSystem::Setup(EngineServices services) {
   Running = 1;
   CaptionTimer = 0;
   BusyAverage = 0;
-  if (s_.sound) s_.sound->SetMixCallback([this](const void* buffer, uint32_t bytes) { SoundSyncCallback(buffer, bytes); });
+  if (s_.sound) {
+    // The mixer runs the relay on its own thread: it reads only what SetState publishes.
+    soundSync_ = std::make_unique<SoundSyncRelay>(*s_.sound);
+    soundSync_->SetScript(&CurrentScript());
+    SoundSyncRelay* relay = soundSync_.get();
+    s_.sound->SetMixCallback([relay](const void* buffer, uint32_t frames) { relay->Relay(buffer, frames); });
+  }
   return true;
 }
 
@@ -144,6 +152,7 @@ void TKelSystem::SetState(uint8_t state, int32_t arg) {
   State = state;
   StateFrames = 0;
   StateArg = arg;
+  if (soundSync_) soundSync_->SetScript(&CurrentScript());
 }
 
 TKelScript& TKelSystem::CurrentScript() { return State == kStateSystemThread ? *systemThread_ : *gameThread_; }

@@ -6,7 +6,7 @@
 //
 //   KelSystem.cpp          set-up, the tick, frame pacing, states, requests, halt screens
 //   KelSystemServices.cpp  reset, system-thread labels, quick save and load, toggles,
-//                          input transform, settings, sound sync, engine-made images
+//                          input transform, settings, engine-made images
 
 #include <cstdint>
 #include <functional>
@@ -30,6 +30,7 @@ class FontEnumerator;
 
 class DataFileLookup;
 class MessageDialogs;
+class SoundSyncRelay;
 class TKelScript;
 class TKelSaveData;
 
@@ -122,10 +123,6 @@ class TKelSystem {
   void ApplyScreenMode();
   void SuspendMovies();
   void ResumeMovies();
-  // The mixer's call-back (mixer thread): passes the stream's play position on.
-  void SoundSyncCallback(const void* buffer, uint32_t byteCount);
-  // Milliseconds of the stream buffer's play cursor within its half, rounded half to even.
-  static int32_t SyncMilliseconds(uint32_t cursor, uint32_t size);
   // The data files' hook for engine-made images ("$$$" names).
   bool DataImageExists(std::string_view name);
   std::unique_ptr<MemoryStream> LoadDataImage(std::string_view name);
@@ -190,6 +187,8 @@ class TKelSystem {
   std::unique_ptr<TKelDLLCustomObject> dllObjects_;
   std::unique_ptr<TKelScript> gameThread_;
   std::unique_ptr<TKelScript> systemThread_;
+  // The mixer's call-back, told of the current script context at every state change.
+  std::unique_ptr<SoundSyncRelay> soundSync_;
   std::vector<HaltTextLine> haltText_;
   bool fatal_ = false;
   bool hooksInstalled_ = false;

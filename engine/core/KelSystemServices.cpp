@@ -2,7 +2,6 @@
 // quick save and load, the play-mode toggles, pausing, the input transform, the settings
 // hooks, the sound synchronisation relay and the engine-made images.
 
-#include <cmath>
 
 #include "engine/core/KelSystem.h"
 #include "engine/core/MessageDialogs.h"
@@ -228,21 +227,6 @@ void TKelSystem::ApplyScreenMode() {
 // The movie players keep no device state across a display-mode change yet.
 void TKelSystem::SuspendMovies() {}
 void TKelSystem::ResumeMovies() {}
-
-int32_t TKelSystem::SyncMilliseconds(uint32_t cursor, uint32_t size) {
-  if (size == 0) return 0;
-  const uint32_t half = size / 2;
-  if (half == 0) return 0;
-  const double ms = static_cast<double>(cursor % half) * 1000.0 / 176400.0;
-  return static_cast<int32_t>(std::nearbyint(ms));
-}
-
-void TKelSystem::SoundSyncCallback(const void* buffer, uint32_t byteCount) {
-  if (!s_.sound || !gameThread_) return;
-  uint32_t cursor = 0, size = 0;
-  s_.sound->GetBufferPosition(cursor, size);
-  s_.sound->CallSoundCallbacks(buffer, byteCount, SyncMilliseconds(cursor, size), &CurrentScript());
-}
 
 bool TKelSystem::DataImageExists(std::string_view name) {
   if (!gameThread_) return false;

@@ -217,8 +217,9 @@ class TKelScript {
   void CancelPlayMode(bool forced);
 
   // ---- indicators, actions, waits, saves, positions, label calls (ScriptIndicators.cpp)
-  void SetMessageWindowAlpha(int value) { messageWindowAlpha_ = value; }
-  int MessageWindowAlpha() const { return messageWindowAlpha_; }
+  // The process-wide opacity 0..255 of the message windows' animation layers.
+  void SetMessageWindowAlpha(int value);
+  int MessageWindowAlpha() const;
   void UpdateWaitIndicator();
   void UpdateSystemButtons();
   bool OnSystemButtonClick(uint32_t buttons, int x, int y);
@@ -356,7 +357,6 @@ class TKelScript {
   StateBlock stateBlock_;
   int32_t frameCountdown_ = 0;
   int32_t dropTimeCounter_ = 0;
-  int messageWindowAlpha_ = 255;
   int selectSaveCalls_ = 0;
   // What "SelfFileName" holds, so that unchanged names are not written again; emptied
   // whenever the variables are declared anew.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "animation/AnimationMedia.h"
 #include "engine/interpreter/KelReader.h"
 #include "engine/interpreter/KelScript.h"
 #include "engine/interpreter/ScriptMessages.h"
@@ -70,6 +71,10 @@ bool IsSaveName(std::string_view name) {
 std::string SavePath(std::string_view name) { return "SaveData\\" + std::string(name); }
 
 }  // namespace
+
+// One factor for every message window of both script contexts: the animations read it.
+void TKelScript::SetMessageWindowAlpha(int value) { SetMessageWindowOpacity(value); }
+int TKelScript::MessageWindowAlpha() const { return MessageWindowOpacity(); }
 
 void TKelScript::UpdateWaitIndicator() {
   const TScriptRoutine& routine = CurrentRoutine();

@@ -10,6 +10,7 @@
 
 #include "app/FrameRecorder.h"
 #include "foundation/Sha256.h"
+#include "graphics/ARGB8888.h"
 #include "tests/app/PngRead.h"
 #include "tests/support/TempDir.h"
 #include "tools/ArchiveWriter.h"
@@ -102,6 +103,39 @@ TEST_F(KelrunFramesTest, WritesTheShownFramesAndListsThemInTheState) {
   }
   EXPECT_FALSE(std::filesystem::exists(frames / "frame-000001.png"));
   EXPECT_FALSE(std::filesystem::exists(frames / "frame-000005.png"));
+}
+
+TEST_F(KelrunFramesTest, APictureAScriptShowsIsInTheFrame) {
+  TARGB8888 picture;
+  picture.SetSize(6, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) *picture.Bitmap()->Pixel(x, y) = x < 3 ? 0xFF3060C0u : 0xFFE02010u;
+  MemoryStream bmp;
+  ASSERT_TRUE(picture.SaveToStream(&bmp));
+  tools::WriteArchiveFiles(game_ / "GameData" / "data0.pack",
+                           {{"StartUp.s", "@@reset\r\n@@top\r\n\\gvar,img,pic\r\n\\scp,pic\r\n\\l,\"pic.bmp\"\r\n"
+                                          "\\p,20,10,0,0\r\n\\e\r\n\\wait,99999\r\n"},
+                            {"pic.bmp", bmp.TakeBytes()},
+                            {"System\\etc\\Game.dat", "GameTitle=Test\r\nScreenWidth=64\r\nScreenHeight=48\r\n"}},
+                           {});
+  const auto frames = out_ / "frames";
+  // Past the blend-in that follows the start-up's full redraw.
+  ASSERT_EQ(Run("--ticks 30 --frames " + frames.string() + " --frame-every 29"), 0);
+  test::RgbaImage image;
+  ASSERT_TRUE(test::ReadPng(frames / "frame-000029.png", image));
+  ASSERT_EQ(image.width, 64);
+  auto rgb = [&](int x, int y) {
+    const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * 64 + x) * 4];
+    return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+  };
+  EXPECT_EQ(rgb(20, 10), 0x3060C0u);
+  EXPECT_EQ(rgb(22, 13), 0x3060C0u);
+  EXPECT_EQ(rgb(23, 10), 0xE02010u);
+  EXPECT_EQ(rgb(25, 13), 0xE02010u);
+  EXPECT_EQ(rgb(26, 10), 0u);
+  EXPECT_EQ(rgb(19, 10), 0u);
+  EXPECT_EQ(rgb(20, 14), 0u);
+  EXPECT_EQ(rgb(20, 9), 0u);
 }
 
 TEST_F(KelrunFramesTest, WithoutFramesTheListIsEmpty) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/FrameRecorder.h"
+#include "graphics/ARGB8888.h"
 #include "tests/app/PngRead.h"
 #include "tests/support/TempDir.h"
 #include "tools/ArchiveWriter.h"
@@ -110,8 +111,17 @@ TEST(Screenshot, ThePlayersWindowShowsTheFrameKelrunWrites) {
   constexpr int kWidth = 640, kHeight = 480;
   test::TempDir game, out, runtime;
   std::filesystem::create_directories(game / "GameData");
+  // The game shows a picture of two colours: the window must show it where the frame has it.
+  TARGB8888 picture;
+  picture.SetSize(40, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) *picture.Bitmap()->Pixel(x, y) = y < 15 ? 0xFF3060C0u : 0xFFE02010u;
+  MemoryStream bmp;
+  ASSERT_TRUE(picture.SaveToStream(&bmp));
   tools::WriteArchiveFiles(game / "GameData" / "data0.pack",
-                           {{"StartUp.s", "@@reset\r\n@@top\r\n\\wait,99999\r\n"},
+                           {{"StartUp.s", "@@reset\r\n@@top\r\n\\gvar,img,pic\r\n\\scp,pic\r\n\\l,\"pic.bmp\"\r\n"
+                                          "\\p,100,80,0,0\r\n\\e\r\n\\wait,99999\r\n"},
+                            {"pic.bmp", bmp.TakeBytes()},
                             {"System\\etc\\Game.dat", "GameTitle=Screenshot\r\nScreenWidth=640\r\nScreenHeight=480\r\n"}},
                            {});
 
@@ -177,6 +187,13 @@ TEST(Screenshot, ThePlayersWindowShowsTheFrameKelrunWrites) {
   ASSERT_TRUE(test::ReadPng(written.back(), frame));
   ASSERT_EQ(frame.width, kWidth);
   ASSERT_EQ(frame.height, kHeight);
+  auto framePixel = [&](int x, int y) {
+    const uint8_t* f = &frame.rgba[(static_cast<size_t>(y) * kWidth + x) * 4];
+    return uint32_t{f[0]} << 16 | uint32_t{f[1]} << 8 | f[2];
+  };
+  EXPECT_EQ(framePixel(100, 80), 0x3060C0u);
+  EXPECT_EQ(framePixel(139, 109), 0xE02010u);
+  EXPECT_EQ(framePixel(140, 80), 0u);
 
   // The window may take a while to show its picture on a busy machine: look again until it
   // matches or the time is up, then compare the last look pixel for pixel.

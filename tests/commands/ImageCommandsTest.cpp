@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/interpreter/KelScript.h"
+#include "foundation/MiscMath.h"
 #include "foundation/SystemData.h"
 #include "scene/ImageLib.h"
 #include "scene/KelObjectManager.h"
@@ -76,6 +79,21 @@ TEST(ImageCommands, SettersAndTheirQueries) {
       {"\\fr,0,0,10,20,$FF00FF00\\gf", {1}, {"rect,0,0,10,20,$ff00ff00"}},
       {"\\m,2\\?m", {2}, {"*OffMouse"}},
       {"\\m,\"*OffMouse\"\\gm", {2}, {"*OffMouse"}},
+      {"\\m,2\\m,\"nope\"\\?m", {2}, {"*OffMouse"}},  // a state without a motion changes nothing
+      {"\\l,\"a.b\"\\e,\\gm", {3}, {"*Enable"}},
+      {"\\p,1,2,3,0\\a,5,0\\in,0\\i\\?p,0,0", {0, 0, 0}, {}},
+      {"\\p,1,2,3,0\\a,5,0\\in,0\\i\\?a", {255}, {}},
+      {"\\in,0\\i\\?in", {255}, {}},
+      {"\\mm,4\\?mm", {4, 100}, {}},
+      {"\\lsk,3,40\\?lsk,3", {40}, {}},
+      {"\\li,3,\"b.png\"\\?li,3", {}, {"b.png"}},
+      {"\\li,3,\"b.png\"\\li,3,\"\"\\?li,3", {}, {""}},  // an empty name clears the entry
+      {"\\ls,31,\"b.png\"\\?ls,31", {}, {"b.png"}},
+      {"\\sc,5\\?sc", {5}, {}},
+      {"\\dc,15\\?dc", {15}, {}},
+      {"\\?sc", {14}, {}},  // the defaults: stream count - 2, effect count - 4
+      {"\\?dc", {12}, {}},
+      {"\\?wh,0", {0, 0}, {}},  // no such entry: nothing set
   };
   Check(rows);
 }
@@ -91,12 +109,77 @@ TEST(ImageCommands, RangeErrors) {
       {"\\gfk,32,1", {}, {}, "\\gfk\x81" "F"},
       {"\\?gfk,0", {}, {}, "\\?gfk\x81" "F"},
       {"\\sc,99", {}, {}, "\\sc:"},
+      {"\\sc,16\\?sc", {14}, {}, "\\sc:"},  // the channel stays
+      {"\\dc,16", {}, {}, "\\dc:"},
       {"\\dc,-1", {}, {}, "\\dc:"},
       {"\\mem,pic", {}, {""}, "\\mem:"},
       {"\\li,0,\"nothere.png\"", {}, {}, "FileIO"},  // the search path reports the missing file
       {"\\?lv,300", {}, {}, ""},
   };
   Check(rows);
+}
+
+TEST(ImageCommands, LoadFailuresNameTheFiles) {
+  const test::CommandRow rows[] = {
+      {"\\l,\"a.b\",\"b.png\"\\?l", {}, {"", ""},
+       "\\l\x81" "F\x89\xE6\x91\x9C\x82\xCC\x83\x8D\x81[\x83h\x82\xC9\x8E\xB8\x94s\x81" "Fa.b:b.png"},
+      {"\\li,3,\"b.png\"\\?li,3", {}, {""},
+       "\\li\x81" "F\x89\xE6\x91\x9C\x82\xCC\x83\x8D\x81[\x83h\x82\xC9\x8E\xB8\x94s\x81" "FNo3:b.png"},
+      {"\\ls,7,\"a.b\"", {}, {},
+       "\\ls\x81" "F\x83T\x83" "E\x83\x93\x83h\x82\xCC\x83\x8D\x81[\x83h\x82\xC9\x8E\xB8\x94s\x81" "FNo7:a.b"},
+  };
+  test::CheckRows(
+      [] {
+        auto r = MakeRig();
+        r->Animation("pic")->refuse = true;
+        return r;
+      },
+      "pic", rows);
+}
+
+TEST(ImageCommands, AnimationFacts) {
+  auto r = MakeRig();
+  test::FakeAnimation& anim = *r->Animation("pic");
+  anim.length = 1234;
+  anim.speed = 0.5f;
+  r->Exec("pic", "\\?tt");
+  EXPECT_EQ(r->h.Int("ResultInt[0]"), 1234);
+  r->Exec("pic", "\\?ps");
+  EXPECT_EQ(r->h.Int("ResultInt[0]"), 50);
+  anim.entrySizes = {{30, 40}, {-1, 0}};
+  const std::pair<const char*, std::vector<int>> sizes[] = {
+      {"\\?wh,0", {30, 40}}, {"\\?wh,1", {0, 0}}, {"\\?wh,2", {0, 0}}, {"\\?wh,-1", {0, 0}}, {"\\?wh", {0, 0}}};
+  for (const auto& [line, wh] : sizes) {
+    r->Exec("pic", "\\a,7,0\\?a" + std::string(line));
+    EXPECT_EQ(r->h.Int("ResultInt[0]"), wh[0]) << line;
+    EXPECT_EQ(r->h.Int("ResultInt[1]"), wh[1]) << line;
+  }
+  EXPECT_EQ(r->h.FirstError(), "");
+}
+
+TEST(ImageCommands, OldLoadTimeInvalidityDropsTheNextFramesTime) {
+  for (const bool on : {false, true}) {
+    auto r = MakeRig();
+    SystemConfig().OldLoadTimeInvalidity = on;
+    r->Exec("pic", "\\p,0,0,0,0\\mm,1\\p,100,0,0,1000\\l,\"a.b\"");
+    r->h.Run(1, 500);
+    SystemConfig().OldLoadTimeInvalidity = false;
+    EXPECT_EQ(r->Display("pic")->CurrentX(), on ? 0 : 50) << on;
+  }
+}
+
+TEST(ImageCommands, DisplayRectShowsTheObjectOnlyUnderTheMouse) {
+  auto r = MakeRig();
+  r->Exec("pic", "\\l,\"a.b\"\\e,1\\p,100,100,0,0\\ds,0,0,50,20");
+  TImageLib& img = *r->Display("pic");
+  test::FakeAnimation& anim = *r->Animation("pic");
+  const std::pair<int, int> points[] = {{110, 110}, {160, 110}, {110, 125}, {149, 119}};
+  const size_t drawn[] = {1, 1, 1, 2};
+  for (size_t i = 0; i < 4; ++i) {
+    img.MouseEvent(1, 0, points[i].first, points[i].second);
+    img.Draw(nullptr, 255);
+    EXPECT_EQ(anim.drawnAlpha.size(), drawn[i]) << i;
+  }
 }
 
 TEST(ImageCommands, LayerQueryLeavesResultsEmpty) {
@@ -196,6 +279,26 @@ TEST(ImageCommands, HitQueryFollowsTheScenesInputRouting) {
   EXPECT_EQ(r.h.Int("ResultInt[0]"), 0);
 }
 
+TEST(ImageCommands, CodesAndScopes) {
+  test::CommandRig r({{"img", "a"}, {"img", "b"}}, {});
+  struct Row {
+    const char* lines;
+    int32_t result;
+  };
+  const Row rows[] = {
+      {"\\scp,a\\P,1,2,3,0\\GZ", 3},        // capitals pack alike
+      {"\\scp,a\\tab,4\\?TABLE", 4},        // longer names go by their first four letters
+      {"\\scp,a,b\\p,0,0,7,0\\scp,b\\gz", 7},  // two objects in scope: both move
+      {"\\scp,b\\p,0,0,9,0\\scp,a,b\\gz", 9},  // a query leaves the last object's answer
+      {"\\scp,b,a\\gz", 7},
+  };
+  for (const Row& row : rows) {
+    r.h.Script().ExecCommandText(std::string("\\") + row.lines);
+    EXPECT_EQ(r.h.Int("ResultInt[0]"), row.result) << row.lines;
+  }
+  EXPECT_EQ(r.h.FirstError(), "");
+}
+
 TEST(ImageCommands, EveryVisualHandlerTakesTheHitQuery) {
   test::CommandRig r({{"simg", "s"}, {"msg", "m"}, {"btn", "b"}, {"sbtn", "sb"}});
   for (const char* object : {"s", "m", "b", "sb"}) {
@@ -205,6 +308,111 @@ TEST(ImageCommands, EveryVisualHandlerTakesTheHitQuery) {
   r.Exec("s", "\\p,1,2,3,0\\?p,0,0");
   EXPECT_EQ(r.h.Int("ResultInt[2]"), 3);
   EXPECT_EQ(r.h.FirstError(), "");
+}
+
+// The curve of a move mode as the display object's Part tables it, over the easing
+// functions of the math routines.
+float Curve(int mode, float s, float e, float t, float f) {
+  switch (mode) {
+    case 1: return TweenLinear(s, e, t, f);
+    case 2: return TweenBSpline(s, s, e, e, t, f);
+    case 3: case 6: return TweenEaseOut(s, e, t, f);
+    case 4: return TweenEaseIn(s, e, t, f);
+    case 5: return TweenHermite(s, s, e, e, t, 1, 1, f);
+    case 7: return TweenEaseOutIn(s, e, t, f);
+    case 8: return TweenEaseInOut(s, e, t, f);
+    default: return e;
+  }
+}
+
+TEST(ImageCommands, MovesAndFadesFollowTheirCurvesOnTheClock) {
+  struct Row {
+    int mode, strength;
+  };
+  const Row rows[] = {{0, 100}, {1, 100}, {1, 40}, {2, 100}, {3, 100}, {3, 200}, {4, 100},
+                      {5, 100}, {6, 100}, {7, 100}, {8, 100}, {8, 0}, {9, 100}};
+  const int duration = 1000, step = 90;
+  for (const Row& row : rows) {
+    auto r = MakeRig();
+    TImageLib& img = *r->Display("pic");
+    r->Exec("pic", "\\p3,-200,40,10,100,100,0,0\\a,0,0");
+    r->Exec("pic", "\\mm," + std::to_string(row.mode) + "," + std::to_string(row.strength) +
+                       "\\p3,800,-360,1010,300,50,30," + std::to_string(duration) + "\\a,255,500");
+    const float f = static_cast<float>(row.strength) * 0.01f;
+    for (int elapsed = step; elapsed <= duration + step; elapsed += step) {
+      r->h.Run(1, step);
+      const int left = std::max(0, duration - elapsed);
+      const int p = 1024 - left * 1024 / duration;
+      const float t = static_cast<float>(p) / 1024.0f;
+      auto at = [&](float s, float e) {
+        return static_cast<int>(RoundHalfAway(p >= 1024 ? e : Curve(row.mode, s, e, t, f)));
+      };
+      const std::string when = "mode " + std::to_string(row.mode) + "," + std::to_string(row.strength) + " at " +
+                               std::to_string(elapsed);
+      EXPECT_EQ(img.CurrentZ(), at(10, 1010)) << when;
+      if (row.mode != 6) {
+        EXPECT_EQ(img.CurrentX(), at(-200, 800)) << when;
+        EXPECT_EQ(img.CurrentY(), at(40, -360)) << when;
+      } else {
+        // x and y shake about the curve, less and less towards the end.
+        EXPECT_LE(std::abs(img.CurrentX() - at(-200, 800)), static_cast<int>(20 * f * (1 - t)) + 1) << when;
+      }
+      // The fade is linear whatever the move mode.
+      const int fadeLeft = std::max(0, 500 - elapsed);
+      const float ft = static_cast<float>(1024 - fadeLeft * 1024 / 500) / 1024.0f;
+      EXPECT_EQ(img.Alpha(), static_cast<int>(RoundHalfAway(TweenLinear(0, 255, ft, 1)))) << when;
+    }
+    // The queries answer the targets all along.
+    r->Exec("pic", "\\?p3,0,0");
+    EXPECT_EQ(r->h.Int("ResultInt[3]"), 6000);
+    EXPECT_EQ(r->h.Int("ResultInt[4]"), 1000);
+    EXPECT_EQ(r->h.Int("ResultInt[5]"), 30);
+    EXPECT_EQ(r->h.FirstError(), "");
+  }
+}
+
+TEST(ImageCommands, HalfWayAtHalfTime) {
+  auto r = MakeRig();
+  r->Exec("pic", "\\p,0,0,0,0\\a,0,0\\mm,1\\p,100,-50,8,1000\\a,200,1000\\?p,0,0");
+  EXPECT_EQ(r->h.Int("ResultInt[0]"), 100);  // queries answer the targets at once
+  r->h.Run(1, 500);
+  TImageLib& img = *r->Display("pic");
+  EXPECT_EQ(img.CurrentX(), 50);
+  EXPECT_EQ(img.CurrentY(), -25);
+  EXPECT_EQ(img.CurrentZ(), 4);
+  EXPECT_EQ(img.Alpha(), 100);
+  r->h.Run(1, 500);
+  EXPECT_EQ(img.CurrentX(), 100);
+  EXPECT_EQ(img.Alpha(), 200);
+}
+
+TEST(ImageCommands, NamesOnlyRecordsAndTheRestoreReplays) {
+  auto r = MakeRig();
+  test::FakeAnimation& anim = *r->Animation("pic");
+  TImageLib& img = *r->Display("pic");
+  struct NamesOnly {
+    NamesOnly() { SystemConfig().NamesOnlyMode = 1; }
+    ~NamesOnly() { SystemConfig().NamesOnlyMode = 0; }
+  };
+  auto namesOnly = std::make_unique<NamesOnly>();
+  r->Exec("pic", "\\l,\"a.b\"\\e,0\\m,\"*OffMouse\"\\li,2,\"b.png\"\\p,5,6,7,0");
+  EXPECT_EQ(r->h.FirstError(), "");
+  EXPECT_TRUE(anim.loads.empty());  // nothing loaded or played while names are recorded
+  EXPECT_EQ(anim.selects, 0);
+  EXPECT_TRUE(img.Visible());
+  r->Exec("pic", "\\?l\\?li,2");
+  EXPECT_EQ(r->h.Str("ResultStr[0]"), "b.png");
+  namesOnly.reset();
+  r->Script().ObjectManager().RestoreAll();
+  EXPECT_EQ(anim.loads, (std::vector<std::string>{"a.b"}));
+  EXPECT_TRUE(img.Visible());
+  EXPECT_TRUE(img.GetEnabled());
+  r->Exec("pic", "\\gm");
+  EXPECT_EQ(r->h.Int("ResultInt[0]"), 2);
+  EXPECT_EQ(r->h.Str("ResultStr[0]"), "*OffMouse");
+  r->Exec("pic", "\\?l");
+  EXPECT_EQ(r->h.Str("ResultStr[0]"), "a.b");
+  EXPECT_EQ(r->h.FirstError(), "");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/interpreter/KelScript.h"
 #include "foundation/SystemData.h"
 #include "platform/headless/CaptureAudioSink.h"
+#include "scene/ScriptObject.h"
 #include "platform/headless/ManualClock.h"
 #include "sound/SoundSystem.h"
 #include "sound/WaveDataManager.h"
@@ -174,6 +175,34 @@ TEST(SoundCommands, EqualiserTakesFourOrEightGains) {
     EXPECT_EQ(r.h.FirstError(), "") << c.line;
     EXPECT_NEAR(r.Band(1, 0), c.low, 0.01) << c.line;
     EXPECT_NEAR(r.Band(1, 255), c.high, 0.01) << c.line;
+  }
+}
+
+}  // namespace
+}  // namespace kel
+
+namespace kel {
+namespace {
+
+TEST(SoundCommands, ObjectsDescribeTheirChannels) {
+  struct Case {
+    const char* variable;
+    const char* lines;
+    const char* info;
+  } cases[] = {
+      {"snd[1]", "\\i", "file() state(0) vol(256) type(0) "},
+      {"snd[1]", "\\l,\"bgm\\a.ogg\"\\p,1\\v,100,0\\t,3", "file(bgm\\a.ogg) state(2) vol(100) type(3) "},
+      {"snd[2]", "\\l,\"bgm\\a.ogg\"\\p,0", "file(bgm\\a.ogg) state(1) vol(256) type(0) "},
+      {"dsnd[1]", "\\t,2\\l,\"se.ogg\"\\mv,90", "file(se.ogg) state(0) vol(90) type(2) "},
+      {"dsnd[3]", "\\l,\"se.ogg\"\\p,1", "file(se.ogg) state(2) vol(256) type(0) "},
+  };
+  for (const Case& c : cases) {
+    SoundRig r;
+    r.Exec(c.variable, c.lines);
+    std::string info;
+    ASSERT_NE(r.Object(c.variable), nullptr) << c.variable;
+    r.Object(c.variable)->GetInfo(info);
+    EXPECT_EQ(info, c.info) << c.variable << " " << c.lines;
   }
 }
 

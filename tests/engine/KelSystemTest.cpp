@@ -7,6 +7,7 @@
 
 #include "app/DisplayPair.h"
 #include "app/HeadlessDisplay.h"
+#include "animation/AnimationMedia.h"
 #include "app/HeadlessServices.h"
 #include "commands/ObjectCommandSets.h"
 #include "engine/core/KelEngine.h"
@@ -64,9 +65,9 @@ class EngineRig {
     d.boxes = &boxes;
     d.systemInfo = &info;
     d.fonts = &fonts;
-    d.sound = &headless.sound;
+    d.sound = sound ? sound : &headless.sound;
     d.input = &headless.input;
-    d.parts = &headless.parts;
+    d.parts = composing ? static_cast<NullPartsFactory*>(&headless.graphicParts) : &headless.parts;
     d.logData = &headless.logData;
     d.stackSave = &headless.stackSave;
     d.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
@@ -89,6 +90,8 @@ class EngineRig {
   DisplayPair pair{display.DDraw()};
   platform::FixedSystemInfo info;
   platform::FixedFontEnumerator fonts;
+  TSound* sound = nullptr;  // else the headless null sound
+  bool composing = false;   // the real graphic object instead of the null one
   std::unique_ptr<KelEngine> engine;
 };
 
@@ -149,6 +152,20 @@ TEST(KelSystemTest, EachRunningTickFlipsTheInterlaceField) {
   EXPECT_EQ(InterlaceField(), field);
 }
 
+TEST(KelSystemTest, AnUnchangedFrameUploadsNoRows) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  rig.composing = true;
+  ASSERT_TRUE(rig.Start());
+  rig.Step(5);
+  const platform::NullWindow& window = rig.display.Window();
+  const int64_t rows = window.UploadedRows();
+  const int presents = window.PresentCount();
+  EXPECT_GT(rows, 0);
+  rig.Step(3);
+  EXPECT_EQ(window.PresentCount(), presents + 3);
+  EXPECT_EQ(window.UploadedRows(), rows);
+}
+
 TEST(KelSystemTest, CaptionTokens) {
   struct Case {
     const char* caption;
@@ -168,12 +185,44 @@ TEST(KelSystemTest, CaptionTokens) {
     EXPECT_EQ(TKelSystem::FormatCaption(c.caption, c.limit, c.elapsed, c.busy), c.text) << c.caption << " " << c.limit;
 }
 
-TEST(KelSystemTest, SoundSyncIsThePlayCursorInItsHalfRoundedHalfToEven) {
-  EXPECT_EQ(TKelSystem::SyncMilliseconds(1234, 0), 0);
-  EXPECT_EQ(TKelSystem::SyncMilliseconds(882, 352800), 5);
-  EXPECT_EQ(TKelSystem::SyncMilliseconds(441, 352800), 2);    // 2.5
-  EXPECT_EQ(TKelSystem::SyncMilliseconds(1323, 352800), 8);   // 7.5
-  EXPECT_EQ(TKelSystem::SyncMilliseconds(176400 + 882, 352800), 5);
+// The mixer's call-back tells the sound call-backs which script context runs, as the
+// engine's state says, and is gone after the shutdown.
+TEST(KelSystemTest, SoundSyncFollowsTheCurrentThread) {
+  struct RecordingSound : NullSound {
+    void SetMixCallback(MixCallback callback) override { mix = std::move(callback); }
+    void CallSoundCallbacks(const void*, uint32_t, int32_t, void* owner) override { last = owner; }
+    MixCallback mix;
+    void* last = nullptr;
+  } sound;
+  EngineRig rig(Files{{"StartUp.s", kIdle}, {"SysStartUp.s", "@@side\r\n\\wait,999999\r\n"}});
+  rig.sound = &sound;
+  ASSERT_TRUE(rig.Start());
+  rig.Step();
+  ASSERT_TRUE(sound.mix);
+  sound.mix(nullptr, 16);
+  EXPECT_EQ(sound.last, &rig.Game());
+  rig.System().RunSystemLabel("@@side");
+  sound.mix(nullptr, 16);
+  EXPECT_EQ(sound.last, &rig.System().SystemThread());
+  rig.System().ReturnFromSystemThread();
+  sound.mix(nullptr, 16);
+  EXPECT_EQ(sound.last, &rig.Game());
+  rig.engine->Shutdown();
+  rig.engine.reset();
+  EXPECT_FALSE(sound.mix);
+}
+
+// The message-window opacity is one for the process: what either context sets, the
+// animations' "*message" layers and the other context read.
+TEST(KelSystemTest, MessageWindowAlphaIsTheAnimationsOpacity) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  ASSERT_TRUE(rig.Start());
+  rig.Game().SetMessageWindowAlpha(128);
+  EXPECT_EQ(MessageWindowOpacity(), 128);
+  EXPECT_EQ(rig.System().SystemThread().MessageWindowAlpha(), 128);
+  rig.System().SystemThread().SetMessageWindowAlpha(300);
+  EXPECT_EQ(rig.Game().MessageWindowAlpha(), 255);
+  SetMessageWindowOpacity(255);
 }
 
 // A script asks for a label in the system thread; the label returns; the system variable
