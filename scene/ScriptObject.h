@@ -99,7 +99,8 @@ class TKelObjectDataCustom {
 
  protected:
   float offsetX_ = 0, offsetY_ = 0, scaleX_ = 1, scaleY_ = 1, angle_ = 0;
-  float sinCache_ = 0, cosCache_ = 0, cachedAngle_ = 0;
+  // The sine and cosine of the cached angle (radians).
+  float sinCache_ = 0, cosCache_ = 1, cachedAngle_ = 0;
 
  private:
   std::string name_;

@@ -146,6 +146,14 @@ TEST(ImageCommands, AnimationFacts) {
   EXPECT_EQ(r->h.Int("ResultInt[0]"), 1234);
   r->Exec("pic", "\\?ps");
   EXPECT_EQ(r->h.Int("ResultInt[0]"), 50);
+  anim.entrySizes = {{30, 40}, {-1, 0}};
+  const std::pair<const char*, std::vector<int>> sizes[] = {
+      {"\\?wh,0", {30, 40}}, {"\\?wh,1", {0, 0}}, {"\\?wh,2", {0, 0}}, {"\\?wh,-1", {0, 0}}, {"\\?wh", {0, 0}}};
+  for (const auto& [line, wh] : sizes) {
+    r->Exec("pic", "\\a,7,0\\?a" + std::string(line));
+    EXPECT_EQ(r->h.Int("ResultInt[0]"), wh[0]) << line;
+    EXPECT_EQ(r->h.Int("ResultInt[1]"), wh[1]) << line;
+  }
   EXPECT_EQ(r->h.FirstError(), "");
 }
 
@@ -269,6 +277,26 @@ TEST(ImageCommands, HitQueryFollowsTheScenesInputRouting) {
   r.h.Run(1);
   r.Exec("front", "\\?hit,,50");
   EXPECT_EQ(r.h.Int("ResultInt[0]"), 0);
+}
+
+TEST(ImageCommands, CodesAndScopes) {
+  test::CommandRig r({{"img", "a"}, {"img", "b"}}, {});
+  struct Row {
+    const char* lines;
+    int32_t result;
+  };
+  const Row rows[] = {
+      {"\\scp,a\\P,1,2,3,0\\GZ", 3},        // capitals pack alike
+      {"\\scp,a\\tab,4\\?TABLE", 4},        // longer names go by their first four letters
+      {"\\scp,a,b\\p,0,0,7,0\\scp,b\\gz", 7},  // two objects in scope: both move
+      {"\\scp,b\\p,0,0,9,0\\scp,a,b\\gz", 9},  // a query leaves the last object's answer
+      {"\\scp,b,a\\gz", 7},
+  };
+  for (const Row& row : rows) {
+    r.h.Script().ExecCommandText(std::string("\\") + row.lines);
+    EXPECT_EQ(r.h.Int("ResultInt[0]"), row.result) << row.lines;
+  }
+  EXPECT_EQ(r.h.FirstError(), "");
 }
 
 TEST(ImageCommands, EveryVisualHandlerTakesTheHitQuery) {

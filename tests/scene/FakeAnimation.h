@@ -26,7 +26,7 @@ class FakeAnimation : public TImageAnimation {
   }
   bool LoadImageEntry(int, std::string_view, Stream* s) override { return !(refuse && s); }
   bool LoadSoundEntry(int, std::string_view, Stream* s) override { return !(refuse && s); }
-  int ImageEntryCount() const override { return 0; }
+  int ImageEntryCount() const override { return static_cast<int>(entrySizes.size()); }
   void SetImageFilter(int, std::string_view) override {}
   int FindMotion(std::string_view name) const override {
     for (size_t i = 0; i < motions.size(); ++i)
@@ -61,7 +61,12 @@ class FakeAnimation : public TImageAnimation {
   uint8_t JumpTarget(int i) const override { return targets.at(static_cast<size_t>(i)); }
   int Length() const override { return length; }
   std::string Comment() const override { return comment; }
-  bool ImageSize(int, int&, int&) const override { return false; }
+  bool ImageSize(int index, int& w, int& h) const override {
+    if (index < 0 || index >= ImageEntryCount() || entrySizes[static_cast<size_t>(index)].first < 0) return false;
+    w = entrySizes[static_cast<size_t>(index)].first;
+    h = entrySizes[static_cast<size_t>(index)].second;
+    return true;
+  }
   void Update(TARGB8888CellDraw*, int, bool, float, const Matrix4& m) override { local = m; }
   void PushHitArea(const std::array<float, 8>&, float) override {}
   bool HitTest(int x, int y) const override {
@@ -84,6 +89,7 @@ class FakeAnimation : public TImageAnimation {
   std::string comment;
   int length = 0;
   bool refuse = false;  // every picture and sound fails to load
+  std::vector<std::pair<int, int>> entrySizes;  // per image entry; a negative width: no picture
 };
 
 }  // namespace kel::test

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "foundation/Stream.h"
+#include "sound/Sound.h"
 
 namespace kel {
 namespace {
@@ -54,6 +55,71 @@ TEST(ScriptObjectClasses, ImageInfoAndCursorTarget) {
 TEST(ScriptObjectClasses, SoundChannelComesFromTheName) {
   const std::pair<const char*, int> rows[] = {{"bgm", 0}, {"bgm,3", 3}, {"se,12,x", 12}, {"se,x", 0}, {"se,", 0}};
   for (const auto& [name, channel] : rows) EXPECT_EQ(SoundChannelFromName(name), channel) << name;
+}
+
+// Channels that answer their number in every getter, on channels 0..3.
+class NumberedStreams : public TSSound {
+ public:
+  int GetCount() const override { return 4; }
+  int GetStatus(int c) const override { return Valid(c) ? c | 0x80 : 0; }
+  int GetBufferedStatus(int c) const override { return GetStatus(c); }
+  double GetPosition(int) const override { return 0; }
+  int GetVolumeGroup(int c) const override { return Valid(c) ? c + 10 : 0; }
+  void SwapChannels(int, int) override {}
+  std::string GetFileName(int c) const override { return Valid(c) ? "bgm" + std::to_string(c) + ".ogg" : ""; }
+  int32_t GetVolume(int c) const override { return Valid(c) ? c * 20 : 256; }
+  static bool Valid(int c) { return c >= 0 && c < 4; }
+};
+
+class NumberedEffects : public TDSound {
+ public:
+  int GetCount() const override { return 4; }
+  void SwapChannels(int, int) override {}
+  int GetStatus(int c) const override { return NumberedStreams::Valid(c) ? 3 - c : 0; }
+  int32_t GetVolume(int c) const override { return NumberedStreams::Valid(c) ? c * 30 : 256; }
+  int32_t GetGroup(int c) const override { return NumberedStreams::Valid(c) ? c + 2 : 0; }
+  std::string GetFileName(int c) const override {
+    return NumberedStreams::Valid(c) ? "se" + std::to_string(c) + ".wav" : "";
+  }
+};
+
+class NumberedSound : public TSound {
+ public:
+  TSSound& Streams() override { return streams; }
+  TDSound& Effects() override { return effects; }
+  void SetActive(bool) override {}
+  void Clear() override {}
+  void ReplayRequests() override {}
+  bool SaveToStream(Stream&) override { return true; }
+  bool LoadFromStream(Stream&) override { return true; }
+  NumberedStreams streams;
+  NumberedEffects effects;
+};
+
+TEST(ScriptObjectClasses, SoundInfoDescribesTheNamedChannel) {
+  NumberedSound sound;
+  ScriptObjectParts parts;
+  parts.sound = &sound;
+  struct Row {
+    const char *keyword, *name, *info;
+  };
+  const Row rows[] = {
+      {"snd", "bgm,1", "file(bgm1.ogg) state(0) vol(20) type(11) "},
+      {"snd", "bgm,2", "file(bgm2.ogg) state(1) vol(40) type(12) "},
+      {"snd", "bgm,3", "file(bgm3.ogg) state(2) vol(60) type(13) "},
+      {"snd", "bgm", "file(bgm0.ogg) state(0) vol(0) type(10) "},  // no "," is channel 0
+      {"snd", "bgm,9", "file() state(0) vol(256) type(0) "},       // outside: the defaults
+      {"dsnd", "se,0", "file(se0.wav) state(2) vol(0) type(2) "},
+      {"dsnd", "se,1", "file(se1.wav) state(1) vol(30) type(3) "},
+      {"dsnd", "se,x", "file(se0.wav) state(2) vol(0) type(2) "},
+  };
+  for (const Row& row : rows) {
+    auto o = MakeScriptObject(row.keyword, row.name, parts);
+    ASSERT_NE(o, nullptr);
+    std::string info;
+    o->GetInfo(info);
+    EXPECT_EQ(info, row.info) << row.name;
+  }
 }
 
 TEST(ScriptObjectClasses, ListRoundTripsAndRefusesHostileCounts) {
