@@ -46,6 +46,8 @@ PresentResult DisplayPair::Present(TKelGraphic& graphic, int x, int y, int width
     back = ddraw_.BackBuffer();
     if (!back || !back->Lock(desc)) return PresentResult::Skipped;
   }
+  // The lock only asked whether the picture is there: nothing changed, so nothing goes up.
+  back->MarkRows(0, 0);
   back->Unlock();
   if (graphic.CellDraw() != nullptr) {
     return graphic.DrawToDDraw(ddraw_, x, y, forceFull, interlaced, width, height) ? PresentResult::Presented

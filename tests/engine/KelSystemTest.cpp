@@ -67,7 +67,7 @@ class EngineRig {
     d.fonts = &fonts;
     d.sound = sound ? sound : &headless.sound;
     d.input = &headless.input;
-    d.parts = &headless.parts;
+    d.parts = composing ? static_cast<NullPartsFactory*>(&headless.graphicParts) : &headless.parts;
     d.logData = &headless.logData;
     d.stackSave = &headless.stackSave;
     d.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
@@ -91,6 +91,7 @@ class EngineRig {
   platform::FixedSystemInfo info;
   platform::FixedFontEnumerator fonts;
   TSound* sound = nullptr;  // else the headless null sound
+  bool composing = false;   // the real graphic object instead of the null one
   std::unique_ptr<KelEngine> engine;
 };
 
@@ -149,6 +150,20 @@ TEST(KelSystemTest, EachRunningTickFlipsTheInterlaceField) {
   rig.System().SetRunning(false);
   rig.Step();
   EXPECT_EQ(InterlaceField(), field);
+}
+
+TEST(KelSystemTest, AnUnchangedFrameUploadsNoRows) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  rig.composing = true;
+  ASSERT_TRUE(rig.Start());
+  rig.Step(5);
+  const platform::NullWindow& window = rig.display.Window();
+  const int64_t rows = window.UploadedRows();
+  const int presents = window.PresentCount();
+  EXPECT_GT(rows, 0);
+  rig.Step(3);
+  EXPECT_EQ(window.PresentCount(), presents + 3);
+  EXPECT_EQ(window.UploadedRows(), rows);
 }
 
 TEST(KelSystemTest, CaptionTokens) {
