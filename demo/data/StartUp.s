@@ -64,6 +64,7 @@
 
 @@clicked
 \cal,demo_clicks=demo_clicks+1
+\sub,@@chime
 \scp,badge
 \if,badge_side==0
 \p,64,120,10,1500
@@ -89,5 +90,11 @@
 \scp,dsnd[0]
 \t,2
 \l,"sound\chime.ogg"
+\p,0
+\ret
+
+// The chime again for each click on the button.
+@@chime
+\scp,dsnd[0]
 \p,0
 \ret
