@@ -1,5 +1,5 @@
-// The key-binding and camera stream loaders on arbitrary bytes: the first byte chooses the
-// loader. A load either fails and leaves the object as it was, or succeeds and saves back
+// The key-binding, camera and string-list stream loaders on arbitrary bytes: the first byte
+// chooses the loader. A load either fails and leaves the object as it was, or succeeds and saves back
 // to bytes that load to the same bytes again.
 
 #include <cstddef>
@@ -10,12 +10,13 @@
 #include "platform/headless/VirtualClock.h"
 #include "scene/Camera.h"
 #include "scene/Input.h"
+#include "scene/ScriptObjectClasses.h"
 #include "scene/SystemKey.h"
 
 namespace {
 
 template <typename T>
-std::string Saved(const T& object) {
+std::string Saved(T& object) {
   kel::MemoryStream out;
   object.SaveToStream(out);
   return out.Bytes();
@@ -40,7 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kel;
   if (size == 0) return 0;
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  if (data[0] & 1) {
+  if (data[0] % 3 == 2) {
+    TKelObjectDataStringList list("l"), copy("c");
+    list.Lines = {"kept"};
+    Check(list, copy, bytes);
+  } else if (data[0] & 1) {
     TCamera camera, copy;
     Check(camera, copy, bytes);
     for (uint32_t i = 0; i < 4; ++i) camera.Update(static_cast<int32_t>(i * 0x3FFFFFFFu));

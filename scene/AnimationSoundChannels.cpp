@@ -1,5 +1,6 @@
 #include "scene/AnimationSoundChannels.h"
 
+#include "foundation/Checksum.h"
 #include "sound/DSoundChannels.h"
 #include "sound/SSoundChannels.h"
 #include "sound/Sound.h"
@@ -36,7 +37,10 @@ bool TAnimationSoundChannels::LoadFromMemory(int32_t channel, const std::string&
   TDSoundChannels* effects = Effects(sound_);
   if (!effects || channel < 0 || channel >= effects->GetCount()) return false;
   MemoryStream file(fileBytes);
-  const std::string key = std::string(name) + ExtensionOfBytes(fileBytes);
+  // Animations name their sounds after themselves and the entry, so two files may use one
+  // name for different sounds: the key also tells the bytes apart.
+  const std::string key = std::string(name) + "#" + std::to_string(fileBytes.size()) + "#" +
+                          std::to_string(Checksum64(fileBytes.data(), fileBytes.size())) + ExtensionOfBytes(fileBytes);
   std::shared_ptr<MemoryStream> block =
       WaveDataManager().GetWaveData(&file, static_cast<int64_t>(fileBytes.size()), key, key);
   if (!block) return false;

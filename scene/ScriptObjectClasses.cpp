@@ -66,17 +66,19 @@ bool TKelObjectDataStringList::SaveToStream(Stream& stream) {
 }
 
 bool TKelObjectDataStringList::LoadFromStream(Stream& stream) {
-  Lines.clear();
+  // A list that cannot be read whole keeps its lines.
   uint32_t count = 0;
   if (!stream.ReadU32(count)) return false;
   const int64_t left = stream.Size() - stream.Position();
   if (left < 0 || uint64_t{count} * kMinLineBytes > static_cast<uint64_t>(left)) return false;
-  Lines.reserve(count);
+  std::vector<std::string> lines;
+  lines.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     std::string line;
     if (!ReadStreamString(stream, line)) return false;
-    Lines.push_back(std::move(line));
+    lines.push_back(std::move(line));
   }
+  Lines = std::move(lines);
   return true;
 }
 

@@ -10,15 +10,71 @@
 \gvar,int,demo_total
 \cal,demo_total=total
 \sub,@@finish
+\sub,@@scene
 
-// Nothing more to do: idle, a second at a time.
+// The scene plays while the game waits in "stop": the pictures follow the pointer, and
+// @@frame looks at the button once a frame.
 @@idle
-\wait,1000
-\jmp,@@idle
+\stop,@@frame
 
 @@finish
 \gvar,str,demo_state
 \cal,demo_state="done"
+\ret
+
+// A backdrop, a badge that glides across the sky while it fades, and a button.
+@@scene
+\gvar,img,backdrop,badge,button
+\gvar,inp,pointer
+\gvar,int,demo_clicks,badge_side
+\scp,backdrop
+\l,"image\bg.png"
+\p,0,0,0,0
+\e,0
+\scp,badge
+\l,"image\badge.argb"
+\alg,1,1
+\p,-32,120,10,0
+\e,0
+\mm,8,100
+\p,576,120,10,2400
+\a,96,2400
+// The button's look lives in its animation; the picture is its image entry 0.
+\scp,button
+\l,"anim\button.b","image\button.png"
+\alg,1,1
+\p,320,400,20,0
+\e,0
+\ret
+
+// Once a frame: a left click let go over the button sends the badge back the other way.
+@@frame
+\var,str,look
+\scp,button
+\gm
+\cal,look=ResultStr[0]
+\scp,pointer
+\k,65537
+\if,ResultInt[0]==1
+\if,look=="*OnMouse"
+\sub,@@clicked
+\fi
+\fi
+\ret
+
+@@clicked
+\cal,demo_clicks=demo_clicks+1
+\sub,@@chime
+\scp,badge
+\if,badge_side==0
+\p,64,120,10,1500
+\a,255,1500
+\cal,badge_side=1
+\else
+\p,576,120,10,2400
+\a,96,2400
+\cal,badge_side=0
+\fi
 \ret
 
 // A reset starts the game over.
@@ -34,5 +90,11 @@
 \scp,dsnd[0]
 \t,2
 \l,"sound\chime.ogg"
+\p,0
+\ret
+
+// The chime again for each click on the button.
+@@chime
+\scp,dsnd[0]
 \p,0
 \ret

@@ -3,6 +3,7 @@
 // hooks, the sound synchronisation relay and the engine-made images.
 
 
+#include "animation/ARGB8888Manager.h"
 #include "engine/core/KelSystem.h"
 #include "engine/core/MessageDialogs.h"
 #include "engine/interpreter/KelScript.h"
@@ -208,6 +209,9 @@ void TKelSystem::ApplyConfig() {
     const uint64_t bound = static_cast<uint64_t>(std::max(config.CacheSize, 0)) / 4 + 0x800000;
     if (cache->GetMaxSize() != bound) cache->SetMaxSize(bound);
   }
+  // Decoded pictures stay in memory after their last use up to the whole cache size.
+  const auto pictures = static_cast<uint64_t>(std::max(config.CacheSize, 0));
+  if (ARGB8888Manager().GetMaxSize() != pictures) ARGB8888Manager().SetMaxSize(pictures);
   SetChecksumCheck(config.CRCCheck == 1);
   s_.input->SetRepeatThreshold(std::max(config.KeyCallbackTime, 50));
   s_.input->SetCursorHideTime(config.MouseHideTime);

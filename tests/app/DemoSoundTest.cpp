@@ -75,19 +75,25 @@ TEST(DemoSound, MusicLoopsAndEffectsAreHeard) {
   EXPECT_GT(Rms(pcm, 6.0, 7.0), 1000.0);   // music, two loops on
 }
 
-// The demo's own script starts the music and rings the chime.
-TEST(DemoSound, TheDemoPlaysItsMusicAndChime) {
+// The demo's own script starts the music, rings the chime and rings it again for a click on
+// its button (at 320,400; let go at tick 110, 2.75 s).
+TEST(DemoSound, TheDemoPlaysItsMusicAndChimes) {
   const test::TempDir dir, game;  // a copy: a run writes its system data into the game folder
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
   const std::filesystem::path raw = dir / "demo_run.raw";
-  const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() + " --ticks 120 --audio " +
+  const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() +
+                              " --ticks 160 --input \"move:320,400@100 down:0x01@106 up:0x01@110\" --audio " +
                               raw.string() + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::vector<int16_t> pcm = ReadRaw(raw);
-  ASSERT_EQ(pcm.size(), size_t(3 * 44100 * 2));
-  EXPECT_GT(Rms(pcm, 0.0, 0.3), 3000.0);  // the chime, on its own buffer at once
-  EXPECT_GT(Rms(pcm, 1.0, 3.0), 1000.0);  // the music, once the stream buffer has filled
+  ASSERT_EQ(pcm.size(), size_t(4 * 44100 * 2));
+  EXPECT_GT(Rms(pcm, 0.0, 0.3), 6000.0);  // the chime, on its own buffer at once
+  // The music alone, once the stream buffer has filled.
+  EXPECT_GT(Rms(pcm, 1.0, 2.6), 1000.0);
+  EXPECT_LT(Rms(pcm, 1.0, 2.6), 5000.0);
+  EXPECT_GT(Rms(pcm, 2.8, 3.0), 6000.0);  // the chime over it
+  EXPECT_LT(Rms(pcm, 3.3, 4.0), 5000.0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/HeadlessDisplay.h"
 #include "animation/AnimationMedia.h"
 #include "app/HeadlessServices.h"
+#include "animation/ARGB8888Manager.h"
 #include "commands/ObjectCommandSets.h"
 #include "engine/core/KelEngine.h"
 #include "engine/core/StateDump.h"
@@ -485,6 +486,15 @@ TEST(KelSystemTest, StartUpSetsTheFontSlotsFromTheSettings) {
   SystemConfig().FontName[0] = gothic;
   rig.System().ApplyConfig();
   EXPECT_EQ(FontSlot(0).Name(), gothic);
+}
+
+TEST(KelSystemTest, TheCacheSizeBoundsTheDecodedPictures) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  ASSERT_TRUE(rig.Start("CacheSize=3000000\r\n"));
+  EXPECT_EQ(ARGB8888Manager().GetMaxSize(), 3000000u);
+  SystemConfig().CacheSize = 0;
+  rig.System().ApplyConfig();
+  EXPECT_EQ(ARGB8888Manager().GetMaxSize(), 0u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "graphics/ARGB8888CellDraw.h"
 #include "scene/AnimationSoundChannels.h"
 #include "scene/ImageLib.h"
+#include "sound/WaveDataManager.h"
 #include "tools/AnimationWriter.h"
 
 namespace kel {
@@ -198,6 +199,7 @@ TEST_F(ImageAnimationBMPTest, SoundEventsPlayTheObjectsSoundEntries) {
 
 TEST(AnimationSoundChannels, PlaysDecodedSoundsOnTheEffectChannels) {
   InitSystemConfig();
+  CreateWaveDataManager(1 << 20);  // sounds stay decoded after their last play
   SoundRig rig(1000);
   ASSERT_TRUE(rig.Open());
   ASSERT_NE(rig.Make(), nullptr);
@@ -206,6 +208,9 @@ TEST(AnimationSoundChannels, PlaysDecodedSoundsOnTheEffectChannels) {
   EXPECT_EQ(channels.EffectChannelCount(), effects.GetCount());
   ASSERT_TRUE(channels.LoadFromMemory(1, Wave(300), 2, "animSndDat0"));
   EXPECT_EQ(effects.GetDataSize(1), 1200u);
+  // Another animation's sound under the same name is its own sound.
+  ASSERT_TRUE(channels.LoadFromMemory(2, Wave(500), 2, "animSndDat0"));
+  EXPECT_EQ(effects.GetDataSize(2), 2000u);
   EXPECT_FALSE(channels.LoadFromMemory(1, "not a sound", 2, "animSndDat1"));
   EXPECT_FALSE(channels.LoadFromMemory(effects.GetCount(), Wave(300), 2, "animSndDat0"));
   channels.SetVolume(1, 200);
@@ -218,6 +223,7 @@ TEST(AnimationSoundChannels, PlaysDecodedSoundsOnTheEffectChannels) {
   TAnimationSoundChannels none(nullptr);
   EXPECT_EQ(none.EffectChannelCount(), 0);
   EXPECT_FALSE(none.LoadFromMemory(0, Wave(300), 2, "x"));
+  CreateWaveDataManager(0);
 }
 
 }  // namespace

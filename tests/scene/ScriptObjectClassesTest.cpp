@@ -7,6 +7,7 @@
 #include <set>
 
 #include "foundation/Stream.h"
+#include "foundation/StreamString.h"
 #include "sound/Sound.h"
 
 namespace kel {
@@ -145,7 +146,15 @@ TEST(ScriptObjectClasses, ListRoundTripsAndRefusesHostileCounts) {
   hostile.WriteU16(1);
   hostile.Seek(0, SeekOrigin::Begin);
   EXPECT_FALSE(back.LoadFromStream(hostile));
-  EXPECT_TRUE(back.Lines.empty());
+  EXPECT_EQ(back.Lines, list.Lines);  // kept
+
+  MemoryStream truncated;
+  truncated.WriteU32(2);
+  WriteStreamString(&truncated, "new");
+  truncated.WriteU16(5);
+  truncated.Seek(0, SeekOrigin::Begin);
+  EXPECT_FALSE(back.LoadFromStream(truncated));
+  EXPECT_EQ(back.Lines, list.Lines);
 }
 
 }  // namespace

@@ -1,0 +1,229 @@
+// The demo game's pictures as kelrun writes them, with the pointer brought onto the button,
+// pressed and let go: recorded hashes of chosen frames, and pixel checks that say what those
+// frames show, so that a changed hash can be read.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "foundation/MiscMath.h"
+#include "scene/ImageLib.h"
+#include "tests/app/PngRead.h"
+#include "tests/support/TempDir.h"
+
+namespace kel {
+namespace {
+
+// The scripted input: onto the button, press, let go over it. A tick is 25 ms; the scripts
+// run and read the input every second tick ("ScriptFrameSkip" 1), so these show a tick later.
+constexpr int kHoverTick = 100, kPressTick = 106, kReleaseTick = 110;
+constexpr int kTicks = 130;
+constexpr int kTickMs = 25;
+
+// The button's centre and a point of sky that nothing covers.
+constexpr int kButtonX = 320, kButtonY = 400;
+constexpr int kSkyX = 600, kSkyY = 20;
+
+struct Rgb {
+  int r, g, b;
+};
+
+// One headless run with the scripted input; its frames by the tick they were shown in
+// (the last of a tick).
+struct DemoRun {
+  DemoRun() {
+    std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+    const std::string input = "move:" + std::to_string(kButtonX) + "," + std::to_string(kButtonY) + "@" +
+                              std::to_string(kHoverTick) + " down:0x01@" + std::to_string(kPressTick) +
+                              " up:0x01@" + std::to_string(kReleaseTick);
+    const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() + " --ticks " +
+                                std::to_string(kTicks) + " --seed 1 --frames " + (out / "frames").string() +
+                                " --input \"" + input + "\" --dump-state " + (out / "state.json").string() +
+                                " >/dev/null 2>&1";
+    const int raw = std::system(command.c_str());
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    state = out.Read("state.json");
+    static const std::regex entry(R"re(\{"tick":(\d+),"file":"([^"]+)","sha256":"([0-9a-f]+)"\})re");
+    for (std::sregex_iterator i(state.begin(), state.end(), entry), end; i != end; ++i)
+      frames[std::stoi((*i)[1])] = {(*i)[2], (*i)[3]};
+  }
+  std::string Sha256(int tick) const {
+    const auto found = frames.find(tick);
+    return found == frames.end() ? std::string() : found->second.second;
+  }
+  test::RgbaImage Picture(int tick) const {
+    test::RgbaImage image;
+    const auto found = frames.find(tick);
+    EXPECT_TRUE(found != frames.end() && test::ReadPng(out / "frames" / found->second.first, image))
+        << "no frame of tick " << tick;
+    return image;
+  }
+
+  test::TempDir game, out;
+  int status = -1;
+  std::string state;
+  std::map<int, std::pair<std::string, std::string>> frames;  // file, SHA-256
+};
+
+Rgb Pixel(const test::RgbaImage& image, int x, int y) {
+  if (x < 0 || y < 0 || x >= image.width || y >= image.height) return {-1, -1, -1};
+  const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4;
+  return {image.rgba[at], image.rgba[at + 1], image.rgba[at + 2]};
+}
+
+// The backdrop as kelimage draws it: a dusk gradient.
+Rgb Sky(int x, int y) {
+  const int band = y > 330 && y < 336 ? 60 : 0;
+  return {40 + y * 150 / 480 + band, 60 + y * 80 / 480 + band, 160 - y * 100 / 480 + x * 20 / 640};
+}
+
+bool operator==(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+void PrintTo(Rgb c, std::ostream* os) { *os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+
+// The badge's glide as the script sets it: ease-in-out (mode 8), the fade linear.
+struct Glide {
+  int setTick;  // the last tick before its first step
+  int fromX, toX, fromAlpha, toAlpha, ms;
+  int Progress(int tick) const {
+    const int left = std::max(0, ms - (tick - setTick) * kTickMs);
+    return 1024 - left * 1024 / ms;
+  }
+  int X(int tick) const {
+    return static_cast<int>(RoundHalfAway(TImageLib::Interpolate(static_cast<float>(fromX), static_cast<float>(toX),
+                                                                  Progress(tick), 8, 100, true)));
+  }
+  int Alpha(int tick) const {
+    return static_cast<int>(RoundHalfAway(TImageLib::Interpolate(static_cast<float>(fromAlpha),
+                                                                  static_cast<float>(toAlpha), Progress(tick), 1, 100,
+                                                                  false)));
+  }
+};
+// Out from behind the left edge while fading, set up by the game's first script frame;
+// then back on the click, seen in the script frame after the release, fading in again from
+// the last fade's target.
+constexpr Glide kOut{2, -32, 576, 255, 96, 2400};
+constexpr Glide kBack{kReleaseTick + 1, 576, 64, 96, 255, 1500};
+constexpr int kBadgeY = 120;
+
+void ExpectCleanRun(const DemoRun& run) {
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.state.find("\"errors\": []"), std::string::npos) << run.state;
+  EXPECT_NE(run.state.find("\"label\":\"@@idle\""), std::string::npos) << run.state;
+  EXPECT_NE(run.state.find("{\"name\":\"demo_clicks\",\"type\":\"\",\"kind\":\"int\",\"key\":0,\"flags\":255,"
+                             "\"dims\":[1,1,1,1],\"values\":[1]}"),
+            std::string::npos)
+      << run.state;
+}
+
+void ExpectSky(const DemoRun& run) {
+  for (int tick : {3, 50, kTicks}) {
+    const test::RgbaImage image = run.Picture(tick);
+    EXPECT_EQ(Pixel(image, kSkyX, kSkyY), Sky(kSkyX, kSkyY)) << "tick " << tick;
+    EXPECT_EQ(Pixel(image, 5, 470), Sky(5, 470)) << "tick " << tick;
+  }
+}
+
+// The badge (a 64 x 64 ring, centred on its position) found on its middle row: where it
+// stands, and how opaque it is, read from a ring pixel over the sky.
+void ExpectBadge(const DemoRun& run) {
+  struct Row {
+    int tick;
+    const Glide& glide;
+  };
+  for (const Row& r : {Row{30, kOut}, Row{50, kOut}, Row{103, kOut}, Row{118, kBack}, Row{kTicks, kBack}}) {
+    SCOPED_TRACE(r.tick);
+    const test::RgbaImage image = run.Picture(r.tick);
+    int left = -1, right = -1;
+    for (int x = 0; x < image.width; ++x) {
+      const Rgb p = Pixel(image, x, kBadgeY), s = Sky(x, kBadgeY);
+      if (std::abs(p.r - s.r) + std::abs(p.g - s.g) + std::abs(p.b - s.b) <= 6) continue;
+      if (left < 0) left = x;
+      right = x;
+    }
+    const int x = r.glide.X(r.tick);
+    // The ring spans x - 30 .. x + 29; its soft rim may show a pixel more or less.
+    EXPECT_NEAR(left, x - 30, 1);
+    EXPECT_NEAR(right, x + 29, 1);
+    // At x + 22 the ring is solid, coloured (250, 92, 124): its red over the sky's gives the
+    // opacity, within the few levels that the mask (stored as JPEG) and the blend lose.
+    const Rgb p = Pixel(image, x + 22, kBadgeY), s = Sky(x + 22, kBadgeY);
+    const int alpha = (p.r - s.r) * 255 / (250 - s.r);
+    EXPECT_NEAR(alpha, r.glide.Alpha(r.tick), 8);
+  }
+}
+
+// The button's centre in its four looks: the picture (130, 150, 200) at 220/255 over the
+// sky; lit by 0x38 under the pointer; two rows lower and at 0xB0/0xFF while pressed.
+void ExpectButton(const DemoRun& run) {
+  auto over = [](Rgb c, int alpha) {
+    const Rgb s = Sky(kButtonX, kButtonY);
+    return Rgb{(c.r * alpha + s.r * (255 - alpha)) / 255, (c.g * alpha + s.g * (255 - alpha)) / 255,
+               (c.b * alpha + s.b * (255 - alpha)) / 255};
+  };
+  const Rgb plain = over({130, 150, 200}, 220);
+  const Rgb lit = over({130 + 0x38, 150 + 0x38, 255}, 220);
+  const Rgb pressed = over({124 * 0xB0 / 255, 146 * 0xB0 / 255, 200 * 0xB0 / 255}, 220);
+  struct Row {
+    int tick;
+    Rgb expected;
+    const char* look;
+  };
+  for (const Row& r : {Row{50, plain, "*Enable"}, Row{kHoverTick - 1, plain, "*Enable"},
+                       Row{kHoverTick + 3, lit, "*OnMouse"}, Row{kPressTick + 2, pressed, "*OnMouseDown"},
+                       Row{kReleaseTick + 2, lit, "*OnMouse"}}) {
+    const Rgb p = Pixel(run.Picture(r.tick), kButtonX, kButtonY);
+    EXPECT_NEAR(p.r, r.expected.r, 2) << r.look << " at tick " << r.tick;
+    EXPECT_NEAR(p.g, r.expected.g, 2) << r.look << " at tick " << r.tick;
+    EXPECT_NEAR(p.b, r.expected.b, 2) << r.look << " at tick " << r.tick;
+  }
+}
+
+// Recorded hashes of chosen frames; the checks above say what each shows.
+void ExpectHashes(const DemoRun& run) {
+  struct Row {
+    int tick;
+    const char* sha256;
+    const char* shows;
+  };
+  const Row rows[] = {
+      {5, "3988e34a56f3c4ce27d3f04b550a3cd2d24901026de9fd9dc6baece7e3b83fe4",
+       "the button fading in, the badge still behind the left edge"},
+      {50, "3a95c196c48003ab1d637f639b31a0e788242c91d73466c17c670f4d39128bce",
+       "the badge half way, the button plain"},
+      {kHoverTick + 3, "38e99c3b116f0e3803c23cd42eed756a92bd3954be7d7517d56c5d05cdd5b6ed",
+       "the badge at rest, faded; the button lit under the pointer"},
+      {kPressTick + 2, "5598f1a9d9c32582eca14a237ced92f107300fea6343d22d24909052e39831d8",
+       "the button pressed"},
+      {kTicks, "865670a90ea7aba4860aab64b8a82caf4e63b62d04f8dc81df18cb7e28e6c12a",
+       "the badge on its way back after the click"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(run.Sha256(r.tick), r.sha256) << "tick " << r.tick << ": " << r.shows;
+}
+
+TEST(DemoFrames, HoverPressAndClickShowFrameByFrame) {
+  const DemoRun run;
+  ExpectCleanRun(run);
+  {
+    SCOPED_TRACE("the sky");
+    ExpectSky(run);
+  }
+  {
+    SCOPED_TRACE("the badge");
+    ExpectBadge(run);
+  }
+  {
+    SCOPED_TRACE("the button");
+    ExpectButton(run);
+  }
+  ExpectHashes(run);
+}
+
+}  // namespace
+}  // namespace kel
