@@ -299,6 +299,26 @@ TEST(ImageCommands, CodesAndScopes) {
   EXPECT_EQ(r.h.FirstError(), "");
 }
 
+TEST(ImageCommands, AmongEqualDepthsTheLaterObjectIsInFront) {
+  // Input walks equal priorities from the end of the object list: of two blocking objects
+  // at one depth, the one made later hides the other.
+  test::CommandRig r({{"img", "first"}, {"img", "second"}, {"img", "third"}}, {{"a.b", "x"}});
+  for (const char* name : {"first", "second", "third"}) r.Exec(name, "\\l,\"a.b\"\\e,1\\p,0,0,5,0\\mi,1");
+  r.Exec("third", "\\p,0,0,4,0");  // behind the others
+  r.h.Run(1);
+  const std::pair<const char*, int32_t> rows[] = {{"first", 0}, {"second", 1}, {"third", 0}};
+  for (const auto& [name, hit] : rows) {
+    r.Exec(name, "\\?hit,10,10");
+    EXPECT_EQ(r.h.Int("ResultInt[0]"), hit) << name;
+  }
+  r.Exec("second", "\\mi,0");  // no longer blocking: the next in the walk is hit too
+  for (const auto& [name, hit] : {std::pair{"first", 1}, std::pair{"second", 1}, std::pair{"third", 0}}) {
+    r.Exec(name, "\\?hit,10,10");
+    EXPECT_EQ(r.h.Int("ResultInt[0]"), hit) << name;
+  }
+  EXPECT_EQ(r.h.FirstError(), "");
+}
+
 TEST(ImageCommands, EveryVisualHandlerTakesTheHitQuery) {
   test::CommandRig r({{"simg", "s"}, {"msg", "m"}, {"btn", "b"}, {"sbtn", "sb"}});
   for (const char* object : {"s", "m", "b", "sb"}) {
@@ -413,6 +433,38 @@ TEST(ImageCommands, NamesOnlyRecordsAndTheRestoreReplays) {
   r->Exec("pic", "\\?l");
   EXPECT_EQ(r->h.Str("ResultStr[0]"), "a.b");
   EXPECT_EQ(r->h.FirstError(), "");
+}
+
+TEST(ImageCommands, TheKeyboardCursorVisitsSelectPoints) {
+  test::CommandRig r({{"img", "a"}, {"img", "b"}, {"img", "c"}}, {{"a.b", "x"}});
+  SystemConfig().ScreenWidth = 800;
+  SystemConfig().ScreenHeight = 600;
+  r.Exec("a", "\\l,\"a.b\"\\e,1\\p,100,100,0,0\\sp,10,10\\tab,2");
+  r.Exec("b", "\\l,\"a.b\"\\e,1\\p,300,100,0,0\\sp,10,10\\tab,1");
+  r.Exec("c", "\\l,\"a.b\"\\p,100,300,0,0\\sp,10,10\\tab,3");  // not enabled: no candidate
+  r.h.input.SetMousePos(110, 110);
+  r.h.Run(10);  // past the input's start-up mute
+  // Key actions: 26 left, 27 right, 28 up, 29 down; 30 next and 31 previous in tab order.
+  struct Row {
+    int action, x, y;
+  };
+  auto walk = [&](std::initializer_list<Row> rows) {
+    for (const Row& row : rows) {
+      r.Script().ObjectManager().MoveKeyboardCursor(row.action);
+      r.h.Run(1);
+      EXPECT_EQ(r.h.input.MouseX(), row.x) << row.action;
+      EXPECT_EQ(r.h.input.MouseY(), row.y) << row.action;
+    }
+  };
+  // Tab order b (1), a (2); nothing lies below a.
+  walk({{27, 310, 110}, {26, 110, 110}, {29, 110, 110}, {30, 310, 110}, {31, 110, 110}, {31, 310, 110}});
+  r.Exec("c", "\\e,1");
+  walk({{29, 110, 310}, {28, 110, 110}, {30, 110, 310}, {30, 310, 110}});
+  // Out of the mouse mask, b is no candidate either: from where it was, nothing lies to the
+  // right, so the cursor goes to the nearest candidate, a; from a, nothing lies either way.
+  r.Exec("b", "\\in,0");
+  walk({{27, 110, 110}, {27, 110, 110}, {26, 110, 110}});
+  EXPECT_EQ(r.h.FirstError(), "");
 }
 
 }  // namespace
