@@ -74,14 +74,20 @@ void PostTranslate(Matrix4& m, float x, float y, float z) {
   }
 }
 
-// m x r for a turn about one axis: only the two columns the turn mixes change.
+// A zero times a finite factor: a term that cannot change a sum starting at +0.
+bool NoTerm(float x, float y) { return (x == 0 && std::isfinite(y)) || (y == 0 && std::isfinite(x)); }
+
+// m x r for a turn about one axis: only the two columns the turn mixes change. Terms that
+// are zero are left out of the sums, which gives the same floats (see MatrixMultiply).
 void PostRotate(Matrix4& m, const Matrix4& r, size_t c0, size_t c1) {
   for (size_t row = 0; row < 4; ++row) {
     float out[2];
     for (size_t j = 0; j < 2; ++j) {
       size_t c = j == 0 ? c0 : c1;
       Ext sum = 0;
-      for (size_t k = 0; k < 4; ++k) sum += Ext{m[row * 4 + k]} * r[k * 4 + c];
+      for (size_t k = 0; k < 4; ++k) {
+        if (!NoTerm(m[row * 4 + k], r[k * 4 + c])) sum += Ext{m[row * 4 + k]} * r[k * 4 + c];
+      }
       out[j] = static_cast<float>(sum);
     }
     m[row * 4 + c0] = out[0];

@@ -227,6 +227,10 @@ struct Rig {
   std::unique_ptr<TForm1> form;
 };
 
+// One measured tick, apart from the warm-up ones, so that an instruction count
+// (valgrind --tool=callgrind --toggle-collect='*MeasuredTick*') covers exactly these.
+[[gnu::noinline]] void MeasuredTick(Rig& rig) { rig.Tick(); }
+
 void SceneFrame(benchmark::State& state) {
   Rig rig;
   // Start-up, the script's set-up frame and a few frames of motion.
@@ -248,7 +252,7 @@ void SceneFrame(benchmark::State& state) {
   int64_t painted = 0;
   const auto start = Clock::now();
   for (auto _ : state) {
-    rig.Tick();
+    MeasuredTick(rig);
     painted += compositor->PaintedBands();
   }
   int64_t records = 0;  // of the last frame, over its bands
@@ -266,7 +270,7 @@ void SceneFrame(benchmark::State& state) {
   state.counters["presents"] = static_cast<double>(rig.timed.presents) / n;
   state.counters["band_records"] = static_cast<double>(records);
 }
-BENCHMARK(SceneFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(SceneFrame)->Unit(benchmark::kMillisecond);
 
 void FrameCopyLimit(benchmark::State& state) {
   std::vector<uint32_t> a(kWidth * kHeight, 1), b(kWidth * kHeight);

@@ -8,6 +8,7 @@
 #include "animation/ImageFilter.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/MiscMath.h"
+#include "foundation/Sha256.h"
 #include "graphics/ALSGBitmap.h"
 #include "graphics/ARGB8888.h"
 #include "graphics/ARGB8888CellDraw.h"
@@ -208,6 +209,42 @@ TEST(AnimationDrawTest, RotationOrdersWithOneAngleAgree) {
   Scene s({k});
   s.AddPicture(4, 2, 0xFF000000);
   ExpectQuad(s.Draw().Get(0), {20, 24, 24, 20}, {20, 20, 22, 22}, "no rotation");
+}
+
+TEST(AnimationDrawTest, TurnedPlacementsKeepTheirBits) {
+  // Every rotation order with angles about all three axes, scaled, sunk and drawn through a
+  // turned and moved matrix: the logged corners, bit for bit, as this placement has always
+  // given them (the hash pins the float words, so any change of rounding shows).
+  std::vector<TABMPKey> keys;
+  for (int l = 0; l < 36; ++l) {
+    TABMPKey k = Layer(4, static_cast<int16_t>(l * 3 - 20), static_cast<int16_t>(l * 5 % 48));
+    k.RotX = static_cast<int16_t>(l * 37 % 360);
+    k.RotY = static_cast<int16_t>(l % 3 == 0 ? 0 : l * 53 % 360);
+    k.RotZ = static_cast<int16_t>(l * 71 % 360 - 180);
+    k.RotationOrder = static_cast<uint8_t>(l % 6);
+    k.SizeX = static_cast<int16_t>(50 + l * 7);
+    k.SizeY = static_cast<int16_t>(150 - l * 3);
+    k.DepthScale = static_cast<uint8_t>(l % 4 == 0 ? 100 : 60 + l);
+    k.Depth = l * 11 % 40 - 20;
+    keys.push_back(k);
+  }
+  Scene s(keys);
+  s.AddPicture(12, 6, 0xFF000000);
+  TAnimationDrawArgs args;
+  Matrix4 turn, move;
+  MatrixRotateZ(turn, 0.1f);
+  MatrixTranslate(move, 7.5f, -3, 0);
+  args.Matrix = MatrixMultiply(turn, move);
+  const TDrawLogStack& log = s.Draw(args);
+  ASSERT_EQ(log.Count(), keys.size());
+  std::vector<float> corners;
+  for (size_t i = 0; i < log.Count(); ++i) {
+    const TDrawCommand& r = log.Get(i);
+    corners.insert(corners.end(), {r.X[0], r.X[1], r.X[2], r.X[3], r.Y[0], r.Y[1], r.Y[2], r.Y[3], r.Z[0], r.Z[1],
+                                   r.Z[2], r.Z[3]});
+  }
+  EXPECT_EQ(Sha256Hex(corners.data(), corners.size() * sizeof(float)),
+            "75DB655F2AFBD5F7357FE13F8E0649F448A00374D74B9FFA8C833D06B8EA834A");
 }
 
 TEST(AnimationDrawTest, GroupsPlaceLaterLayers) {

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "graphics/ImageDrawing.h"
 
@@ -66,6 +68,22 @@ TEST(CellDrawTest, BandInvalidation) {
     cd.Render(0, false, 0, 0, 1, 1, 0, 0x20000);
     EXPECT_EQ(PaintedBandsOf(cd), c.repainted);
   }
+}
+
+TEST(CellDrawTest, ThePaintObserverBracketsThePainting) {
+  Scene s;
+  TARGB8888CellDraw cd;
+  cd.SetSize(kW, kH);
+  std::vector<std::pair<bool, uint32_t>> calls;  // (painting, green of a pixel under the sprite)
+  cd.SetPaintObserver([&](bool painting) { calls.push_back({painting, cd.FrameImage().GetPixel(25, 15) & 0xFF00}); });
+  s.Log(cd);
+  cd.Render(0, false, 0, 0, 1, 1, 0, 0x20000);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (std::pair<bool, uint32_t>{true, 0}));  // before the sprite is drawn
+  EXPECT_EQ(calls[1], (std::pair<bool, uint32_t>{false, 0xFF00}));
+  s.Log(cd);
+  cd.Render(0, false, 0, 0, 1, 1, 0, 0x20000);  // unchanged: nothing painted, no calls
+  EXPECT_EQ(calls.size(), 2u);
 }
 
 TEST(CellDrawTest, OpaqueFullBandCommandEmptiesTheBand) {
