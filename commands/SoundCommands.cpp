@@ -181,6 +181,7 @@ bool SoundObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params,
     case Cmd("?agc"): {
       const TSSound::AGCSettings agc = player.GetAGC(ch);
       script.ClearResults();
+      // In the order "agc" takes them.
       const int32_t values[] = {agc.limit, agc.gain, agc.step, agc.quiet};
       for (int i = 0; i < 4; ++i) script.SetVarInt("ResultInt", i, values[i]);
       return true;

@@ -82,12 +82,26 @@ bool TKelObjectDataStringList::LoadFromStream(Stream& stream) {
   return true;
 }
 
+bool TKelObjectDataStringList::SwapPayload(TKelObjectDataCustom& other) {
+  auto* list = dynamic_cast<TKelObjectDataStringList*>(&other);
+  if (!list) return false;
+  Lines.swap(list->Lines);
+  return true;
+}
+
 TKelObjectDataFile::TKelObjectDataFile(std::string_view name, DataFileReader read, DataNameResolver resolve)
     : TKelObjectDataCustom(name, 21, 0), File(std::move(read), std::move(resolve)) {}
 
 void TKelObjectDataFile::Reset() {
   TKelObjectDataCustom::Reset();
   File.Clear();
+}
+
+bool TKelObjectDataFile::SwapPayload(TKelObjectDataCustom& other) {
+  auto* file = dynamic_cast<TKelObjectDataFile*>(&other);
+  if (!file) return false;
+  std::swap(File, file->File);
+  return true;
 }
 
 void TKelObjectDataFile::GetInfo(std::string& text) { text = "file(" + File.FileName() + ")"; }

@@ -50,6 +50,7 @@ class TKelObjectDataStringList : public TKelObjectDataCustom {
   // u32 line count, then each line as a stream string.
   bool SaveToStream(Stream& stream) override;
   bool LoadFromStream(Stream& stream) override;
+  bool SwapPayload(TKelObjectDataCustom& other) override;
 
   std::vector<std::string> Lines;
 };
@@ -62,6 +63,7 @@ class TKelObjectDataFile : public TKelObjectDataCustom {
   void GetInfo(std::string& text) override;
   bool SaveToStream(Stream& stream) override;
   bool LoadFromStream(Stream& stream) override;
+  bool SwapPayload(TKelObjectDataCustom& other) override;
 
   TFileIOLib File;
 };

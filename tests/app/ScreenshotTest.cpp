@@ -161,8 +161,11 @@ TEST(Screenshot, ThePlayersWindowShowsTheFrameKelrunWrites) {
   // Wait for the window, then for its picture to settle.
   const std::regex geometry(std::to_string(kWidth) + "x" + std::to_string(kHeight) +
                             R"(\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))");
+  // A busy machine (a sanitizer build beside other test programs) can take many seconds
+  // to bring the window up: give it a minute.
   int left = -1, top = -1;
-  for (int i = 0; i < 200 && left < 0; ++i) {
+  const auto windowDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (left < 0 && std::chrono::steady_clock::now() < windowDeadline) {
     std::smatch m;
     const std::string tree = Capture("DISPLAY=" + display + " xwininfo -root -tree 2>/dev/null");
     if (std::regex_search(tree, m, geometry)) {

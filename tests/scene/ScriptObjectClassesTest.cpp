@@ -157,5 +157,29 @@ TEST(ScriptObjectClasses, ListRoundTripsAndRefusesHostileCounts) {
   EXPECT_EQ(back.Lines, list.Lines);
 }
 
+TEST(ScriptObjectClasses, ListsAndFilesExchangeTheirContents) {
+  TKelObjectDataStringList a("a"), b("b");
+  a.Lines = {"one"};
+  b.Lines = {"two", "three"};
+  ASSERT_TRUE(a.SwapPayload(b));
+  EXPECT_EQ(a.Lines, (std::vector<std::string>{"two", "three"}));
+  EXPECT_EQ(b.Lines, (std::vector<std::string>{"one"}));
+
+  auto read = [](std::string_view name, std::string& bytes) {
+    bytes = std::string(name) + "=1\r\nx";
+    return true;
+  };
+  TKelObjectDataFile f("f", read, {}), g("g", read, {});
+  ASSERT_TRUE(f.File.LoadFromFile("first"));
+  ASSERT_TRUE(f.SwapPayload(g));
+  EXPECT_EQ(g.File.FileName(), "first");
+  EXPECT_EQ(g.File.GetValue("first"), "1");
+  EXPECT_EQ(f.File.Count(), 0);
+
+  auto image = MakeScriptObject("img", "i", {});
+  EXPECT_FALSE(a.SwapPayload(*image));
+  EXPECT_FALSE(f.SwapPayload(a));
+}
+
 }  // namespace
 }  // namespace kel
