@@ -2,6 +2,7 @@
 // A radix-2 complex FFT of n points (a power of two) with its window, working in place on
 // the real and imaginary arrays, which callers fill and read directly.
 
+#include <utility>
 #include <vector>
 
 namespace kel {
@@ -29,7 +30,9 @@ class TFFT {
   // The butterflies' cosines and sines per stage of span k, at [k + j] (j < k).
   std::vector<float> stageCos_;
   std::vector<float> stageSin_;
+  std::vector<float> stageSinInverse_;  // negated, for the inverse
   std::vector<int> bitReverse_;
+  std::vector<std::pair<int, int>> swaps_;  // the bit-reversal's exchanges
   std::vector<float> window_;
   std::vector<float> inverseWindow_;
   int n_;
