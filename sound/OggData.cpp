@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "foundation/ErrorLog.h"
 #include "foundation/TextToInteger.h"
@@ -327,6 +328,7 @@ void TOggData::UpdateFactors() {
 void TOggData::SetBandGainLocked(int band, double gain, double fadeSeconds) {
   if (band < 0 || band >= kBands || !std::isfinite(gain)) return;
   Band& b = bands_[static_cast<size_t>(band)];
+  bandsSettled_ = false;
   if (fadeSeconds > 0.001) {
     b.target = static_cast<float>(gain);
     b.step = static_cast<float>((b.target - b.current) / (fadeSeconds * 44100.0));
@@ -571,53 +573,71 @@ bool TOggData::EqualiserFlat() const {
   return true;
 }
 
+void TOggData::MoveBands(int frames) {
+  for (Band& b : bands_) {
+    if (b.current == b.target) continue;
+    const float move = frames * b.step;
+    if (std::fabs(b.target - b.current) <= std::fabs(move)) {
+      b.current = b.target;
+      b.step = 0;
+    } else {
+      b.current += move;
+    }
+  }
+  bandsSettled_ = true;
+  for (int k = 0; k < kBands; ++k) {
+    const Band& b = bands_[static_cast<size_t>(k)];
+    binGains_[static_cast<size_t>((k % 2 == 0) ? k / 2 : 255 - k / 2)] = b.current;
+    if (b.current != b.target) bandsSettled_ = false;
+  }
+}
+
 void TOggData::Equalise(int16_t* s, int count) {
-  std::vector<float>& re = fft_.real;
-  std::vector<float>& im = fft_.imag;
+  float* re = fft_.real.data();
+  float* im = fft_.imag.data();
   for (int p = 0; p < count;) {
     const int remaining = count - p;
     const bool full = remaining >= 192;
     const int blockFrames = full ? 128 : remaining;
-    for (Band& b : bands_) {
-      if (b.current == b.target) continue;
-      const float move = blockFrames * b.step;
-      if (std::fabs(b.target - b.current) <= std::fabs(move)) {
-        b.current = b.target;
-        b.step = 0;
-      } else {
-        b.current += move;
-      }
-    }
-    for (int i = 0; i < 64; ++i) {
-      re[i] = historyLeft_[i];
-      im[i] = historyRight_[i];
-    }
+    if (!bandsSettled_) MoveBands(blockFrames);
+    std::copy(historyLeft_.begin(), historyLeft_.end(), re);
+    std::copy(historyRight_.begin(), historyRight_.end(), im);
     const int read = full ? 192 : remaining;
-    for (int i = 0; i < 192; ++i) {
-      const int src = p + std::min(i, read - 1);  // a short block repeats its last frame
-      re[64 + i] = s[2 * src];
-      im[64 + i] = s[2 * src + 1];
+    const int16_t* in = s + 2 * p;
+    for (int i = 0; i < read; ++i) {
+      re[64 + i] = in[2 * i];
+      im[64 + i] = in[2 * i + 1];
     }
+    // A short block repeats its last frame.
+    std::fill(re + 64 + read, re + 256, re[64 + read - 1]);
+    std::fill(im + 64 + read, im + 256, im[64 + read - 1]);
     // The 64 frames before the next block's first new frame.
     const int keep = full ? 128 : remaining;
-    for (int i = 0; i < 64; ++i) {
-      historyLeft_[i] = re[keep + i];
-      historyRight_[i] = im[keep + i];
-    }
+    std::copy(re + keep, re + keep + 64, historyLeft_.begin());
+    std::copy(im + keep, im + keep + 64, historyRight_.begin());
     fft_.ApplyWindow();
     fft_.Forward();
-    for (int k = 0; k < kBands; ++k) {
-      const int bin = (k % 2 == 0) ? k / 2 : 255 - k / 2;
-      re[bin] *= bands_[static_cast<size_t>(k)].current;
-      im[bin] *= bands_[static_cast<size_t>(k)].current;
+    for (int i = 0; i < kBands; ++i) {
+      re[i] *= binGains_[static_cast<size_t>(i)];
+      im[i] *= binGains_[static_cast<size_t>(i)];
     }
     fft_.Inverse();
     fft_.RemoveWindow();
     fft_.ClampArrays();
-    for (int i = 0; i < blockFrames; ++i) {
-      // Round half to even without a library call (the values lie within 16 bits).
-      s[2 * (p + i)] = static_cast<int16_t>((double(re[64 + i]) + 0x1.8p52) - 0x1.8p52);
-      s[2 * (p + i) + 1] = static_cast<int16_t>((double(im[64 + i]) + 0x1.8p52) - 0x1.8p52);
+    // Rounded half to even (the rounding mode in force); a value beyond 16 bits keeps its low
+    // 16 bits, as a plain conversion does.
+    int16_t* out = s + 2 * p;
+    int i = 0;
+    for (; i + 4 <= blockFrames; i += 4) {
+      const __m128i left = _mm_cvtps_epi32(_mm_loadu_ps(re + 64 + i));
+      const __m128i right = _mm_cvtps_epi32(_mm_loadu_ps(im + 64 + i));
+      // Low 16 bits of each: left in the low half of each 32-bit pair, right in the high half.
+      const __m128i pairs = _mm_or_si128(_mm_and_si128(left, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(right, 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), pairs);
+    }
+    for (; i < blockFrames; ++i) {
+      out[2 * i] = static_cast<int16_t>(_mm_cvtsi128_si32(_mm_cvtps_epi32(_mm_set_ss(re[64 + i]))));
+      out[2 * i + 1] = static_cast<int16_t>(_mm_cvtsi128_si32(_mm_cvtps_epi32(_mm_set_ss(im[64 + i]))));
     }
     p += blockFrames;
   }
