@@ -508,8 +508,14 @@ uint32_t TOggData::RenderBlockInto(uint32_t delayMs, int32_t* mix, uint32_t fram
   const uint32_t bytes = RenderLocked(renderBuffer_.data(), RenderBufferBytes(), delayMs, true);
   if (bytes == 0) return 0;
   const uint32_t n = std::min<uint32_t>(frames, static_cast<uint32_t>(renderBuffer_.size() / 2));
+  const int32_t* block = renderBuffer_.data();
   for (uint32_t i = 0; i < 2 * n; ++i) {
-    mix[i] = static_cast<int32_t>(std::clamp<int64_t>(int64_t{mix[i]} + renderBuffer_[i], INT32_MIN, INT32_MAX));
+    // A saturating add, written so that it runs in vector lanes.
+    const int32_t a = mix[i], b = block[i];
+    const auto sum = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+    const int32_t overflow = ((a ^ sum) & (b ^ sum)) >> 31;  // all ones when the signs say so
+    const int32_t saturated = (a >> 31) ^ INT32_MAX;
+    mix[i] = (sum & ~overflow) | (saturated & overflow);
   }
   return bytes;
 }
@@ -531,8 +537,8 @@ uint32_t TOggData::RenderPiece(uint8_t* out, uint32_t bytes, bool wide) {
 }
 
 void TOggData::OutputStage(const int16_t* in, uint8_t* out, int frames, bool wide) {
-  for (int f = 0; f < frames; ++f) {
-    bool changed = false;
+  int f = 0;
+  for (; f < frames && (volumeStep_ != 0 || panStep_ != 0); ++f) {
     if (volumeStep_ != 0) {
       if (std::llabs(volumeTarget_ - volume_) < std::llabs(volumeStep_)) {
         volume_ = volumeTarget_;
@@ -540,7 +546,6 @@ void TOggData::OutputStage(const int16_t* in, uint8_t* out, int frames, bool wid
       } else {
         volume_ += volumeStep_;
       }
-      changed = true;
     }
     if (panStep_ != 0) {
       if (std::llabs(panTarget_ - pan_) < std::llabs(panStep_)) {
@@ -549,11 +554,27 @@ void TOggData::OutputStage(const int16_t* in, uint8_t* out, int frames, bool wid
       } else {
         pan_ += panStep_;
       }
-      changed = true;
     }
-    if (changed) UpdateFactors();
-    const int64_t left = in[2 * f] * leftFactor_ / 256;
-    const int64_t right = in[2 * f + 1] * rightFactor_ / 256;
+    UpdateFactors();
+    OutputFrames(in + 2 * f, out + (wide ? 8 : 4) * f, 1, wide);
+  }
+  OutputFrames(in + 2 * f, out + (wide ? 8 : 4) * f, frames - f, wide);
+}
+
+void TOggData::OutputFrames(const int16_t* in, uint8_t* out, int frames, bool wide) const {
+  const int64_t lf = leftFactor_, rf = rightFactor_;
+  if (wide && std::llabs(lf) < 32768 && std::llabs(rf) < 32768) {
+    // Every product fits 31 bits: the same truncating arithmetic in 32-bit lanes.
+    const auto l32 = static_cast<int32_t>(lf), r32 = static_cast<int32_t>(rf);
+    for (int f = 0; f < frames; ++f) {
+      const int32_t pair[2] = {in[2 * f] * l32 / 256, in[2 * f + 1] * r32 / 256};
+      std::memcpy(out + 8 * f, pair, 8);
+    }
+    return;
+  }
+  for (int f = 0; f < frames; ++f) {
+    const int64_t left = in[2 * f] * lf / 256;
+    const int64_t right = in[2 * f + 1] * rf / 256;
     if (wide) {
       const int32_t pair[2] = {static_cast<int32_t>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX)),
                                static_cast<int32_t>(std::clamp<int64_t>(right, INT32_MIN, INT32_MAX))};

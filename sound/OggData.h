@@ -111,6 +111,8 @@ class TOggData {
   // Moves every band toward its target by frames steps and lays the gains out by bin.
   void MoveBands(int frames);
   void OutputStage(const int16_t* in, uint8_t* out, int frames, bool wide);
+  // Frames through the current factors, without ramps.
+  void OutputFrames(const int16_t* in, uint8_t* out, int frames, bool wide) const;
   void UpdateFactors();
   int64_t PlayOffset() const;
   void SetBandGainLocked(int band, double gain, double fadeSeconds);
