@@ -176,6 +176,46 @@ void TFFT::Transform(bool inverse) {
   }
 }
 
+void TFFT::PlainTransform(bool inverse) {
+  const int n = n_;
+  for (int i = 0; i < n; ++i) {
+    const int j = bitReverse_[i];
+    if (i < j) {
+      std::swap(real[i], real[j]);
+      std::swap(imag[i], imag[j]);
+    }
+  }
+  const float sign = inverse ? -1.0f : 1.0f;
+  for (int k = 1; k < n; k *= 2) {
+    for (int base = 0; base < n; base += 2 * k) {
+      for (int j = 0; j < k; ++j) {
+        const float c = stageCos_[static_cast<size_t>(k + j)];
+        const float s = sign * stageSin_[static_cast<size_t>(k + j)];
+        float& xr = real[static_cast<size_t>(base + j)];
+        float& xi = imag[static_cast<size_t>(base + j)];
+        float& yr = real[static_cast<size_t>(base + j + k)];
+        float& yi = imag[static_cast<size_t>(base + j + k)];
+        const float dx = s * yi + c * yr;
+        const float dy = c * yi - s * yr;
+        yr = xr - dx;
+        xr += dx;
+        yi = xi - dy;
+        xi += dy;
+      }
+    }
+  }
+  if (inverse) {
+    const float scale = 1.0f / static_cast<float>(n);
+    for (int i = 0; i < n; ++i) {
+      real[i] *= scale;
+      imag[i] *= scale;
+    }
+  }
+}
+
+void TFFT::PlainForward() { PlainTransform(false); }
+void TFFT::PlainInverse() { PlainTransform(true); }
+
 void TFFT::Forward() { Transform(false); }
 void TFFT::Inverse() { Transform(true); }
 

@@ -15,6 +15,10 @@ class TFFT {
   void Forward();
   // Also divides every element by n.
   void Inverse();
+  // The transforms butterfly by butterfly, as plainly as they read: the vector ones must give
+  // the same bits (but for the sign of a zero, see Transform).
+  void PlainForward();
+  void PlainInverse();
   void ApplyWindow();
   void RemoveWindow();
   // Limits every element of both arrays to -32767..32767.
@@ -25,6 +29,7 @@ class TFFT {
 
  private:
   void Transform(bool inverse);
+  void PlainTransform(bool inverse);
 
   std::vector<float> sine_;
   // The butterflies' cosines and sines per stage of span k, at [k + j] (j < k).
