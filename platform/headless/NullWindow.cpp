@@ -61,6 +61,7 @@ bool NullWindow::SetPictureSize(int width, int height) {
     pictureWidth_ = width;
     pictureHeight_ = height;
     picture_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
+    MarkChanged(0, height);
   }
   return true;
 }
@@ -72,11 +73,31 @@ void NullWindow::UploadRows(const uint32_t* rows, int stride, int top, int botto
                 static_cast<size_t>(pictureWidth_) * 4);
     ++uploadedRows_;
   }
+  MarkChanged(from, to);
+}
+
+void NullWindow::MarkChanged(int top, int bottom) {
+  if (top >= bottom) return;
+  if (changedTop_ >= changedBottom_) {
+    changedTop_ = top;
+    changedBottom_ = bottom;
+    return;
+  }
+  changedTop_ = std::min(changedTop_, top);
+  changedBottom_ = std::max(changedBottom_, bottom);
 }
 
 bool NullWindow::ShowPicture() {
   if (failing_ || picture_.empty()) return false;
-  frame_ = picture_;
+  if (frame_.size() != picture_.size() || frameWidth_ != pictureWidth_) {
+    frame_ = picture_;
+  } else if (changedTop_ < changedBottom_) {
+    const size_t first = static_cast<size_t>(changedTop_) * pictureWidth_;
+    const size_t last = static_cast<size_t>(changedBottom_) * pictureWidth_;
+    std::copy(picture_.begin() + static_cast<ptrdiff_t>(first), picture_.begin() + static_cast<ptrdiff_t>(last),
+              frame_.begin() + static_cast<ptrdiff_t>(first));
+  }
+  changedTop_ = changedBottom_ = 0;
   frameWidth_ = pictureWidth_;
   frameHeight_ = pictureHeight_;
   ++presents_;
@@ -86,6 +107,7 @@ bool NullWindow::ShowPicture() {
 
 void NullWindow::LosePicture() {
   std::fill(picture_.begin(), picture_.end(), 0xFF000000u);
+  MarkChanged(0, pictureHeight_);
   pictureLost_ = true;
 }
 

@@ -60,9 +60,13 @@ class NullWindow : public Window {
   int64_t UploadedRows() const { return uploadedRows_; }
 
  private:
+  void MarkChanged(int top, int bottom);
+
   std::deque<Event> events_;
   std::string title_;
   std::vector<uint32_t> picture_, frame_;
+  // Rows of the picture changed since it was last shown: showing copies only those.
+  int changedTop_ = 0, changedBottom_ = 0;
   std::vector<DisplayMode> modes_ = {{640, 480, 32, 60}, {800, 600, 32, 60}, {1024, 768, 32, 60}};
   FrameSink sink_;
   int width_ = 0, height_ = 0, pictureWidth_ = 0, pictureHeight_ = 0, frameWidth_ = 0, frameHeight_ = 0;

@@ -3,19 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "graphics/ALSGBitmap.h"
+#include "tests/support/SolidBmp.h"
 
 namespace kel {
 namespace {
 
-std::string Bmp(int32_t w, int32_t h, uint32_t colour) {
-  TARGB8888 image;
-  image.SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) *image.Bitmap()->Pixel(x, y) = colour;
-  MemoryStream out;
-  EXPECT_TRUE(image.SaveToStream(&out));
-  return out.TakeBytes();
-}
+std::string Bmp(int32_t w, int32_t h, uint32_t colour) { return test::SolidBmp(w, h, colour); }
 
 // The picture at offset 3 of a stream with trailing bytes.
 struct Framed {

@@ -127,22 +127,31 @@ TEST(Screenshot, ThePlayersWindowShowsTheFrameKelrunWrites) {
 
   // The X server picks a free display number and reports it on a pipe. Its root is white,
   // so a window that shows nothing cannot pass for a black frame.
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
+  // Servers started at the same moment by other test programs can race for one display
+  // number, and the loser exits: start again a few times before giving up.
   Child xvfb;
-  xvfb.pid = fork();
-  if (xvfb.pid == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-wr", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
   std::string number;
-  char c = 0;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
+  for (int attempt = 0; attempt < 5 && number.empty(); ++attempt) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    if (xvfb.pid > 0) {
+      kill(xvfb.pid, SIGKILL);
+      waitpid(xvfb.pid, nullptr, 0);
+    }
+    xvfb.pid = fork();
+    if (xvfb.pid == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-wr", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200 * (attempt + 1)));
+  }
   ASSERT_FALSE(number.empty()) << "Xvfb did not start";
   const std::string display = ":" + number;
 
@@ -161,8 +170,11 @@ TEST(Screenshot, ThePlayersWindowShowsTheFrameKelrunWrites) {
   // Wait for the window, then for its picture to settle.
   const std::regex geometry(std::to_string(kWidth) + "x" + std::to_string(kHeight) +
                             R"(\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))");
+  // A busy machine (a sanitizer build beside other test programs) can take many seconds
+  // to bring the window up: give it a minute.
   int left = -1, top = -1;
-  for (int i = 0; i < 200 && left < 0; ++i) {
+  const auto windowDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (left < 0 && std::chrono::steady_clock::now() < windowDeadline) {
     std::smatch m;
     const std::string tree = Capture("DISPLAY=" + display + " xwininfo -root -tree 2>/dev/null");
     if (std::regex_search(tree, m, geometry)) {

@@ -14,21 +14,14 @@
 #include "platform/Window.h"
 #include "tests/engine/ScriptHarness.h"
 #include "tools/AnimationWriter.h"
+#include "tests/support/SolidBmp.h"
 
 namespace kel {
 namespace {
 
 constexpr uint32_t kBlue = 0xFF3060C0, kRed = 0xFFE02010, kGreen = 0xFF20C040;
 
-std::string Bmp(int w, int h, uint32_t colour) {
-  TARGB8888 p;
-  p.SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) *p.Bitmap()->Pixel(x, y) = colour;
-  MemoryStream out;
-  EXPECT_TRUE(p.SaveToStream(&out));
-  return out.TakeBytes();
-}
+std::string Bmp(int w, int h, uint32_t colour) { return test::SolidBmp(w, h, colour); }
 
 TABMPKey ColourKey(uint8_t kind, uint32_t colour, int16_t size, uint32_t time) {
   TABMPKey k;

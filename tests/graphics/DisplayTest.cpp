@@ -85,6 +85,18 @@ TEST_F(DisplayTest, OnlyMarkedBandsAreUploaded) {
   EXPECT_EQ(Shown(0, 200), 0xFF000001u);
 }
 
+TEST_F(DisplayTest, EachShowCarriesEveryRowChangedSinceTheLast) {
+  PaintRows(0, 240, 0xFF000001u);
+  ASSERT_TRUE(ddraw.Present());
+  PaintRows(10, 20, 0xFF000002u);
+  PaintRows(200, 210, 0xFF000003u);  // two uploads, one show
+  for (int show = 0; show < 2; ++show) {  // the second shows an unchanged picture
+    ASSERT_TRUE(ddraw.Present());
+    const std::pair<int, uint32_t> rows[] = {{9, 1}, {10, 2}, {19, 2}, {20, 1}, {199, 1}, {200, 3}, {209, 3}, {239, 1}};
+    for (const auto& [y, colour] : rows) EXPECT_EQ(Shown(319, y), 0xFF000000u | colour) << "show " << show << " row " << y;
+  }
+}
+
 TEST_F(DisplayTest, AnUnmarkedUnlockSendsEverything) {
   const int64_t before = window.UploadedRows();
   PaintRows(5, 6, 0xFF00FF00u, false);

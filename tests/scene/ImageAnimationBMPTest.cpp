@@ -18,19 +18,12 @@
 #include "scene/ImageLib.h"
 #include "sound/WaveDataManager.h"
 #include "tools/AnimationWriter.h"
+#include "tests/support/SolidBmp.h"
 
 namespace kel {
 namespace {
 
-std::string Bmp(int w, int h, uint32_t colour) {
-  TARGB8888 p;
-  p.SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) *p.Bitmap()->Pixel(x, y) = colour;
-  MemoryStream out;
-  EXPECT_TRUE(p.SaveToStream(&out));
-  return out.TakeBytes();
-}
+std::string Bmp(int w, int h, uint32_t colour) { return test::SolidBmp(w, h, colour); }
 
 std::string U16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
 std::string U32(uint32_t v) { return U16(uint16_t(v & 0xFFFF)) + U16(uint16_t(v >> 16)); }

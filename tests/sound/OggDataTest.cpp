@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "foundation/ErrorLog.h"
+#include "foundation/Sha256.h"
 #include "platform/headless/VirtualClock.h"
 #include "tests/sound/SoundFixtures.h"
 
@@ -243,6 +245,54 @@ TEST_F(OggData, EqualiserCutsTheUpperBands) {
   EXPECT_GT(lowRatio, 0.8);
   EXPECT_LT(lowRatio, 1.25);
   EXPECT_LT(highRatio, 0.05);  // at least 13 dB down
+}
+
+// The equaliser, gain control and ramps pinned sample for sample: digests of what fixed files
+// render through them (recorded from the plain scalar code; libvorbisfile's decode is the input,
+// so another build of it may need them recorded afresh).
+struct EffectsCase {
+  const char* file;
+  std::array<double, 8> bands;
+  double bandFade;
+  int32_t agcLimit, agcQuiet;
+  double agcGain, agcStep;
+  double volume, volumeFade, pan, panFade;
+  bool wide;
+  const char* digest;
+};
+
+TEST_F(OggData, EqualiserAndGainControlOutputIsPinned) {
+  const std::vector<EffectsCase> cases = {
+      // Fading bands, the gain control limiting often, volume and pan ramps.
+      {"noise44s.ogg", {1.2, 1.0, 0.8, 1.0, 1.1, 0.9, 0.7, 0.5}, 0.3, 6000, 800, 1.0, 0.05, 0.8, 0.5, -0.6, 0.7, true,
+       "C2CF32F6C12DD9D1B73E5A8821EE9D95CD1AA183D3B4161BE49C93A0B548164F"},
+      // A long quiet lead: the gain drifts back toward 1; bands boosted into the clamp.
+      {"silence44s.ogg", {3.0, 2.5, 1.0, 0.2, 0.0, 0.0, 1.0, 2.0}, 0, 20000, 800, 1.4, 0.08, 1.0, 0, 0.3, 0, true,
+       "71C873AAE218BC35B1DA98C01BBB4BF9B760070D663CA4A899624F19C3C25364"},
+      // 22050 Hz mono widened, narrow output.
+      {"plain22m.ogg", {0.5, 1.5, 2.0, 1.0, 0.3, 0.3, 0.3, 0.3}, 0.05, 12000, 1500, 0.7, 0.1, 2.5, 0.2, 0.2, 0, false,
+       "313E0C7B26234ABBDA0FBB70C6462B4769ABFDB9B6D31225B6FD9502F8C9979A"},
+      // The equaliser alone, fading in from flat.
+      {"plain44s.ogg", {0.0, 0.4, 1.0, 1.6, 1.0, 0.4, 0.0, 1.0}, 0.5, 0, 800, 1.0, 0.05, 1.0, 0, 0, 0, true,
+       "E1823A3F42A7CA4E57489D9EE3FFDB1CD17FB5B96F328CBB517788937F47D8EF"},
+  };
+  for (const EffectsCase& c : cases) {
+    ASSERT_TRUE(ogg.Open(FixtureStream(c.file)));
+    ogg.SetEqualizer8(c.bands, c.bandFade);
+    ogg.SetAGC(c.agcLimit, c.agcQuiet, c.agcGain, c.agcStep);
+    ogg.SetVolume(c.volume, c.volumeFade);
+    ogg.SetPan(c.pan, c.panFade);
+    ogg.Play(false);
+    TSha256 sha;
+    std::vector<int32_t> block(kHalf / 4);
+    for (;;) {
+      const uint32_t bytes = c.wide ? ogg.RenderBlock(0) : ogg.Render(block.data(), kHalf / 2, 0, false);
+      if (bytes == 0) break;
+      sha.Update(c.wide ? static_cast<const void*>(ogg.GetRenderBuffer()) : block.data(), bytes);
+    }
+    sha.Final();
+    EXPECT_EQ(sha.GetHex(), c.digest) << c.file;
+  }
 }
 
 TEST_F(OggData, PositionAndLevelFollowTheClock) {
