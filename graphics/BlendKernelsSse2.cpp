@@ -168,25 +168,28 @@ void PipelineSpan(const PixelPipeline& pipeline, const uint32_t* src, uint32_t* 
   }
 }
 
+// The plain blend of four packed pixels whose alpha a sits in the low byte of each 32-bit lane.
+// Blue and red (even bytes) and green and alpha (odd bytes) are blended as two sets of 16-bit
+// lanes, each pixel's weight in both halves of its 32-bit lane: masks and shifts instead of
+// unpacking and packing, and every result stays within its byte.
+inline __m128i PlainBlend4(__m128i s, __m128i d, __m128i a) {
+  const __m128i even = _mm_set1_epi16(0x00FF);
+  __m128i g = _mm_srli_epi32(_mm_add_epi32(a, _mm_srli_epi32(a, 7)), 1);
+  g = _mm_or_si128(g, _mm_slli_epi32(g, 16));
+  __m128i dEven = _mm_and_si128(d, even), dOdd = _mm_srli_epi16(d, 8);
+  __m128i rEven = _mm_add_epi16(dEven, MulSar7(_mm_sub_epi16(_mm_and_si128(s, even), dEven), g));
+  __m128i rOdd = _mm_add_epi16(dOdd, MulSar7(_mm_sub_epi16(_mm_srli_epi16(s, 8), dOdd), g));
+  return _mm_or_si128(rEven, _mm_slli_epi16(rOdd, 8));
+}
+
 // The plain blend without mask, tint or add, the commonest draw: the weights of four pixels
 // come from their packed alpha at once, and runs of four opaque pixels (the pixels) or of four
 // pixels with alpha 0 or 1 (the destination) need no arithmetic.
 void PlainBlendSpan(const PixelPipeline&, const uint32_t* src, uint32_t* dst, const uint32_t*, int count) {
-  const __m128i zero = _mm_setzero_si128();
-  auto blend4 = [zero](__m128i s, __m128i d, __m128i a) {
-    __m128i g = _mm_srli_epi32(_mm_add_epi32(a, _mm_srli_epi32(a, 7)), 1);
-    g = _mm_or_si128(g, _mm_slli_epi32(g, 16));  // each pixel's weight in both of its halves
-    __m128i gLo = _mm_unpacklo_epi32(g, g), gHi = _mm_unpackhi_epi32(g, g);
-    __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
-    __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
-    __m128i rLo = _mm_add_epi16(dLo, MulSar7(_mm_sub_epi16(sLo, dLo), gLo));
-    __m128i rHi = _mm_add_epi16(dHi, MulSar7(_mm_sub_epi16(sHi, dHi), gHi));
-    return _mm_packus_epi16(rLo, rHi);
-  };
   // Eight pixels per step; the run tests look at all eight at once.
   const __m128i c255 = _mm_set1_epi32(255);
   const __m128i c2 = _mm_set1_epi32(2);
-  auto blendFew = [&](__m128i s, __m128i d, __m128i) { return blend4(s, d, _mm_srli_epi32(s, 24)); };
+  auto blendFew = [](__m128i s, __m128i d, __m128i) { return PlainBlend4(s, d, _mm_srli_epi32(s, 24)); };
   int i = HeadPixels(dst, count);
   if (i > 0) FewPixels(src, dst, nullptr, static_cast<size_t>(i), blendFew);
   for (; i + 8 <= count; i += 8) {
@@ -201,8 +204,8 @@ void PlainBlendSpan(const PixelPipeline&, const uint32_t* src, uint32_t* dst, co
     if (_mm_movemask_epi8(_mm_cmplt_epi32(_mm_or_si128(a0, a1), c2)) == 0xFFFF) continue;
     __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
     __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i + 4));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend4(s0, d0, a0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), blend4(s1, d1, a1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), PlainBlend4(s0, d0, a0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), PlainBlend4(s1, d1, a1));
   }
   ForEachFour(src + i, dst + i, nullptr, count - i, blendFew);
 }

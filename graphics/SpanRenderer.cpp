@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/BlendKernelsAvx2.h"
 #include "graphics/BlendKernelsSse2.h"
 #include "graphics/SpanRendererSse2.h"
 
@@ -21,6 +22,12 @@ inline int32_t Channel(uint32_t p, int k) { return static_cast<int32_t>((p >> (8
 
 inline int32_t Step(int32_t x, int32_t dx) {
   return static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(dx));
+}
+
+// The vector backend takes an AVX2 routine where the processor and the pipeline have one.
+PipelineSpanFn SelectVectorPipelineSpan(const PixelPipeline& pipeline) {
+  if (PipelineSpanFn avx2 = SelectPipelineSpanAvx2(pipeline)) return avx2;
+  return SelectPipelineSpanSse2(pipeline);
 }
 
 }  // namespace
@@ -85,7 +92,7 @@ PixelBackend DefaultPixelBackend() {
 SpanRenderer::SpanRenderer(const SpanDraw& draw, PixelBackend backend)
     : draw_(draw),
       backend_(backend),
-      pipelineFn_(backend == PixelBackend::Sse2 ? SelectPipelineSpanSse2(draw.pipeline)
+      pipelineFn_(backend == PixelBackend::Sse2 ? SelectVectorPipelineSpan(draw.pipeline)
                                                 : &ReferencePipelineSpan) {}
 
 void SpanRenderer::Render(const SpanRow& row) const {

@@ -4,7 +4,9 @@
 // stepping, the sampling and the pipeline once per draw; the row routine does the pixels.
 //
 // Two implementations give the same pixels: the scalar reference here, written pixel by pixel,
-// and the SSE2 one (SpanRendererSse2.h) that the engine draws with.
+// and the SSE2 one (SpanRendererSse2.h) that the engine draws with. The SSE2 backend blends
+// through AVX2 routines where the processor has AVX2 and the pipeline has one
+// (BlendKernelsAvx2.h); the pixels are the same.
 
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "graphics/BlendKernelsAvx2.h"
 #include "graphics/BlendKernelsSse2.h"
 
 #if defined(__has_feature)
@@ -163,7 +164,7 @@ TEST(BlendKernelsTest, EffectWorkedValues) {
 
 // Every (source, destination, alpha) byte triple: the blue lane sees (s, d), green (255 - s, d),
 // red (s, 255 - d) and alpha (a, d), so each formula meets every triple.
-void ExpectSpanEqualsReferenceOnAllTriples(const PixelPipeline& pipeline) {
+void ExpectSpanEqualsReferenceOnAllTriples(const PixelPipeline& pipeline, PipelineSpanFn span) {
   std::vector<uint32_t> src, dst, want;
   for (int a = 0; a < 256; a += kStep) {
     src.clear();
@@ -178,8 +179,7 @@ void ExpectSpanEqualsReferenceOnAllTriples(const PixelPipeline& pipeline) {
     for (size_t i = 0; i < src.size(); ++i) {
       want[i] = ReferencePipelinePixel(pipeline, src[i], dst[i], 0);
     }
-    SelectPipelineSpanSse2(pipeline)(pipeline, src.data(), dst.data(), nullptr,
-                                     static_cast<int>(src.size()));
+    span(pipeline, src.data(), dst.data(), nullptr, static_cast<int>(src.size()));
     for (size_t i = 0; i < src.size(); ++i) {
       if (dst[i] != want[i]) {
         FAIL() << "path " << int(pipeline.path) << " kernel " << pipeline.kernel << " source "
@@ -192,10 +192,47 @@ void ExpectSpanEqualsReferenceOnAllTriples(const PixelPipeline& pipeline) {
 TEST(BlendKernelsTest, Sse2EqualsReferenceOnEveryTriple) {
   for (int kernel = 0; kernel <= 7; ++kernel) {
     SCOPED_TRACE(kernel);
-    ExpectSpanEqualsReferenceOnAllTriples(Pipeline(SpanPath::General, kernel));
+    const PixelPipeline p = Pipeline(SpanPath::General, kernel);
+    ExpectSpanEqualsReferenceOnAllTriples(p, SelectPipelineSpanSse2(p));
   }
-  ExpectSpanEqualsReferenceOnAllTriples(Pipeline(SpanPath::Alpha, 0));
-  ExpectSpanEqualsReferenceOnAllTriples(Pipeline(SpanPath::Opaque, 0));
+  for (SpanPath path : {SpanPath::Alpha, SpanPath::Opaque}) {
+    const PixelPipeline p = Pipeline(path, 0);
+    ExpectSpanEqualsReferenceOnAllTriples(p, SelectPipelineSpanSse2(p));
+  }
+}
+
+// The AVX2 routines, where the processor runs them, against the same reference: every triple,
+// then spans of every length and start (the masked head and tail) over opaque and clear runs.
+TEST(BlendKernelsTest, Avx2EqualsReference) {
+  if (!CpuHasAvx2()) GTEST_SKIP() << "no AVX2";
+  int routines = 0;
+  for (int path = 0; path <= 2; ++path) {
+    for (int kernel = 0; kernel <= 7; ++kernel) {
+      const PixelPipeline p = Pipeline(static_cast<SpanPath>(path), kernel);
+      const PipelineSpanFn span = SelectPipelineSpanAvx2(p);
+      if (span == nullptr) continue;
+      ++routines;
+      SCOPED_TRACE(path * 8 + kernel);
+      ExpectSpanEqualsReferenceOnAllTriples(p, span);
+      std::mt19937 gen(7);
+      const int size = 136;
+      std::vector<uint32_t> src(size), dst(size), want(size);
+      for (int start = 0; start < 8; ++start) {
+        for (int n = 0; n <= size - 8; ++n) {
+          for (int i = 0; i < size; ++i) {
+            src[i] = gen();
+            dst[i] = gen();
+            if ((i / 32) % 3 == 1) src[i] |= 0xFF000000;  // opaque runs
+            if ((i / 32) % 3 == 2) src[i] &= 0x01FFFFFF;  // clear runs
+            want[i] = i >= start && i < start + n ? ReferencePipelinePixel(p, src[i], dst[i], 0) : dst[i];
+          }
+          span(p, src.data() + start, dst.data() + start, nullptr, n);
+          ASSERT_EQ(dst, want) << "start " << start << " count " << n;
+        }
+      }
+    }
+  }
+  EXPECT_GT(routines, 0);
 }
 
 // Mask, tint and add with random draw colours; odd span lengths exercise the tails.
