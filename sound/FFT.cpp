@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <xmmintrin.h>
+#include <immintrin.h>
 #include <utility>
 
 namespace kel {
@@ -60,6 +60,41 @@ TFFT::TFFT(int n) : real(n), imag(n), sine_(3 * n / 4), bitReverse_(n), window_(
     inverseWindow_[i] = 1.0f / window_[i];
   }
 }
+
+namespace {
+
+bool HasAvx() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+}
+
+// The stages of span first and up, as the four-lane loop runs them.
+__attribute__((target("avx"))) void AvxStages(float* re, float* im, const float* cosTable, const float* sinTable,
+                                              int first, int n) {
+  for (int k = first; k < n; k *= 2) {
+    const float* cosines = cosTable + k;
+    const float* sines = sinTable + k;
+    for (int base = 0; base < n; base += 2 * k) {
+      float* xr = re + base;
+      float* xi = im + base;
+      float* yr = re + base + k;
+      float* yi = im + base + k;
+      for (int j = 0; j < k; j += 8) {
+        const __m256 c = _mm256_loadu_ps(cosines + j), s = _mm256_loadu_ps(sines + j);
+        const __m256 ur = _mm256_loadu_ps(yr + j), ui = _mm256_loadu_ps(yi + j);
+        const __m256 vr = _mm256_loadu_ps(xr + j), vi = _mm256_loadu_ps(xi + j);
+        const __m256 dx = _mm256_add_ps(_mm256_mul_ps(s, ui), _mm256_mul_ps(c, ur));
+        const __m256 dy = _mm256_sub_ps(_mm256_mul_ps(c, ui), _mm256_mul_ps(s, ur));
+        _mm256_storeu_ps(yr + j, _mm256_sub_ps(vr, dx));
+        _mm256_storeu_ps(xr + j, _mm256_add_ps(vr, dx));
+        _mm256_storeu_ps(yi + j, _mm256_sub_ps(vi, dy));
+        _mm256_storeu_ps(xi + j, _mm256_add_ps(vi, dy));
+      }
+    }
+  }
+}
+
+}  // namespace
 
 void TFFT::Transform(bool inverse) {
   const int n = n_;
@@ -128,7 +163,13 @@ void TFFT::Transform(bool inverse) {
     }
   }
   const float* sineTable = inverse ? stageSinInverse_.data() : stageSin_.data();
+  // Spans of 8 and more in eight lanes where the processor has them.
+  const int lastSse = HasAvx() ? 8 : n;
   for (int k = n >= 4 ? 4 : 1; k < n; k *= 2) {
+    if (k >= lastSse) {
+      AvxStages(re, im, stageCos_.data(), sineTable, k, n);
+      break;
+    }
     const float* cosines = stageCos_.data() + k;
     const float* sines = sineTable + k;
     if (k % 4 == 0) {
