@@ -7,7 +7,15 @@
 
 namespace kel {
 
-TFFT::TFFT(int n) : real(n), imag(n), sine_(3 * n / 4), bitReverse_(n), window_(n), inverseWindow_(n), n_(n) {
+namespace {
+bool HasAvx() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+}
+}  // namespace
+
+TFFT::TFFT(int n, bool anyCpu)
+    : real(n), imag(n), sine_(3 * n / 4), bitReverse_(n), window_(n), inverseWindow_(n), n_(n), avx_(!anyCpu && HasAvx()) {
   const int n2 = n / 2, n4 = n / 4, n8 = n / 8;
   // The first eighth by recurrence, the rest by symmetry.
   double t = std::sin(3.141592 / n);
@@ -62,11 +70,6 @@ TFFT::TFFT(int n) : real(n), imag(n), sine_(3 * n / 4), bitReverse_(n), window_(
 }
 
 namespace {
-
-bool HasAvx() {
-  static const bool avx = __builtin_cpu_supports("avx");
-  return avx;
-}
 
 // The pieces below are inlined into two whole transforms: one for any processor, and one for
 // processors with AVX, where the same four-lane arithmetic also gets the shorter encoding.
@@ -253,7 +256,7 @@ void TFFT::Transform(bool inverse) {
   // vector lanes, each with its arithmetic as it is.
   const Tables tables{swaps_.data(), swaps_.size(), stageCos_.data(),
                       inverse ? stageSinInverse_.data() : stageSin_.data()};
-  if (HasAvx()) {
+  if (avx_) {
     TransformAvx(real.data(), imag.data(), n_, inverse, tables);
   } else {
     TransformAnyCpu(real.data(), imag.data(), n_, inverse, tables);

@@ -9,7 +9,8 @@ namespace kel {
 
 class TFFT {
  public:
-  explicit TFFT(int n);
+  // anyCpu: the transform for any processor even where AVX is there (to test it).
+  explicit TFFT(int n, bool anyCpu = false);
 
   int N() const { return n_; }
   void Forward();
@@ -41,6 +42,7 @@ class TFFT {
   std::vector<float> window_;
   std::vector<float> inverseWindow_;
   int n_;
+  bool avx_;
 };
 
 }  // namespace kel
