@@ -73,11 +73,6 @@ void TValue::VariableList::Compact() {
   holes = 0;
 }
 
-TValueData* TValue::At(int index) const {
-  if (index < 0 || static_cast<size_t>(index) >= list_.items.size()) return nullptr;
-  return list_.items[static_cast<size_t>(index)].get();
-}
-
 TValue::TValue(ObjectVarCallbacksPtr callbacks) : callbacks_(std::move(callbacks)) {}
 
 TValue::~TValue() { list_.FreeAll(); }
@@ -209,12 +204,6 @@ bool TValue::SetValue(int index, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
     return false;
   }
   return true;
-}
-
-TValueArrayInteger* TValue::IntegerArray(int index, uint16_t flags) const {
-  TValueData* data = At(index);
-  if (!data || data->Kind() != kValueInt || (data->Flags & flags) != flags) return nullptr;
-  return &static_cast<TValueArrayInteger&>(*data->Array);
 }
 
 TValueArrayString* TValue::AppendableText(int index) {

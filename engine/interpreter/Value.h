@@ -82,7 +82,11 @@ class TValue {
                  std::string_view objectName, bool force);
   // The array of an integer variable whose flags include all of `flags`; null for any
   // other variable or index.
-  TValueArrayInteger* IntegerArray(int index, uint16_t flags) const;
+  TValueArrayInteger* IntegerArray(int index, uint16_t flags) const {
+    TValueData* data = At(index);
+    if (!data || data->Kind() != kValueInt || (data->Flags & flags) != flags) return nullptr;
+    return &static_cast<TValueArrayInteger&>(*data->Array);
+  }
   // The array of a readable and writable string variable with a first element, for
   // appending to that element in place; null for any other variable or index.
   TValueArrayString* AppendableText(int index);
@@ -112,6 +116,8 @@ class TValue {
   // Changes with every declaration, delete, clear, load and squeeze: a name's index found
   // under one generation holds as long as it stays the same.
   uint64_t Generation() const { return list_.generation; }
+  // True when some variable has this key (read as signed 16-bit).
+  bool HasKey(int key) const { return !list_.index.empty() && list_.keyCounts.count(key) != 0; }
 
  private:
   struct IndexKey {
@@ -146,7 +152,10 @@ class TValue {
   void RemoveAt(size_t position);
   void CompactWhenSparse();
   // The variable at an index from Find; null for a deleted or unknown index.
-  TValueData* At(int index) const;
+  TValueData* At(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= list_.items.size()) return nullptr;
+    return list_.items[static_cast<size_t>(index)].get();
+  }
 
   ObjectVarCallbacksPtr callbacks_;
   mutable VariableList list_;
