@@ -28,6 +28,7 @@ struct TValueData {
   std::unique_ptr<TValueArrayCustom> Array;
 
   std::string FoldedName;  // the index key
+  size_t IndexHash = 0;    // its hash in the index, with the key
   size_t Position = 0;     // place in declaration order
 
   const std::string& Name() const { return Array->Name; }
@@ -120,16 +121,30 @@ class TValue {
   bool HasKey(int key) const { return !list_.index.empty() && list_.keyCounts.count(key) != 0; }
 
  private:
-  struct IndexKey {
-    std::string_view folded;  // views the variable's FoldedName
-    int32_t key;
-    size_t hash;
-    bool operator==(const IndexKey& o) const { return key == o.key && folded == o.folded; }
+  // The variables by (folded name, key): open addressing with linear probing, at most half
+  // full. A lookup reads one run of neighbouring slots, and a delete moves the following
+  // entries of its run back instead of leaving a mark.
+  class Index {
+   public:
+    static size_t Hash(size_t nameHash, int32_t key) {
+      return nameHash ^ (static_cast<size_t>(static_cast<uint32_t>(key)) * 0x9E3779B97F4A7C15ull);
+    }
+    TValueData* Find(std::string_view folded, int32_t key, size_t hash) const;
+    // False when (name, key) is there already; data->IndexHash must be set.
+    bool Insert(TValueData* data);
+    void Erase(const TValueData* data);
+    void Clear();
+    bool empty() const { return count_ == 0; }
+
+   private:
+    struct Slot {
+      size_t hash = 0;
+      TValueData* data = nullptr;  // null: free
+    };
+    void Grow();
+    std::vector<Slot> slots_;  // a power of two in size, or none
+    size_t count_ = 0;
   };
-  struct IndexHash {
-    size_t operator()(const IndexKey& k) const;
-  };
-  using Index = std::unordered_map<IndexKey, TValueData*, IndexHash>;
   // Deleting leaves a hole, so that a delete costs the same however many variables follow
   // it; the holes are squeezed out once they are half of the list, and before a walk.
   struct VariableList {
