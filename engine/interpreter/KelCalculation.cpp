@@ -113,6 +113,40 @@ bool IsIntegerLiteral(std::string_view text, int32_t& value) {
   return true;
 }
 
+// An operator on two integers, as script integers wrap: in unsigned 32 bits. Every code of
+// LevelOf but the assignment.
+int32_t IntegerOperation(char code, int32_t l, int32_t r) {
+  const uint32_t a = static_cast<uint32_t>(l), b = static_cast<uint32_t>(r);
+  auto bits = [](uint32_t v) { return static_cast<int32_t>(v); };
+  switch (code) {
+    case 'a': return bits(a * b);
+    case 'b':
+      if (r == 0) return 0;
+      if (r == -1) return bits(0u - a);  // the smallest integer stays itself
+      return l / r;
+    case 'c':
+      if (r == 0 || r == -1) return 0;
+      return l % r;
+    case '8': return bits(a + b);
+    case '9': return bits(a - b);
+    case '2': return bits(a << (b & 31));
+    case '3': return bits(a >> (b & 31));
+    case 'e': return bits(a & b);
+    case 'd': return bits(a | b);
+    case 'f': return bits(a ^ b);
+    case '0': return l == r;
+    case '1': return l != r;
+    case '4': return l <= r;
+    case '5': return l >= r;
+    case 'i': return l > r;
+    case 'j': return l < r;
+    // Only exactly 1 counts as true.
+    case '6': return l == 1 && r == 1;
+    case '7': return l == 1 || r == 1;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 // Operand texts and operator codes of one evaluation, linked into postfix sequences.
@@ -163,6 +197,8 @@ struct TKelCalculation::Step {
     int32_t Value = 0;
   };
   std::vector<Index> Indices;
+  // Written by the integer run: the left operand of an assignment, written but not read.
+  bool Target = false;
   std::string Folded;
   size_t Hash = 0;
   // Where the plain name was last found, and under which tables and level.
@@ -181,6 +217,10 @@ struct TKelCalculation::Compiled {
   // then its text is appended to a string variable in place, as the general steps would
   // leave it.
   bool Append = false;
+  // Only integer literals, plain names and names with literal indices, and every assignment
+  // to a plain name: when every name is a readable (a target: writable) integer variable
+  // with the element there, the program runs on bare integers.
+  bool Integers = false;
 };
 
 struct TKelCalculation::CompileLog {
@@ -196,10 +236,22 @@ struct TKelCalculation::Slot {
   const Step* Pending = nullptr;
 };
 
+// A value of the integer run: its number, and the text the general run would leave with
+// it (the left operand's, as read), made only for the result.
+struct TKelCalculation::IntSlot {
+  int32_t Int = 0;
+  int32_t TextInt = 0;  // the text is this number's, when TextOfInt
+  bool TextOfInt = false;
+  const std::string* TextLiteral = nullptr;  // else this literal's as written, or none
+  int32_t Pending = -1;  // the step not yet read
+};
+
 struct TKelCalculation::Scratch {
   Arena arena;
   std::vector<TReturnValue> stack;
   std::vector<Slot> slots;
+  std::vector<IntSlot> intSlots;
+  std::vector<int32_t*> elements;  // per step of the integer run: the element it names
 };
 
 namespace {
@@ -232,6 +284,7 @@ TKelCalculation::Scratch& TKelCalculation::ScratchForLevel() {
   scratch.arena.Nodes.clear();
   scratch.stack.clear();
   scratch.slots.clear();
+  scratch.intSlots.clear();
   return scratch;
 }
 
@@ -240,11 +293,6 @@ void TKelCalculation::SetOverrideTables(TValue* t1, TValue* t2, TValue* t3) {
   override_[1] = t2;
   override_[2] = t3;
   ++tablesEpoch_;
-}
-
-TValue& TKelCalculation::Table(int scope) {
-  const size_t i = static_cast<size_t>(std::clamp(scope, 1, 3) - 1);
-  return override_[i] ? *override_[i] : *own_[i];
 }
 
 void TKelCalculation::SetErrorReport(bool on) {
@@ -543,6 +591,10 @@ bool TKelCalculation::Apply(char code, TReturnValue& l, const TReturnValue& r, i
     return false;
   }
   if (code == 'h') return AssignToOperand(l, r, key);
+  if (l.Kind == kValueInt && r.Kind == kValueInt && LevelOf(code) != 0) {
+    l.Int = IntegerOperation(code, l.Int, r.Int);
+    return true;
+  }
   // Script integers wrap: compute in unsigned 32 bits.
   const uint32_t a = static_cast<uint32_t>(l.Int), b = static_cast<uint32_t>(r.Int);
   auto setInt = [&l](uint32_t v) {
@@ -743,6 +795,29 @@ bool TKelCalculation::IsAppend(const std::vector<Step>& program) {
   return depth == 1;
 }
 
+bool TKelCalculation::MarkIntegerShape(std::vector<Step>& program) {
+  // The stack as it will run: for each value, the plain-name step it still is, if any.
+  std::vector<Step*> stack;
+  for (Step& step : program) {
+    if (step.Code == 0) {
+      const bool literalIndices = std::all_of(step.Indices.begin(), step.Indices.end(),
+                                              [](const Step::Index& index) { return index.Literal; });
+      if (!step.PlainName && !(step.Indexed && literalIndices) && step.Value.Kind != kValueInt) return false;
+      stack.push_back(step.PlainName ? &step : nullptr);
+      continue;
+    }
+    if (LevelOf(step.Code) == 0 || stack.size() < 2) return false;
+    stack.pop_back();
+    Step* left = stack.back();
+    if (step.Code == 'h') {
+      if (!left) return false;
+      left->Target = true;
+    }
+    stack.back() = nullptr;
+  }
+  return stack.size() == 1;
+}
+
 std::unique_ptr<TKelCalculation::Compiled> TKelCalculation::Compile(std::string_view text, int key) {
   auto compiled = std::make_unique<Compiled>();
   CompileLog log;
@@ -769,6 +844,7 @@ std::unique_ptr<TKelCalculation::Compiled> TKelCalculation::Compile(std::string_
   }
   compiling_ = nullptr;
   compiled->Append = IsAppend(compiled->Program);
+  compiled->Integers = !compiled->Simple && MarkIntegerShape(compiled->Program);
   const bool tooDeep = tooDeep_;
   tooDeep_ = tooDeepBefore;
   if (log.Error || tooDeep) return nullptr;
@@ -875,8 +951,88 @@ bool TKelCalculation::RunSteps(const Step* first, const Step* last, std::vector<
   return true;
 }
 
+bool TKelCalculation::RunIntegers(const Compiled& compiled, int key, TReturnValue& result) {
+  // Literal indices count as evaluated below this limit only (see ResolveSlot).
+  if (nesting_ >= kMaxExpressionNesting) return false;
+  Scratch& scratch = ScratchForLevel();
+  std::vector<int32_t*>& elements = scratch.elements;
+  const std::vector<Step>& program = compiled.Program;
+  elements.assign(program.size(), nullptr);
+  // Every name is found before anything runs: a name the run cannot take leaves it all to
+  // the general steps, with nothing done yet.
+  for (size_t i = 0; i < program.size(); ++i) {
+    const Step& step = program[i];
+    if (step.Code != 0 || (!step.PlainName && !step.Indexed)) continue;
+    if (step.Indexed && step.IndexedOldWords != OldStringWordEnable) return false;
+    const Location loc = LocateStep(step, key);
+    if (loc.Scope == kScopeNone) return false;
+    TValueArrayInteger* array = Table(loc.Scope).IntegerArray(loc.Index, step.Target ? kVarWritable : kVarReadable);
+    if (!array) return false;
+    int32_t index[4] = {0, 0, 0, 0};
+    const size_t n = step.Indices.size();
+    for (size_t j = 0; j < n; ++j) index[n - 1 - j] = step.Indices[j].Value;
+    const int64_t position = array->Position(index[0], index[1], index[2], index[3]);
+    if (position < 0 || static_cast<uint64_t>(position) >= array->Elements.size()) return false;
+    elements[i] = &array->Elements[static_cast<size_t>(position)];
+  }
+  std::vector<IntSlot>& stack = scratch.intSlots;
+  // As ResolveSlot reads a step: a literal keeps its text, an element reads as its number.
+  auto read = [&](IntSlot& slot) {
+    if (slot.Pending < 0) return;
+    const Step& step = program[static_cast<size_t>(slot.Pending)];
+    slot.Pending = -1;
+    if (step.Value.Kind == kValueInt) {
+      slot.Int = step.Value.Int;
+      slot.TextLiteral = &step.Value.Text;
+      return;
+    }
+    if (!step.Indices.empty()) AssignedFlag = 0;  // as the evaluation of the index would leave it
+    slot.Int = *elements[static_cast<size_t>(&step - program.data())];
+    slot.TextInt = slot.Int;
+    slot.TextOfInt = true;
+  };
+  for (size_t i = 0; i < program.size(); ++i) {
+    const char code = program[i].Code;
+    if (code == 0) {
+      IntSlot slot;
+      slot.Pending = static_cast<int32_t>(i);
+      stack.push_back(slot);
+      continue;
+    }
+    IntSlot r = stack.back();
+    stack.pop_back();
+    IntSlot& l = stack.back();
+    read(r);
+    if (code == 'h') {
+      *elements[static_cast<size_t>(l.Pending)] = r.Int;
+      AssignedFlag = 1;
+      l = IntSlot();
+      l.Int = 1;
+      continue;
+    }
+    read(l);
+    l.Int = IntegerOperation(code, l.Int, r.Int);
+  }
+  IntSlot& last = stack.back();
+  read(last);
+  result.Kind = kValueInt;
+  result.Int = last.Int;
+  if (last.TextOfInt) {
+    result.Text = IntToText(last.TextInt);
+  } else if (last.TextLiteral) {
+    result.Text = *last.TextLiteral;
+  } else {
+    result.Text.clear();
+  }
+  return true;
+}
+
 TReturnValue TKelCalculation::RunCompiled(const Compiled& compiled, std::string_view text, int key) {
   for (const auto& [target, delta] : compiled.IncDecs) IncDec(target, key, delta);
+  if (compiled.Integers) {
+    TReturnValue result;
+    if (RunIntegers(compiled, key, result)) return result;
+  }
   if (compiled.Simple) {
     if (compiled.Program.empty()) return TReturnValue::Integer(0);
     Slot slot{TReturnValue(), &compiled.Program[0]};

@@ -54,7 +54,10 @@ class TKelCalculation {
   TValue& GetVarTable2() { return Table(kScopeGame); }
   TValue& GetVarTable3() { return Table(kScopeLocal); }
   // The current table of scope 1..3.
-  TValue& Table(int scope);
+  TValue& Table(int scope) {
+    const size_t i = static_cast<size_t>(scope < 1 ? 0 : scope > 3 ? 2 : scope - 1);
+    return override_[i] ? *override_[i] : *own_[i];
+  }
   // Switches the messages of the calculator and of its three current tables.
   void SetErrorReport(bool on);
 
@@ -98,6 +101,7 @@ class TKelCalculation {
   struct Compiled;
   struct Step;
   struct Slot;
+  struct IntSlot;
   struct TextHash {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
@@ -126,6 +130,8 @@ class TKelCalculation {
   Location LocateStep(const Step& step, int key);
   bool RunSteps(const Step* first, const Step* last, std::vector<Slot>& stack, int key);
   static bool IsAppend(const std::vector<Step>& program);
+  static bool MarkIntegerShape(std::vector<Step>& program);
+  bool RunIntegers(const Compiled& compiled, int key, TReturnValue& result);
   void ResolvePlainName(TReturnValue& value, const Step& step, int key);
 
   std::unique_ptr<TValue> own_[3];

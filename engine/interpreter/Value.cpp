@@ -211,6 +211,12 @@ bool TValue::SetValue(int index, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
   return true;
 }
 
+TValueArrayInteger* TValue::IntegerArray(int index, uint16_t flags) const {
+  TValueData* data = At(index);
+  if (!data || data->Kind() != kValueInt || (data->Flags & flags) != flags) return nullptr;
+  return &static_cast<TValueArrayInteger&>(*data->Array);
+}
+
 TValueArrayString* TValue::AppendableText(int index) {
   TValueData* data = At(index);
   if (!data || data->Kind() != kValueString || (data->Flags & (kVarReadable | kVarWritable)) !=

@@ -80,6 +80,9 @@ class TValue {
                  std::string_view text, bool force);
   bool SetObject(std::string_view name, int key, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
                  std::string_view objectName, bool force);
+  // The array of an integer variable whose flags include all of `flags`; null for any
+  // other variable or index.
+  TValueArrayInteger* IntegerArray(int index, uint16_t flags) const;
   // The array of a readable and writable string variable with a first element, for
   // appending to that element in place; null for any other variable or index.
   TValueArrayString* AppendableText(int index);

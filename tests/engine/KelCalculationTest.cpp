@@ -286,6 +286,54 @@ TEST_F(KelCalculationTest, Assignments) {
   EXPECT_EQ(TakeMessages(), Messages{kMsgWrong});
 }
 
+// Integer-only texts run on bare numbers; the value (its text included), the assignment
+// flag, the messages and the variables must come out as from the general steps, and any
+// name the run cannot take must leave it all to them.
+TEST_F(KelCalculationTest, IntegerOnlyTextsLeaveWhatTheGeneralStepsLeave) {
+  struct Case {
+    const char* text;
+    TReturnValue value;
+    uint8_t assigned;
+    Messages messages;
+  };
+  const TReturnValue none = TReturnValue::None();
+  auto integer = [](int32_t v, const char* text) { return TReturnValue{kValueInt, v, text}; };
+  const Case cases[] = {
+      {"i+1", integer(6, "5"), 0, {}},
+      {"$10*i-1", integer(79, "$10"), 0, {}},
+      {"j*2<i", integer(1, "-3"), 0, {}},
+      {"arr[1,2]/(i+2)", integer(10, "70"), 0, {}},
+      {"(x=3)+x", integer(4, ""), 1, {}},
+      {"x=x*2+arr[0,2]", integer(1, ""), 1, {}},
+      {"(x=1)+arr[0,2]", integer(21, ""), 0, {}},  // the element is read after the assignment
+      {"x=(ab=ab+1)", integer(1, ""), 1, {}},
+      {"(x)", integer(1, "1"), 0, {}},
+      // names the run cannot take
+      {"wo+1", none, 0, {kMsgReadLocked + "wo", kMsgWrong}},
+      {"ro=i", none, 0, {kMsgWriteLocked + "ro", kMsgWrong}},
+      {"ro+i", integer(14, "9"), 0, {}},
+      {"arr[5,0]+1", integer(1, ""), 0, {kMsgReadRange + "arr"}},
+      {"i+n", integer(17, "512"), 0, {}},
+      {"s=i+1", integer(1, ""), 1, {}},
+      {"nope+i", none, 0, {kMsgUndefined + "nope", kMsgWrong}},
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    Set("x", TReturnValue::Integer(5));
+    Set("ab", TReturnValue::Integer(10));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(pass);
+      calc_.AssignedFlag = 7;
+      EXPECT_EQ(calc_.Evaluate(c.text, 0), c.value) << c.text;
+      EXPECT_EQ(calc_.AssignedFlag, c.assigned) << c.text;
+      EXPECT_EQ(TakeMessages(), c.messages) << c.text;
+    }
+    EXPECT_EQ(Get("x").Int, 1);
+    EXPECT_EQ(Get("ab").Int, 11);
+    EXPECT_EQ(Get("s").Text, "5");  // the sum's text is its left operand's
+    EXPECT_EQ(Get("ro").Int, 9);
+  }
+}
+
 TEST_F(KelCalculationTest, LongOperandsAreTakenWhole) {
   const std::string body(3000, 'x');
   TReturnValue v = calc_.Evaluate("\"" + body + "\"", 0);
