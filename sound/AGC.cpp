@@ -1,6 +1,7 @@
 #include "sound/AGC.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -38,37 +39,71 @@ void TAGC::SetStep(double step) { step_ = std::isnan(step) ? 0.0 : std::clamp(st
 void TAGC::Process(int16_t* samples, size_t bytes) {
   if (limit <= quiet || bytes == 0) return;
   gain = Bounded(gain);
-  for (size_t i = 0; i < bytes / 2; ++i) {
-    const int32_t s = samples[i];
-    int64_t y = static_cast<int64_t>(RoundEven(s * gain));
-    const int64_t a = std::llabs(y);
-    if (std::abs(s) >= quiet) {
-      quietRun = 0;
-    } else if (quietRun < INT32_MAX) {
-      ++quietRun;
-    }
-    if (a >= limit) {
-      gain = Bounded(gain - static_cast<double>(a) / limit * step_);
-      peak = 0;
-      sinceLift = 0;
-      y = std::clamp<int64_t>(y, -32760, 32760);
+  const size_t count = bytes / 2;
+  for (size_t i = 0; i < count;) {
+    const size_t n = std::min(kChunk, count - i);
+    if (!SteadyChunk(samples + i, n)) {
+      for (size_t end = i + n; i < end; ++i) samples[i] = Next(samples[i]);
     } else {
-      peak = std::max<int32_t>(peak, static_cast<int32_t>(a));
-      if (sinceLift < INT32_MAX) ++sinceLift;
-      if (sinceLift > holdLength) {
-        if (quietRun <= holdLength) {
-          // peak > 0 here unless every sample since the last lift was 0.
-          gain = Bounded(gain + (peak > 0 ? static_cast<double>(limit) / peak : 0.0) * step_);
-          peak = 0;
-          sinceLift = 0;
-        } else {
-          gain += 10 * step_ * (1 - gain);
-        }
+      i += n;
+    }
+  }
+}
+
+bool TAGC::SteadyChunk(int16_t* samples, size_t n) {
+  // With the gain at most 2^15 every product fits 31 bits.
+  if (!(std::fabs(gain) <= 32768.0) || int64_t{sinceLift} + static_cast<int64_t>(n) > holdLength ||
+      quietRun > INT32_MAX - static_cast<int32_t>(n)) {
+    return false;
+  }
+  std::array<int32_t, kChunk> y;
+  int32_t loudest = 0;
+  const double g = gain;
+  for (size_t i = 0; i < n; ++i) {
+    y[i] = static_cast<int32_t>(RoundEven(samples[i] * g));
+    loudest = std::max(loudest, std::abs(y[i]));
+  }
+  if (loudest >= limit) return false;
+  // No sample reaches the limit and the hold does not run out: the gain stays as it is.
+  peak = std::max(peak, loudest);
+  sinceLift += static_cast<int32_t>(n);
+  size_t quietTail = 0;
+  while (quietTail < n && std::abs(int32_t{samples[n - 1 - quietTail]}) < quiet) ++quietTail;
+  quietRun = quietTail == n ? quietRun + static_cast<int32_t>(n) : static_cast<int32_t>(quietTail);
+  for (size_t i = 0; i < n; ++i) samples[i] = static_cast<int16_t>(std::clamp(y[i], -32768, 32767));
+  return true;
+}
+
+int16_t TAGC::Next(int16_t sample) {
+  const int32_t s = sample;
+  int64_t y = static_cast<int64_t>(RoundEven(s * gain));
+  const int64_t a = std::llabs(y);
+  if (std::abs(s) >= quiet) {
+    quietRun = 0;
+  } else if (quietRun < INT32_MAX) {
+    ++quietRun;
+  }
+  if (a >= limit) {
+    gain = Bounded(gain - static_cast<double>(a) / limit * step_);
+    peak = 0;
+    sinceLift = 0;
+    y = std::clamp<int64_t>(y, -32760, 32760);
+  } else {
+    peak = std::max<int32_t>(peak, static_cast<int32_t>(a));
+    if (sinceLift < INT32_MAX) ++sinceLift;
+    if (sinceLift > holdLength) {
+      if (quietRun <= holdLength) {
+        // peak > 0 here unless every sample since the last lift was 0.
+        gain = Bounded(gain + (peak > 0 ? static_cast<double>(limit) / peak : 0.0) * step_);
+        peak = 0;
+        sinceLift = 0;
+      } else {
+        gain += 10 * step_ * (1 - gain);
       }
     }
-    // A limit above full scale must not wrap the sample.
-    samples[i] = static_cast<int16_t>(std::clamp<int64_t>(y, -32768, 32767));
   }
+  // A limit above full scale must not wrap the sample.
+  return static_cast<int16_t>(std::clamp<int64_t>(y, -32768, 32767));
 }
 
 }  // namespace kel

@@ -31,6 +31,13 @@ class TAGC {
   int32_t quiet = 800;
 
  private:
+  // Runs of this many samples go at once while nothing in them changes the gain.
+  static constexpr size_t kChunk = 64;
+  // A run that reaches no limit, lift or drift, done in one pass; false (and nothing done)
+  // for any other.
+  bool SteadyChunk(int16_t* samples, size_t n);
+  int16_t Next(int16_t sample);
+
   double step_ = 0.05;
 };
 

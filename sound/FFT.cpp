@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <xmmintrin.h>
 #include <utility>
 
 namespace kel {
@@ -30,11 +31,13 @@ TFFT::TFFT(int n) : real(n), imag(n), sine_(3 * n / 4), bitReverse_(n), window_(
 
   stageCos_.assign(static_cast<size_t>(std::max(n, 1)), 0.0f);
   stageSin_.assign(static_cast<size_t>(std::max(n, 1)), 0.0f);
+  stageSinInverse_.assign(static_cast<size_t>(std::max(n, 1)), 0.0f);
   for (int k = 1; k < n; k *= 2) {
     const int d = n / (2 * k);
     for (int j = 0; j < k; ++j) {
       stageCos_[k + j] = sine_[j * d + n4];
       stageSin_[k + j] = sine_[j * d];
+      stageSinInverse_[k + j] = -sine_[j * d];
     }
   }
 
@@ -48,6 +51,9 @@ TFFT::TFFT(int n) : real(n), imag(n), sine_(3 * n / 4), bitReverse_(n), window_(
     }
     j += k;
   }
+  for (int i = 0; i < n; ++i) {
+    if (i < bitReverse_[i]) swaps_.emplace_back(i, bitReverse_[i]);
+  }
 
   for (int i = 0; i < n; ++i) {
     window_[i] = static_cast<float>(0.5 + 0.5 * std::cos(3.14159265 * (i - n2) / n));
@@ -57,22 +63,53 @@ TFFT::TFFT(int n) : real(n), imag(n), sine_(3 * n / 4), bitReverse_(n), window_(
 
 void TFFT::Transform(bool inverse) {
   const int n = n_;
-  for (int i = 0; i < n; ++i) {
-    const int j = bitReverse_[i];
-    if (i < j) {
-      std::swap(real[i], real[j]);
-      std::swap(imag[i], imag[j]);
-    }
-  }
-  // Butterflies of one stage are independent; running those that share a span side by side
-  // keeps each one's arithmetic as it is and lets them run in vector lanes.
   float* re = real.data();
   float* im = imag.data();
+  for (const auto& [i, j] : swaps_) {
+    std::swap(re[i], re[j]);
+    std::swap(im[i], im[j]);
+  }
+  // Butterflies of one stage are independent; those that share a span side by side run in
+  // vector lanes, each with its arithmetic as it is.
   const float sign = inverse ? -1.0f : 1.0f;
   // The first two spans turn by 0 and a quarter turn only: their products by 0 and 1 are
   // left out (which can change the sign of a zero, never a value).
+  int i = 0;
+  if (n >= 16) {
+    // Four groups of four at a time, turned so that each lane holds one group.
+    const __m128 vsign = _mm_set1_ps(sign), vnegSign = _mm_set1_ps(-sign);
+    for (; i < n; i += 16) {
+      __m128 r0 = _mm_loadu_ps(re + i), r1 = _mm_loadu_ps(re + i + 4), r2 = _mm_loadu_ps(re + i + 8),
+             r3 = _mm_loadu_ps(re + i + 12);
+      __m128 m0 = _mm_loadu_ps(im + i), m1 = _mm_loadu_ps(im + i + 4), m2 = _mm_loadu_ps(im + i + 8),
+             m3 = _mm_loadu_ps(im + i + 12);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      _MM_TRANSPOSE4_PS(m0, m1, m2, m3);
+      const __m128 a0 = _mm_add_ps(r0, r1), a1 = _mm_sub_ps(r0, r1), a2 = _mm_add_ps(r2, r3), a3 = _mm_sub_ps(r2, r3);
+      const __m128 b0 = _mm_add_ps(m0, m1), b1 = _mm_sub_ps(m0, m1), b2 = _mm_add_ps(m2, m3), b3 = _mm_sub_ps(m2, m3);
+      const __m128 dx = _mm_mul_ps(vsign, b3), dy = _mm_mul_ps(vnegSign, a3);
+      r0 = _mm_add_ps(a0, a2);
+      r2 = _mm_sub_ps(a0, a2);
+      m0 = _mm_add_ps(b0, b2);
+      m2 = _mm_sub_ps(b0, b2);
+      r1 = _mm_add_ps(a1, dx);
+      r3 = _mm_sub_ps(a1, dx);
+      m1 = _mm_add_ps(b1, dy);
+      m3 = _mm_sub_ps(b1, dy);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      _MM_TRANSPOSE4_PS(m0, m1, m2, m3);
+      _mm_storeu_ps(re + i, r0);
+      _mm_storeu_ps(re + i + 4, r1);
+      _mm_storeu_ps(re + i + 8, r2);
+      _mm_storeu_ps(re + i + 12, r3);
+      _mm_storeu_ps(im + i, m0);
+      _mm_storeu_ps(im + i + 4, m1);
+      _mm_storeu_ps(im + i + 8, m2);
+      _mm_storeu_ps(im + i + 12, m3);
+    }
+  }
   if (n >= 4) {
-    for (int i = 0; i < n; i += 4) {
+    for (; i < n; i += 4) {
       const float r0 = re[i], r1 = re[i + 1], r2 = re[i + 2], r3 = re[i + 3];
       const float m0 = im[i], m1 = im[i + 1], m2 = im[i + 2], m3 = im[i + 3];
       // Span 1: turns by 0.
@@ -90,23 +127,80 @@ void TFFT::Transform(bool inverse) {
       im[i + 3] = b1 - dy;
     }
   }
+  const float* sineTable = inverse ? stageSinInverse_.data() : stageSin_.data();
   for (int k = n >= 4 ? 4 : 1; k < n; k *= 2) {
     const float* cosines = stageCos_.data() + k;
-    const float* sines = stageSin_.data() + k;
+    const float* sines = sineTable + k;
+    if (k % 4 == 0) {
+      for (int base = 0; base < n; base += 2 * k) {
+        float* xr = re + base;
+        float* xi = im + base;
+        float* yr = re + base + k;
+        float* yi = im + base + k;
+        for (int j = 0; j < k; j += 4) {
+          const __m128 c = _mm_loadu_ps(cosines + j), s = _mm_loadu_ps(sines + j);
+          const __m128 ur = _mm_loadu_ps(yr + j), ui = _mm_loadu_ps(yi + j);
+          const __m128 vr = _mm_loadu_ps(xr + j), vi = _mm_loadu_ps(xi + j);
+          const __m128 dx = _mm_add_ps(_mm_mul_ps(s, ui), _mm_mul_ps(c, ur));
+          const __m128 dy = _mm_sub_ps(_mm_mul_ps(c, ui), _mm_mul_ps(s, ur));
+          _mm_storeu_ps(yr + j, _mm_sub_ps(vr, dx));
+          _mm_storeu_ps(xr + j, _mm_add_ps(vr, dx));
+          _mm_storeu_ps(yi + j, _mm_sub_ps(vi, dy));
+          _mm_storeu_ps(xi + j, _mm_add_ps(vi, dy));
+        }
+      }
+      continue;
+    }
     for (int base = 0; base < n; base += 2 * k) {
-      float* __restrict xr = re + base;
-      float* __restrict xi = im + base;
-      float* __restrict yr = re + base + k;
-      float* __restrict yi = im + base + k;
       for (int j = 0; j < k; ++j) {
-        const float c = cosines[j];
-        const float s = sign * sines[j];
-        const float dx = s * yi[j] + c * yr[j];
-        const float dy = c * yi[j] - s * yr[j];
-        yr[j] = xr[j] - dx;
-        xr[j] += dx;
-        yi[j] = xi[j] - dy;
-        xi[j] += dy;
+        float* xr = re + base + j;
+        float* xi = im + base + j;
+        float* yr = xr + k;
+        float* yi = xi + k;
+        const float c = cosines[j], s = sines[j];
+        const float dx = s * *yi + c * *yr;
+        const float dy = c * *yi - s * *yr;
+        *yr = *xr - dx;
+        *xr += dx;
+        *yi = *xi - dy;
+        *xi += dy;
+      }
+    }
+  }
+  if (inverse) {
+    const float scale = 1.0f / static_cast<float>(n);
+    for (int e = 0; e < n; ++e) {
+      re[e] *= scale;
+      im[e] *= scale;
+    }
+  }
+}
+
+void TFFT::PlainTransform(bool inverse) {
+  const int n = n_;
+  for (int i = 0; i < n; ++i) {
+    const int j = bitReverse_[i];
+    if (i < j) {
+      std::swap(real[i], real[j]);
+      std::swap(imag[i], imag[j]);
+    }
+  }
+  const float sign = inverse ? -1.0f : 1.0f;
+  for (int k = 1; k < n; k *= 2) {
+    for (int base = 0; base < n; base += 2 * k) {
+      for (int j = 0; j < k; ++j) {
+        const float c = stageCos_[static_cast<size_t>(k + j)];
+        const float s = sign * stageSin_[static_cast<size_t>(k + j)];
+        float& xr = real[static_cast<size_t>(base + j)];
+        float& xi = imag[static_cast<size_t>(base + j)];
+        float& yr = real[static_cast<size_t>(base + j + k)];
+        float& yi = imag[static_cast<size_t>(base + j + k)];
+        const float dx = s * yi + c * yr;
+        const float dy = c * yi - s * yr;
+        yr = xr - dx;
+        xr += dx;
+        yi = xi - dy;
+        xi += dy;
       }
     }
   }
@@ -118,6 +212,9 @@ void TFFT::Transform(bool inverse) {
     }
   }
 }
+
+void TFFT::PlainForward() { PlainTransform(false); }
+void TFFT::PlainInverse() { PlainTransform(true); }
 
 void TFFT::Forward() { Transform(false); }
 void TFFT::Inverse() { Transform(true); }
@@ -137,9 +234,18 @@ void TFFT::RemoveWindow() {
 }
 
 void TFFT::ClampArrays() {
-  for (int i = 0; i < n_; ++i) {
-    real[i] = std::clamp(real[i], -32767.0f, 32767.0f);
-    imag[i] = std::clamp(imag[i], -32767.0f, 32767.0f);
+  float* re = real.data();
+  float* im = imag.data();
+  int i = 0;
+  // Operands in this order keep a NaN as std::clamp does.
+  const __m128 low = _mm_set1_ps(-32767.0f), high = _mm_set1_ps(32767.0f);
+  for (; i + 4 <= n_; i += 4) {
+    _mm_storeu_ps(re + i, _mm_min_ps(high, _mm_max_ps(low, _mm_loadu_ps(re + i))));
+    _mm_storeu_ps(im + i, _mm_min_ps(high, _mm_max_ps(low, _mm_loadu_ps(im + i))));
+  }
+  for (; i < n_; ++i) {
+    re[i] = std::clamp(re[i], -32767.0f, 32767.0f);
+    im[i] = std::clamp(im[i], -32767.0f, 32767.0f);
   }
 }
 

@@ -2,6 +2,7 @@
 // A radix-2 complex FFT of n points (a power of two) with its window, working in place on
 // the real and imaginary arrays, which callers fill and read directly.
 
+#include <utility>
 #include <vector>
 
 namespace kel {
@@ -14,6 +15,10 @@ class TFFT {
   void Forward();
   // Also divides every element by n.
   void Inverse();
+  // The transforms butterfly by butterfly, as plainly as they read: the vector ones must give
+  // the same bits (but for the sign of a zero, see Transform).
+  void PlainForward();
+  void PlainInverse();
   void ApplyWindow();
   void RemoveWindow();
   // Limits every element of both arrays to -32767..32767.
@@ -24,12 +29,15 @@ class TFFT {
 
  private:
   void Transform(bool inverse);
+  void PlainTransform(bool inverse);
 
   std::vector<float> sine_;
   // The butterflies' cosines and sines per stage of span k, at [k + j] (j < k).
   std::vector<float> stageCos_;
   std::vector<float> stageSin_;
+  std::vector<float> stageSinInverse_;  // negated, for the inverse
   std::vector<int> bitReverse_;
+  std::vector<std::pair<int, int>> swaps_;  // the bit-reversal's exchanges
   std::vector<float> window_;
   std::vector<float> inverseWindow_;
   int n_;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "foundation/ErrorLog.h"
 #include "foundation/TextToInteger.h"
@@ -327,6 +328,7 @@ void TOggData::UpdateFactors() {
 void TOggData::SetBandGainLocked(int band, double gain, double fadeSeconds) {
   if (band < 0 || band >= kBands || !std::isfinite(gain)) return;
   Band& b = bands_[static_cast<size_t>(band)];
+  bandsSettled_ = false;
   if (fadeSeconds > 0.001) {
     b.target = static_cast<float>(gain);
     b.step = static_cast<float>((b.target - b.current) / (fadeSeconds * 44100.0));
@@ -506,8 +508,14 @@ uint32_t TOggData::RenderBlockInto(uint32_t delayMs, int32_t* mix, uint32_t fram
   const uint32_t bytes = RenderLocked(renderBuffer_.data(), RenderBufferBytes(), delayMs, true);
   if (bytes == 0) return 0;
   const uint32_t n = std::min<uint32_t>(frames, static_cast<uint32_t>(renderBuffer_.size() / 2));
+  const int32_t* block = renderBuffer_.data();
   for (uint32_t i = 0; i < 2 * n; ++i) {
-    mix[i] = static_cast<int32_t>(std::clamp<int64_t>(int64_t{mix[i]} + renderBuffer_[i], INT32_MIN, INT32_MAX));
+    // A saturating add, written so that it runs in vector lanes.
+    const int32_t a = mix[i], b = block[i];
+    const auto sum = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+    const int32_t overflow = ((a ^ sum) & (b ^ sum)) >> 31;  // all ones when the signs say so
+    const int32_t saturated = (a >> 31) ^ INT32_MAX;
+    mix[i] = (sum & ~overflow) | (saturated & overflow);
   }
   return bytes;
 }
@@ -529,8 +537,8 @@ uint32_t TOggData::RenderPiece(uint8_t* out, uint32_t bytes, bool wide) {
 }
 
 void TOggData::OutputStage(const int16_t* in, uint8_t* out, int frames, bool wide) {
-  for (int f = 0; f < frames; ++f) {
-    bool changed = false;
+  int f = 0;
+  for (; f < frames && (volumeStep_ != 0 || panStep_ != 0); ++f) {
     if (volumeStep_ != 0) {
       if (std::llabs(volumeTarget_ - volume_) < std::llabs(volumeStep_)) {
         volume_ = volumeTarget_;
@@ -538,7 +546,6 @@ void TOggData::OutputStage(const int16_t* in, uint8_t* out, int frames, bool wid
       } else {
         volume_ += volumeStep_;
       }
-      changed = true;
     }
     if (panStep_ != 0) {
       if (std::llabs(panTarget_ - pan_) < std::llabs(panStep_)) {
@@ -547,11 +554,27 @@ void TOggData::OutputStage(const int16_t* in, uint8_t* out, int frames, bool wid
       } else {
         pan_ += panStep_;
       }
-      changed = true;
     }
-    if (changed) UpdateFactors();
-    const int64_t left = in[2 * f] * leftFactor_ / 256;
-    const int64_t right = in[2 * f + 1] * rightFactor_ / 256;
+    UpdateFactors();
+    OutputFrames(in + 2 * f, out + (wide ? 8 : 4) * f, 1, wide);
+  }
+  OutputFrames(in + 2 * f, out + (wide ? 8 : 4) * f, frames - f, wide);
+}
+
+void TOggData::OutputFrames(const int16_t* in, uint8_t* out, int frames, bool wide) const {
+  const int64_t lf = leftFactor_, rf = rightFactor_;
+  if (wide && std::llabs(lf) < 32768 && std::llabs(rf) < 32768) {
+    // Every product fits 31 bits: the same truncating arithmetic in 32-bit lanes.
+    const auto l32 = static_cast<int32_t>(lf), r32 = static_cast<int32_t>(rf);
+    for (int f = 0; f < frames; ++f) {
+      const int32_t pair[2] = {in[2 * f] * l32 / 256, in[2 * f + 1] * r32 / 256};
+      std::memcpy(out + 8 * f, pair, 8);
+    }
+    return;
+  }
+  for (int f = 0; f < frames; ++f) {
+    const int64_t left = in[2 * f] * lf / 256;
+    const int64_t right = in[2 * f + 1] * rf / 256;
     if (wide) {
       const int32_t pair[2] = {static_cast<int32_t>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX)),
                                static_cast<int32_t>(std::clamp<int64_t>(right, INT32_MIN, INT32_MAX))};
@@ -571,53 +594,71 @@ bool TOggData::EqualiserFlat() const {
   return true;
 }
 
+void TOggData::MoveBands(int frames) {
+  for (Band& b : bands_) {
+    if (b.current == b.target) continue;
+    const float move = frames * b.step;
+    if (std::fabs(b.target - b.current) <= std::fabs(move)) {
+      b.current = b.target;
+      b.step = 0;
+    } else {
+      b.current += move;
+    }
+  }
+  bandsSettled_ = true;
+  for (int k = 0; k < kBands; ++k) {
+    const Band& b = bands_[static_cast<size_t>(k)];
+    binGains_[static_cast<size_t>((k % 2 == 0) ? k / 2 : 255 - k / 2)] = b.current;
+    if (b.current != b.target) bandsSettled_ = false;
+  }
+}
+
 void TOggData::Equalise(int16_t* s, int count) {
-  std::vector<float>& re = fft_.real;
-  std::vector<float>& im = fft_.imag;
+  float* re = fft_.real.data();
+  float* im = fft_.imag.data();
   for (int p = 0; p < count;) {
     const int remaining = count - p;
     const bool full = remaining >= 192;
     const int blockFrames = full ? 128 : remaining;
-    for (Band& b : bands_) {
-      if (b.current == b.target) continue;
-      const float move = blockFrames * b.step;
-      if (std::fabs(b.target - b.current) <= std::fabs(move)) {
-        b.current = b.target;
-        b.step = 0;
-      } else {
-        b.current += move;
-      }
-    }
-    for (int i = 0; i < 64; ++i) {
-      re[i] = historyLeft_[i];
-      im[i] = historyRight_[i];
-    }
+    if (!bandsSettled_) MoveBands(blockFrames);
+    std::copy(historyLeft_.begin(), historyLeft_.end(), re);
+    std::copy(historyRight_.begin(), historyRight_.end(), im);
     const int read = full ? 192 : remaining;
-    for (int i = 0; i < 192; ++i) {
-      const int src = p + std::min(i, read - 1);  // a short block repeats its last frame
-      re[64 + i] = s[2 * src];
-      im[64 + i] = s[2 * src + 1];
+    const int16_t* in = s + 2 * p;
+    for (int i = 0; i < read; ++i) {
+      re[64 + i] = in[2 * i];
+      im[64 + i] = in[2 * i + 1];
     }
+    // A short block repeats its last frame.
+    std::fill(re + 64 + read, re + 256, re[64 + read - 1]);
+    std::fill(im + 64 + read, im + 256, im[64 + read - 1]);
     // The 64 frames before the next block's first new frame.
     const int keep = full ? 128 : remaining;
-    for (int i = 0; i < 64; ++i) {
-      historyLeft_[i] = re[keep + i];
-      historyRight_[i] = im[keep + i];
-    }
+    std::copy(re + keep, re + keep + 64, historyLeft_.begin());
+    std::copy(im + keep, im + keep + 64, historyRight_.begin());
     fft_.ApplyWindow();
     fft_.Forward();
-    for (int k = 0; k < kBands; ++k) {
-      const int bin = (k % 2 == 0) ? k / 2 : 255 - k / 2;
-      re[bin] *= bands_[static_cast<size_t>(k)].current;
-      im[bin] *= bands_[static_cast<size_t>(k)].current;
+    for (int i = 0; i < kBands; ++i) {
+      re[i] *= binGains_[static_cast<size_t>(i)];
+      im[i] *= binGains_[static_cast<size_t>(i)];
     }
     fft_.Inverse();
     fft_.RemoveWindow();
     fft_.ClampArrays();
-    for (int i = 0; i < blockFrames; ++i) {
-      // Round half to even without a library call (the values lie within 16 bits).
-      s[2 * (p + i)] = static_cast<int16_t>((double(re[64 + i]) + 0x1.8p52) - 0x1.8p52);
-      s[2 * (p + i) + 1] = static_cast<int16_t>((double(im[64 + i]) + 0x1.8p52) - 0x1.8p52);
+    // Rounded half to even (the rounding mode in force); a value beyond 16 bits keeps its low
+    // 16 bits, as a plain conversion does.
+    int16_t* out = s + 2 * p;
+    int i = 0;
+    for (; i + 4 <= blockFrames; i += 4) {
+      const __m128i left = _mm_cvtps_epi32(_mm_loadu_ps(re + 64 + i));
+      const __m128i right = _mm_cvtps_epi32(_mm_loadu_ps(im + 64 + i));
+      // Low 16 bits of each: left in the low half of each 32-bit pair, right in the high half.
+      const __m128i pairs = _mm_or_si128(_mm_and_si128(left, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(right, 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), pairs);
+    }
+    for (; i < blockFrames; ++i) {
+      out[2 * i] = static_cast<int16_t>(_mm_cvtsi128_si32(_mm_cvtps_epi32(_mm_set_ss(re[64 + i]))));
+      out[2 * i + 1] = static_cast<int16_t>(_mm_cvtsi128_si32(_mm_cvtps_epi32(_mm_set_ss(im[64 + i]))));
     }
     p += blockFrames;
   }

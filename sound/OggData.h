@@ -108,7 +108,11 @@ class TOggData {
   uint32_t RenderPiece(uint8_t* out, uint32_t bytes, bool wide);
   bool EqualiserFlat() const;
   void Equalise(int16_t* frames, int count);
+  // Moves every band toward its target by frames steps and lays the gains out by bin.
+  void MoveBands(int frames);
   void OutputStage(const int16_t* in, uint8_t* out, int frames, bool wide);
+  // Frames through the current factors, without ramps.
+  void OutputFrames(const int16_t* in, uint8_t* out, int frames, bool wide) const;
   void UpdateFactors();
   int64_t PlayOffset() const;
   void SetBandGainLocked(int band, double gain, double fadeSeconds);
@@ -150,6 +154,9 @@ class TOggData {
     float current = 1, target = 1, step = 0;
   };
   std::array<Band, kBands> bands_{};
+  // The bands' current gains by transform bin; laid out afresh while a band moves or is set.
+  std::array<float, kBands> binGains_{};
+  bool bandsSettled_ = false;
   std::array<LoopRecord, kLoops> loops_{};
   TFFT fft_{256};
   TAGC agc_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace kel {
 
@@ -104,7 +105,14 @@ uint32_t TOggPlayer::Mix(void* out, uint32_t bytes) {
   if (hook_) hook_(accum_.data(), frames);
   for (uint32_t f = 0; f < frames; f += kLimiterBlock) Limit(accum_.data() + 2 * f, std::min(kLimiterBlock, frames - f));
   auto* dst = static_cast<uint8_t*>(out);
-  for (uint32_t i = 0; i < 2 * frames; ++i) {
+  uint32_t i = 0;
+  // Saturated to 16 bits, then the lowest value raised to -32767.
+  for (; i + 8 <= 2 * frames; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(accum_.data() + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(accum_.data() + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i), _mm_max_epi16(_mm_packs_epi32(a, b), _mm_set1_epi16(-32767)));
+  }
+  for (; i < 2 * frames; ++i) {
     const auto s = static_cast<int16_t>(std::clamp<int32_t>(accum_[i], -32767, 32767));
     std::memcpy(dst + 2 * i, &s, 2);
   }
@@ -117,8 +125,12 @@ void TOggPlayer::Limit(int32_t* block, uint32_t frames) {
   if (upper_ == lower_) {
     level_ = upper_ * 256;
   } else {
-    int64_t peak = 0;
-    for (uint32_t i = 0; i < 2 * frames; ++i) peak = std::max<int64_t>(peak, std::llabs(block[i]));
+    int32_t highest = 0, lowest = 0;
+    for (uint32_t i = 0; i < 2 * frames; ++i) {
+      highest = std::max(highest, block[i]);
+      lowest = std::min(lowest, block[i]);
+    }
+    const int64_t peak = std::max<int64_t>(highest, -int64_t{lowest});
     const int64_t l = level_ / 256;
     if (l < peak) {
       level_ = (level_ + peak * 768) / 4;

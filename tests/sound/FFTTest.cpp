@@ -63,6 +63,36 @@ TEST(FFTTest, SmallSizesMatchDirectTransform) {
   }
 }
 
+TEST(FFTTest, VectorTransformsEqualThePlainOnes) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> sample(-40000.0f, 40000.0f);
+  const float odd[] = {0.0f, 1e-30f, -3.5f, 32767.0f, 1e20f, 7e-39f};
+  for (int n : {2, 4, 8, 16, 64, 256}) {
+    for (int round = 0; round < 20; ++round) {
+      TFFT fast(n), plain(n);
+      for (int i = 0; i < n; ++i) {
+        const bool special = round % 4 == 3 && i % 3 == 0;
+        fast.real[i] = plain.real[i] = special ? odd[size_t(i / 3) % 6] : sample(random);
+        fast.imag[i] = plain.imag[i] = special ? -odd[size_t(i) % 6] : sample(random);
+      }
+      if (round % 2 == 0) {
+        fast.Forward();
+        plain.PlainForward();
+      } else {
+        fast.Inverse();
+        plain.PlainInverse();
+      }
+      for (int i = 0; i < n; ++i) {
+        // Equal values; the plain form's products by 0 may give a zero the other sign.
+        ASSERT_TRUE(fast.real[i] == plain.real[i] || (std::isnan(fast.real[i]) && std::isnan(plain.real[i])))
+            << n << " " << round << " " << i << ": " << fast.real[i] << " " << plain.real[i];
+        ASSERT_TRUE(fast.imag[i] == plain.imag[i] || (std::isnan(fast.imag[i]) && std::isnan(plain.imag[i])))
+            << n << " " << round << " " << i << ": " << fast.imag[i] << " " << plain.imag[i];
+      }
+    }
+  }
+}
+
 TEST(FFTTest, WindowRoundTripAndClamp) {
   TFFT fft(256);
   for (int i = 0; i < 256; ++i) fft.real[i] = fft.imag[i] = 1000.0f;
@@ -73,9 +103,13 @@ TEST(FFTTest, WindowRoundTripAndClamp) {
   for (int i = 0; i < 256; ++i) EXPECT_NEAR(fft.real[i], 1000.0f, 1e-2);
   fft.real[3] = 40000.0f;
   fft.imag[4] = -40000.0f;
+  fft.real[5] = std::nanf("");
+  fft.imag[6] = -0.0f;
   fft.ClampArrays();
   EXPECT_EQ(fft.real[3], 32767.0f);
   EXPECT_EQ(fft.imag[4], -32767.0f);
+  EXPECT_TRUE(std::isnan(fft.real[5]));  // as std::clamp leaves it
+  EXPECT_TRUE(std::signbit(fft.imag[6]));
 }
 
 }  // namespace
