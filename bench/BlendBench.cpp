@@ -1,7 +1,8 @@
 // The quad renderers over a 1280 x 720 destination, in megapixels per second (items/s), beside
 // the same work done by pixman in the same run: plain blend against pixman OVER, opaque copy
 // against pixman SRC and memcpy, bilinear stretch against pixman's bilinear scaled OVER.
-// Every mode x path class x sampling of the renderers is measured too.
+// Every mode x path class x sampling of the renderers is measured too, and the plain blend's
+// SSE2 and AVX2 span routines alone.
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -10,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "graphics/BlendKernelsAvx2.h"
+#include "graphics/BlendKernelsSse2.h"
 #include "graphics/QuadRenderer.h"
 
 namespace kel {
@@ -142,6 +145,25 @@ void BM_QuadNoise(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPixels);
 }
 BENCHMARK(BM_QuadNoise)->Unit(benchmark::kMillisecond);
+
+// The plain blend's span routines alone on the same noise rows: 0 the SSE2 baseline, 1 AVX2
+// (which the renderers take where the processor has it).
+void BM_PlainBlendSpanNoise(benchmark::State& state) {
+  Pictures& p = Shared();
+  PixelPipeline pipeline;
+  pipeline.path = SpanPath::Alpha;
+  const PipelineSpanFn span = state.range(0) ? SelectPipelineSpanAvx2(pipeline) : SelectPipelineSpanSse2(pipeline);
+  if (span == nullptr) {
+    state.SkipWithError("no AVX2");
+    return;
+  }
+  for (auto _ : state) {
+    for (int y = 0; y < kHeight; ++y) span(pipeline, p.noise.Rows[y], p.dst.Rows[y], nullptr, kWidth);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kPixels);
+}
+BENCHMARK(BM_PlainBlendSpanNoise)->Arg(0)->Arg(1)->ArgName("avx2")->Unit(benchmark::kMillisecond);
 
 void BM_PixmanOverNoise(benchmark::State& state) {
   PixmanImage src(Shared().noise), dst(Shared().dst);

@@ -168,44 +168,47 @@ void PipelineSpan(const PixelPipeline& pipeline, const uint32_t* src, uint32_t* 
   }
 }
 
-// The plain blend of four packed pixels whose alpha a sits in the low byte of each 32-bit lane.
-// Blue and red (even bytes) and green and alpha (odd bytes) are blended as two sets of 16-bit
-// lanes, each pixel's weight in both halves of its 32-bit lane: masks and shifts instead of
-// unpacking and packing, and every result stays within its byte.
-inline __m128i PlainBlend4(__m128i s, __m128i d, __m128i a) {
+// The plain blend of four packed pixels. Blue and red (even bytes) and green and alpha (odd
+// bytes) are blended as two sets of 16-bit lanes, each pixel's weight in both halves of its
+// 32-bit lane: masks and shifts instead of unpacking and packing, and every result stays within
+// its byte. The weight (a + (a >> 7)) >> 1 is (a * 129) >> 8, one high multiply of the alpha
+// lane of the odd bytes copied into both halves.
+inline __m128i PlainBlend4(__m128i s, __m128i d) {
   const __m128i even = _mm_set1_epi16(0x00FF);
-  __m128i g = _mm_srli_epi32(_mm_add_epi32(a, _mm_srli_epi32(a, 7)), 1);
-  g = _mm_or_si128(g, _mm_slli_epi32(g, 16));
+  __m128i sOdd = _mm_srli_epi16(s, 8);
+  __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sOdd, 0xF5), 0xF5);
+  __m128i g = _mm_mulhi_epu16(alpha, _mm_set1_epi16(static_cast<short>(129 << 8)));
   __m128i dEven = _mm_and_si128(d, even), dOdd = _mm_srli_epi16(d, 8);
   __m128i rEven = _mm_add_epi16(dEven, MulSar7(_mm_sub_epi16(_mm_and_si128(s, even), dEven), g));
-  __m128i rOdd = _mm_add_epi16(dOdd, MulSar7(_mm_sub_epi16(_mm_srli_epi16(s, 8), dOdd), g));
+  __m128i rOdd = _mm_add_epi16(dOdd, MulSar7(_mm_sub_epi16(sOdd, dOdd), g));
   return _mm_or_si128(rEven, _mm_slli_epi16(rOdd, 8));
 }
 
-// The plain blend without mask, tint or add, the commonest draw: the weights of four pixels
-// come from their packed alpha at once, and runs of four opaque pixels (the pixels) or of four
-// pixels with alpha 0 or 1 (the destination) need no arithmetic.
+// The plain blend without mask, tint or add, the commonest draw. Runs of opaque pixels are
+// copied and runs of pixels with alpha 0 or 1 leave the destination as it is; eight pixels per
+// step, the run tests looking at all eight at once.
 void PlainBlendSpan(const PixelPipeline&, const uint32_t* src, uint32_t* dst, const uint32_t*, int count) {
-  // Eight pixels per step; the run tests look at all eight at once.
-  const __m128i c255 = _mm_set1_epi32(255);
-  const __m128i c2 = _mm_set1_epi32(2);
-  auto blendFew = [](__m128i s, __m128i d, __m128i) { return PlainBlend4(s, d, _mm_srli_epi32(s, 24)); };
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i alphaAbove1 = _mm_set1_epi32(static_cast<int>(0xFE000000u));
+  const __m128i zero = _mm_setzero_si128();
+  auto blendFew = [](__m128i s, __m128i d, __m128i) { return PlainBlend4(s, d); };
   int i = HeadPixels(dst, count);
   if (i > 0) FewPixels(src, dst, nullptr, static_cast<size_t>(i), blendFew);
   for (; i + 8 <= count; i += 8) {
     __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
-    __m128i a0 = _mm_srli_epi32(s0, 24), a1 = _mm_srli_epi32(s1, 24);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(a0, a1), c255)) == 0xFFFF) {
+    __m128i opaque = _mm_or_si128(_mm_and_si128(s0, s1), colour);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(opaque, _mm_cmpeq_epi32(zero, zero))) == 0xFFFF) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s0);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), s1);
       continue;
     }
-    if (_mm_movemask_epi8(_mm_cmplt_epi32(_mm_or_si128(a0, a1), c2)) == 0xFFFF) continue;
+    __m128i above1 = _mm_and_si128(_mm_or_si128(s0, s1), alphaAbove1);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(above1, zero)) == 0xFFFF) continue;
     __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
     __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i + 4));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), PlainBlend4(s0, d0, a0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), PlainBlend4(s1, d1, a1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), PlainBlend4(s0, d0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), PlainBlend4(s1, d1));
   }
   ForEachFour(src + i, dst + i, nullptr, count - i, blendFew);
 }
