@@ -84,6 +84,39 @@ KEL_PIECE void Reorder(float* re, float* im, const std::pair<int, int>* swaps, s
   }
 }
 
+// For 256 points, the bits of an index, (h: 2)(m: 4)(l: 2), reverse to (rev l)(rev m)(rev h):
+// the 4 x 4 values of one m (h by rows 64 apart, l along a row) move to the block of rev m,
+// turned over and with rows and columns in the order 0, 2, 1, 3.
+KEL_PIECE void TurnBlock(__m128& a, __m128& b, __m128& c, __m128& d) {
+  std::swap(b, c);
+  _MM_TRANSPOSE4_PS(a, b, c, d);
+  std::swap(b, c);
+}
+
+KEL_PIECE void Reorder256(float* x) {
+  static constexpr int kReverse4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+  for (int m = 0; m < 16; ++m) {
+    const int r = kReverse4[m];
+    if (r < m) continue;
+    float* p = x + 4 * m;
+    float* q = x + 4 * r;
+    __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 64), c = _mm_loadu_ps(p + 128), d = _mm_loadu_ps(p + 192);
+    TurnBlock(a, b, c, d);
+    if (r != m) {
+      __m128 e = _mm_loadu_ps(q), f = _mm_loadu_ps(q + 64), g = _mm_loadu_ps(q + 128), h = _mm_loadu_ps(q + 192);
+      TurnBlock(e, f, g, h);
+      _mm_storeu_ps(p, e);
+      _mm_storeu_ps(p + 64, f);
+      _mm_storeu_ps(p + 128, g);
+      _mm_storeu_ps(p + 192, h);
+    }
+    _mm_storeu_ps(q, a);
+    _mm_storeu_ps(q + 64, b);
+    _mm_storeu_ps(q + 128, c);
+    _mm_storeu_ps(q + 192, d);
+  }
+}
+
 // The first two spans turn by 0 and a quarter turn only: their products by 0 and 1 are left
 // out (which can change the sign of a zero, never a value).
 KEL_PIECE void FirstSpans(float* re, float* im, int n, float sign) {
@@ -220,7 +253,12 @@ struct Tables {
 };
 
 void TransformAnyCpu(float* re, float* im, int n, bool inverse, const Tables& t) {
-  Reorder(re, im, t.swaps, t.swapCount);
+  if (n == 256) {
+    Reorder256(re);
+    Reorder256(im);
+  } else {
+    Reorder(re, im, t.swaps, t.swapCount);
+  }
   FirstSpans(re, im, n, inverse ? -1.0f : 1.0f);
   for (int k = n >= 4 ? 4 : 1; k < n; k *= 2) {
     if (k % 4 == 0) {
@@ -233,7 +271,12 @@ void TransformAnyCpu(float* re, float* im, int n, bool inverse, const Tables& t)
 }
 
 __attribute__((target("avx"))) void TransformAvx(float* re, float* im, int n, bool inverse, const Tables& t) {
-  Reorder(re, im, t.swaps, t.swapCount);
+  if (n == 256) {
+    Reorder256(re);
+    Reorder256(im);
+  } else {
+    Reorder(re, im, t.swaps, t.swapCount);
+  }
   FirstSpans(re, im, n, inverse ? -1.0f : 1.0f);
   for (int k = n >= 4 ? 4 : 1; k < n; k *= 2) {
     if (k % 8 == 0) {
@@ -313,24 +356,26 @@ void TFFT::ApplyWindow() {
   }
 }
 
-void TFFT::RemoveWindow() {
-  for (int i = 0; i < n_; ++i) {
+void TFFT::RemoveWindow(int first, int count) {
+  if (count < 0) count = n_ - first;
+  for (int i = first; i < first + count; ++i) {
     real[i] *= inverseWindow_[i];
     imag[i] *= inverseWindow_[i];
   }
 }
 
-void TFFT::ClampArrays() {
-  float* re = real.data();
-  float* im = imag.data();
+void TFFT::ClampArrays(int first, int count) {
+  if (count < 0) count = n_ - first;
+  float* re = real.data() + first;
+  float* im = imag.data() + first;
   int i = 0;
   // Operands in this order keep a NaN as std::clamp does.
   const __m128 low = _mm_set1_ps(-32767.0f), high = _mm_set1_ps(32767.0f);
-  for (; i + 4 <= n_; i += 4) {
+  for (; i + 4 <= count; i += 4) {
     _mm_storeu_ps(re + i, _mm_min_ps(high, _mm_max_ps(low, _mm_loadu_ps(re + i))));
     _mm_storeu_ps(im + i, _mm_min_ps(high, _mm_max_ps(low, _mm_loadu_ps(im + i))));
   }
-  for (; i < n_; ++i) {
+  for (; i < count; ++i) {
     re[i] = std::clamp(re[i], -32767.0f, 32767.0f);
     im[i] = std::clamp(im[i], -32767.0f, 32767.0f);
   }

@@ -21,9 +21,10 @@ class TFFT {
   void PlainForward();
   void PlainInverse();
   void ApplyWindow();
-  void RemoveWindow();
-  // Limits every element of both arrays to -32767..32767.
-  void ClampArrays();
+  // Both over count elements from first (count -1: to the end).
+  void RemoveWindow(int first = 0, int count = -1);
+  // Limits the elements of both arrays to -32767..32767.
+  void ClampArrays(int first = 0, int count = -1);
 
   std::vector<float> real;
   std::vector<float> imag;

@@ -643,8 +643,9 @@ void TOggData::Equalise(int16_t* s, int count) {
       im[i] *= binGains_[static_cast<size_t>(i)];
     }
     fft_.Inverse();
-    fft_.RemoveWindow();
-    fft_.ClampArrays();
+    // Only the block's own frames are kept.
+    fft_.RemoveWindow(64, blockFrames);
+    fft_.ClampArrays(64, blockFrames);
     // Rounded half to even (the rounding mode in force); a value beyond 16 bits keeps its low
     // 16 bits, as a plain conversion does.
     int16_t* out = s + 2 * p;
