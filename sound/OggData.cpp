@@ -639,7 +639,13 @@ void TOggData::Equalise(int16_t* s, int count) {
     std::copy(historyRight_.begin(), historyRight_.end(), im);
     const int read = full ? 192 : remaining;
     const int16_t* in = s + 2 * p;
-    for (int i = 0; i < read; ++i) {
+    int i = 0;
+    for (; i + 4 <= read; i += 4) {  // left from the low halves of the pairs, right from the high
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+      _mm_storeu_ps(re + 64 + i, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(x, 16), 16)));
+      _mm_storeu_ps(im + 64 + i, _mm_cvtepi32_ps(_mm_srai_epi32(x, 16)));
+    }
+    for (; i < read; ++i) {
       re[64 + i] = in[2 * i];
       im[64 + i] = in[2 * i + 1];
     }
@@ -652,9 +658,9 @@ void TOggData::Equalise(int16_t* s, int count) {
     std::copy(im + keep, im + keep + 64, historyRight_.begin());
     fft_.ApplyWindow();
     fft_.Forward();
-    for (int i = 0; i < kBands; ++i) {
-      re[i] *= binGains_[static_cast<size_t>(i)];
-      im[i] *= binGains_[static_cast<size_t>(i)];
+    for (int bin = 0; bin < kBands; ++bin) {
+      re[bin] *= binGains_[static_cast<size_t>(bin)];
+      im[bin] *= binGains_[static_cast<size_t>(bin)];
     }
     fft_.Inverse();
     // Only the block's own frames are kept.
@@ -663,7 +669,7 @@ void TOggData::Equalise(int16_t* s, int count) {
     // Rounded half to even (the rounding mode in force); a value beyond 16 bits keeps its low
     // 16 bits, as a plain conversion does.
     int16_t* out = s + 2 * p;
-    int i = 0;
+    i = 0;
     for (; i + 4 <= blockFrames; i += 4) {
       const __m128i left = _mm_cvtps_epi32(_mm_loadu_ps(re + 64 + i));
       const __m128i right = _mm_cvtps_epi32(_mm_loadu_ps(im + 64 + i));
