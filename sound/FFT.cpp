@@ -270,7 +270,10 @@ void TransformAnyCpu(float* re, float* im, int n, bool inverse, const Tables& t)
   if (inverse) Scale(re, im, n);
 }
 
-__attribute__((target("avx"))) void TransformAvx(float* re, float* im, int n, bool inverse, const Tables& t) {
+// Fixed: the size known when compiled (0: not), so that the 256-point loops are laid out flat.
+template <int Fixed>
+__attribute__((target("avx"))) void TransformAvx(float* re, float* im, int size, bool inverse, const Tables& t) {
+  const int n = Fixed != 0 ? Fixed : size;
   if (n == 256) {
     Reorder256(re);
     Reorder256(im);
@@ -299,8 +302,10 @@ void TFFT::Transform(bool inverse) {
   // vector lanes, each with its arithmetic as it is.
   const Tables tables{swaps_.data(), swaps_.size(), stageCos_.data(),
                       inverse ? stageSinInverse_.data() : stageSin_.data()};
-  if (avx_) {
-    TransformAvx(real.data(), imag.data(), n_, inverse, tables);
+  if (avx_ && n_ == 256) {
+    TransformAvx<256>(real.data(), imag.data(), n_, inverse, tables);
+  } else if (avx_) {
+    TransformAvx<0>(real.data(), imag.data(), n_, inverse, tables);
   } else {
     TransformAnyCpu(real.data(), imag.data(), n_, inverse, tables);
   }
