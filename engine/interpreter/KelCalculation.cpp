@@ -147,6 +147,9 @@ int32_t IntegerOperation(char code, int32_t l, int32_t r) {
   }
 }
 
+// The longest program that runs on bare integers.
+constexpr size_t kMaxIntegerSteps = 64;
+
 }  // namespace
 
 // Operand texts and operator codes of one evaluation, linked into postfix sequences.
@@ -238,20 +241,19 @@ struct TKelCalculation::Slot {
 
 // A value of the integer run: its number, and the text the general run would leave with
 // it (the left operand's, as read), made only for the result.
+// Left uninitialised in bulk: every field is set as the value is pushed.
 struct TKelCalculation::IntSlot {
-  int32_t Int = 0;
-  int32_t TextInt = 0;  // the text is this number's, when TextOfInt
-  bool TextOfInt = false;
-  const std::string* TextLiteral = nullptr;  // else this literal's as written, or none
-  int32_t Pending = -1;  // the step not yet read
+  int32_t Int;
+  int32_t TextInt;  // the text is this number's, when TextOfInt
+  bool TextOfInt;
+  const std::string* TextLiteral;  // else this literal's as written, or none
+  int32_t Pending;  // the step not yet read, or -1
 };
 
 struct TKelCalculation::Scratch {
   Arena arena;
   std::vector<TReturnValue> stack;
   std::vector<Slot> slots;
-  std::vector<IntSlot> intSlots;
-  std::vector<int32_t*> elements;  // per step of the integer run: the element it names
 };
 
 namespace {
@@ -284,7 +286,6 @@ TKelCalculation::Scratch& TKelCalculation::ScratchForLevel() {
   scratch.arena.Nodes.clear();
   scratch.stack.clear();
   scratch.slots.clear();
-  scratch.intSlots.clear();
   return scratch;
 }
 
@@ -673,7 +674,8 @@ TReturnValue TKelCalculation::Evaluate(std::string_view text, int key) {
     NestingLevel level(nesting_);
     AssignedFlag = 0;
     if (!EnterNesting()) return TReturnValue::None();
-    const std::shared_ptr<const Compiled> compiled = CompiledFor(text, key);
+    std::unique_ptr<const Compiled> unkept;
+    const Compiled* compiled = CompiledFor(text, key, unkept);
     if (compiled && nesting_ + compiled->Depth <= kMaxExpressionNesting) {
       result = RunCompiled(*compiled, text, key);
     } else if (!HasOperator(text)) {
@@ -733,15 +735,23 @@ TReturnValue TKelCalculation::Evaluate(std::string_view text, int key) {
 
 // --- kept programs ---
 
-std::shared_ptr<const TKelCalculation::Compiled> TKelCalculation::CompiledFor(std::string_view text, int key) {
+const TKelCalculation::Compiled* TKelCalculation::CompiledFor(std::string_view text, int key,
+                                                               std::unique_ptr<const Compiled>& unkept) {
   auto found = compiled_.find(text);
-  if (found != compiled_.end()) return found->second;
-  std::shared_ptr<const Compiled> compiled = Compile(text, key);
+  if (found != compiled_.end()) return found->second.get();
+  std::unique_ptr<const Compiled> compiled = Compile(text, key);
   if (!compiled) return nullptr;
   // Bounded: a script that makes expression texts without end only loses the speed-up.
-  if (compiled_.size() >= kMaxCompiledExpressions) compiled_.clear();
-  compiled_.emplace(std::string(text), compiled);
-  return compiled;
+  if (compiled_.size() >= kMaxCompiledExpressions) {
+    // The evaluations this one runs inside still use their programs: only the outermost
+    // one empties the store.
+    if (nesting_ > 1) {
+      unkept = std::move(compiled);
+      return unkept.get();
+    }
+    compiled_.clear();
+  }
+  return compiled_.emplace(std::string(text), std::move(compiled)).first->second.get();
 }
 
 TKelCalculation::Step TKelCalculation::OperandStep(std::string_view text, int key) {
@@ -796,6 +806,7 @@ bool TKelCalculation::IsAppend(const std::vector<Step>& program) {
 }
 
 bool TKelCalculation::MarkIntegerShape(std::vector<Step>& program) {
+  if (program.size() > kMaxIntegerSteps) return false;
   // The stack as it will run: for each value, the plain-name step it still is, if any.
   std::vector<Step*> stack;
   for (Step& step : program) {
@@ -891,11 +902,28 @@ void TKelCalculation::ResolveSlot(Slot& slot, int key) {
 }
 
 TKelCalculation::Location TKelCalculation::LocateStep(const Step& step, int key) {
-  const uint64_t generations[3] = {Table(kScopeSystem).Generation(), Table(kScopeGame).Generation(),
-                                   Table(kScopeLocal).Generation()};
   if (step.Found.Scope != kScopeNone && step.FoundKey == key && step.FoundEpoch == tablesEpoch_ &&
-      std::equal(generations, generations + 3, step.FoundGenerations)) {
+      step.FoundGenerations[0] == Table(kScopeSystem).Generation() &&
+      step.FoundGenerations[1] == Table(kScopeGame).Generation() &&
+      step.FoundGenerations[2] == Table(kScopeLocal).Generation()) {
     return step.Found;
+  }
+  return RelocateStep(step, key);
+}
+
+TKelCalculation::Location TKelCalculation::RelocateStep(const Step& step, int key) {
+  TValue& locals = Table(kScopeLocal);
+  const uint64_t generations[3] = {Table(kScopeSystem).Generation(), Table(kScopeGame).Generation(),
+                                   locals.Generation()};
+  if (step.Found.Scope != kScopeNone && step.FoundKey == key && step.FoundEpoch == tablesEpoch_ &&
+      generations[0] == step.FoundGenerations[0] && generations[1] == step.FoundGenerations[1]) {
+    if (generations[2] == step.FoundGenerations[2]) return step.Found;
+    // Calls and returns change the locals all the time: an outer variable stays found as
+    // long as no local of this level can hide it.
+    if (step.Found.Scope != kScopeLocal && !locals.HasKey(key)) {
+      step.FoundGenerations[2] = generations[2];
+      return step.Found;
+    }
   }
   const Location loc = LocateFolded(step.Folded, step.Hash, key);
   step.Found = loc;
@@ -954,10 +982,8 @@ bool TKelCalculation::RunSteps(const Step* first, const Step* last, std::vector<
 bool TKelCalculation::RunIntegers(const Compiled& compiled, int key, TReturnValue& result) {
   // Literal indices count as evaluated below this limit only (see ResolveSlot).
   if (nesting_ >= kMaxExpressionNesting) return false;
-  Scratch& scratch = ScratchForLevel();
-  std::vector<int32_t*>& elements = scratch.elements;
   const std::vector<Step>& program = compiled.Program;
-  elements.assign(program.size(), nullptr);
+  int32_t* elements[kMaxIntegerSteps];  // per name step: the element it names
   // Every name is found before anything runs: a name the run cannot take leaves it all to
   // the general steps, with nothing done yet.
   for (size_t i = 0; i < program.size(); ++i) {
@@ -968,14 +994,17 @@ bool TKelCalculation::RunIntegers(const Compiled& compiled, int key, TReturnValu
     if (loc.Scope == kScopeNone) return false;
     TValueArrayInteger* array = Table(loc.Scope).IntegerArray(loc.Index, step.Target ? kVarWritable : kVarReadable);
     if (!array) return false;
-    int32_t index[4] = {0, 0, 0, 0};
-    const size_t n = step.Indices.size();
-    for (size_t j = 0; j < n; ++j) index[n - 1 - j] = step.Indices[j].Value;
-    const int64_t position = array->Position(index[0], index[1], index[2], index[3]);
+    int64_t position = 0;
+    if (const size_t n = step.Indices.size()) {
+      int32_t index[4] = {0, 0, 0, 0};
+      for (size_t j = 0; j < n; ++j) index[n - 1 - j] = step.Indices[j].Value;
+      position = array->Position(index[0], index[1], index[2], index[3]);
+    }
     if (position < 0 || static_cast<uint64_t>(position) >= array->Elements.size()) return false;
     elements[i] = &array->Elements[static_cast<size_t>(position)];
   }
-  std::vector<IntSlot>& stack = scratch.intSlots;
+  IntSlot stack[kMaxIntegerSteps];
+  size_t depth = 0;
   // As ResolveSlot reads a step: a literal keeps its text, an element reads as its number.
   auto read = [&](IntSlot& slot) {
     if (slot.Pending < 0) return;
@@ -994,26 +1023,22 @@ bool TKelCalculation::RunIntegers(const Compiled& compiled, int key, TReturnValu
   for (size_t i = 0; i < program.size(); ++i) {
     const char code = program[i].Code;
     if (code == 0) {
-      IntSlot slot;
-      slot.Pending = static_cast<int32_t>(i);
-      stack.push_back(slot);
+      stack[depth++] = IntSlot{0, 0, false, nullptr, static_cast<int32_t>(i)};
       continue;
     }
-    IntSlot r = stack.back();
-    stack.pop_back();
-    IntSlot& l = stack.back();
+    IntSlot& r = stack[--depth];
+    IntSlot& l = stack[depth - 1];
     read(r);
     if (code == 'h') {
       *elements[static_cast<size_t>(l.Pending)] = r.Int;
       AssignedFlag = 1;
-      l = IntSlot();
-      l.Int = 1;
+      l = IntSlot{1, 0, false, nullptr, -1};
       continue;
     }
     read(l);
     l.Int = IntegerOperation(code, l.Int, r.Int);
   }
-  IntSlot& last = stack.back();
+  IntSlot& last = stack[0];
   read(last);
   result.Kind = kValueInt;
   result.Int = last.Int;

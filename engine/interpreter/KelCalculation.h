@@ -121,13 +121,16 @@ class TKelCalculation {
 
   // An expression's text is cut and ordered once; later evaluations of the same text run
   // the kept postfix program. Nothing is kept for a text whose cutting reports an error.
-  std::shared_ptr<const Compiled> CompiledFor(std::string_view text, int key);
+  // The store is emptied when full; a program made then inside another evaluation is
+  // left to `unkept`.
+  const Compiled* CompiledFor(std::string_view text, int key, std::unique_ptr<const Compiled>& unkept);
   std::unique_ptr<Compiled> Compile(std::string_view text, int key);
   Step OperandStep(std::string_view text, int key);
   TReturnValue RunCompiled(const Compiled& compiled, std::string_view text, int key);
   void ResolveSlot(Slot& slot, int key);
   bool AssignPlainName(const Step& target, TReturnValue&& value, int key);
   Location LocateStep(const Step& step, int key);
+  Location RelocateStep(const Step& step, int key);
   bool RunSteps(const Step* first, const Step* last, std::vector<Slot>& stack, int key);
   static bool IsAppend(const std::vector<Step>& program);
   static bool MarkIntegerShape(std::vector<Step>& program);
@@ -143,7 +146,7 @@ class TKelCalculation {
   struct CompileLog;
   CompileLog* compiling_ = nullptr;
   uint64_t tablesEpoch_ = 1;  // changes when other tables stand in for the own ones
-  std::unordered_map<std::string, std::shared_ptr<const Compiled>, TextHash, std::equal_to<>> compiled_;
+  std::unordered_map<std::string, std::unique_ptr<const Compiled>, TextHash, std::equal_to<>> compiled_;
 };
 
 }  // namespace kel

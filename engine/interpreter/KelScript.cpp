@@ -49,13 +49,31 @@ bool TKelScript::ExecCommand(std::string_view line) {
   const std::string_view trimmed = line.substr(b, e - b);
   if (trimmed.empty() || (trimmed[0] != '\\' && trimmed[0] != '@')) return false;
 
-  const SplitLine& split = SplitCommandLine(trimmed);
-  // The handlers may change their parameters: they get a copy of the kept split, in a
-  // list kept per call depth so that the copy reuses the texts' storage.
   if (paramLists_.size() <= execDepth_) paramLists_.emplace_back();
-  ScriptParams& params = paramLists_[execDepth_];
-  params = split.params;
-  const uint32_t code = split.code;
+  ScriptParams& ownList = paramLists_[execDepth_];
+  SplitLine* split = SplitCommandLine(trimmed);
+  uint32_t code;
+  ScriptParams* list = &ownList;
+  if (!split) {
+    ownList = SplitParams(trimmed, ',', 9, OldStringWordEnable());
+    code = PackCommandCode(ownList[0]);
+  } else {
+    code = split->code;
+    // Most handlers may change their parameters: they get a copy of the kept split, in a
+    // list kept per call depth so that the copy reuses the texts' storage. The handlers
+    // of these only read them.
+    switch (code) {
+      case Cmd("cal"): case Cmd("if"): case Cmd("then"): case Cmd("else"): case Cmd("fi"):
+      case Cmd("for"): case Cmd("next"): case Cmd("end"): case Cmd("jmp"): case Cmd("go"):
+      case Cmd("ret"): case Cmd("brk"): case Cmd("cnt"):
+        list = &split->params;
+        break;
+      default:
+        ownList = split->params;
+        break;
+    }
+  }
+  ScriptParams& params = *list;
   struct DepthGuard {
     size_t& depth;
     explicit DepthGuard(size_t& d) : depth(d) { ++depth; }
@@ -68,20 +86,27 @@ bool TKelScript::ExecCommand(std::string_view line) {
   return false;
 }
 
-const TKelScript::SplitLine& TKelScript::SplitCommandLine(std::string_view trimmed) {
+TKelScript::SplitLine* TKelScript::SplitCommandLine(std::string_view trimmed) {
+  // Lines running below this one may use their kept splits: only the outermost line
+  // empties the store.
+  const bool outermost = execDepth_ == 0;
   const bool oldWords = OldStringWordEnable();
   if (oldWords != splitLinesOldWords_) {
+    if (!outermost) return nullptr;
     splitLines_.clear();
     splitLinesOldWords_ = oldWords;
   }
   auto found = splitLines_.find(trimmed);
-  if (found != splitLines_.end()) return found->second;
+  if (found != splitLines_.end()) return &found->second;
   // Bounded: a script that makes lines without end only loses the speed-up.
-  if (splitLines_.size() >= kMaxSplitLines) splitLines_.clear();
+  if (splitLines_.size() >= kMaxSplitLines) {
+    if (!outermost) return nullptr;
+    splitLines_.clear();
+  }
   SplitLine split;
   split.params = SplitParams(trimmed, ',', 9, oldWords);
   split.code = PackCommandCode(split.params[0]);
-  return splitLines_.emplace(std::string(trimmed), std::move(split)).first->second;
+  return &splitLines_.emplace(std::string(trimmed), std::move(split)).first->second;
 }
 
 void TKelScript::ObjectCommands(TKelScript& owner, uint32_t code, ScriptParams& params, std::string_view line) {

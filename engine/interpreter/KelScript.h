@@ -377,7 +377,8 @@ class TKelScript {
     uint32_t code = 0;
   };
   static constexpr size_t kMaxSplitLines = 32768;
-  const SplitLine& SplitCommandLine(std::string_view trimmed);
+  // The kept split of a line; null when it cannot be kept now.
+  SplitLine* SplitCommandLine(std::string_view trimmed);
   std::unordered_map<std::string, SplitLine, TransparentHash, std::equal_to<>> splitLines_;
   bool splitLinesOldWords_ = false;
   std::deque<ScriptParams> paramLists_;  // a deque: nested calls keep their list in place

@@ -36,13 +36,69 @@ int32_t SignedKey(uint16_t key) { return static_cast<int16_t>(key); }
 
 }  // namespace
 
-size_t TValue::IndexHash::operator()(const IndexKey& k) const {
-  return k.hash ^ (static_cast<size_t>(static_cast<uint32_t>(k.key)) * 0x9E3779B97F4A7C15ull);
+TValueData* TValue::Index::Find(std::string_view folded, int32_t key, size_t hash) const {
+  if (count_ == 0) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (!slot.data) return nullptr;
+    if (slot.hash == hash && SignedKey(slot.data->Key) == key && slot.data->FoldedName == folded) return slot.data;
+  }
+}
+
+bool TValue::Index::Insert(TValueData* data) {
+  if (Find(data->FoldedName, SignedKey(data->Key), data->IndexHash)) return false;
+  if ((count_ + 1) * 2 > slots_.size()) Grow();
+  const size_t mask = slots_.size() - 1;
+  size_t i = data->IndexHash & mask;
+  while (slots_[i].data) i = (i + 1) & mask;
+  slots_[i] = Slot{data->IndexHash, data};
+  ++count_;
+  return true;
+}
+
+void TValue::Index::Erase(const TValueData* data) {
+  if (count_ == 0) return;
+  const size_t mask = slots_.size() - 1;
+  size_t hole = data->IndexHash & mask;
+  while (slots_[hole].data != data) {
+    if (!slots_[hole].data) return;
+    hole = (hole + 1) & mask;
+  }
+  // Each following entry of the run moves into the hole unless its home slot lies after
+  // the hole (cyclically), where a lookup would no longer pass the hole to reach it.
+  for (size_t j = (hole + 1) & mask; slots_[j].data; j = (j + 1) & mask) {
+    const size_t home = slots_[j].hash & mask;
+    const bool reachable = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+    if (reachable) continue;
+    slots_[hole] = slots_[j];
+    hole = j;
+  }
+  slots_[hole] = Slot{};
+  --count_;
+}
+
+void TValue::Index::Clear() {
+  slots_.clear();
+  slots_.shrink_to_fit();
+  count_ = 0;
+}
+
+void TValue::Index::Grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (!slot.data) continue;
+    size_t i = slot.hash & mask;
+    while (slots_[i].data) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
 }
 
 bool TValue::VariableList::Append(std::unique_ptr<TValueData> data) {
-  IndexKey key{data->FoldedName, SignedKey(data->Key), NameIndexHash(data->FoldedName)};
-  if (!index.emplace(key, data.get()).second) return false;
+  data->IndexHash = Index::Hash(NameIndexHash(data->FoldedName), SignedKey(data->Key));
+  if (!index.Insert(data.get())) return false;
   data->Position = items.size();
   ++generation;
   ++keyCounts[SignedKey(data->Key)];
@@ -52,7 +108,7 @@ bool TValue::VariableList::Append(std::unique_ptr<TValueData> data) {
 
 void TValue::VariableList::FreeAll() {
   ++generation;
-  index.clear();
+  index.Clear();
   keyCounts.clear();
   // Free in declaration order, so owned objects go in a fixed order.
   for (auto& item : items) item.reset();
@@ -71,11 +127,6 @@ void TValue::VariableList::Compact() {
   }
   items.resize(kept);
   holes = 0;
-}
-
-TValueData* TValue::At(int index) const {
-  if (index < 0 || static_cast<size_t>(index) >= list_.items.size()) return nullptr;
-  return list_.items[static_cast<size_t>(index)].get();
 }
 
 TValue::TValue(ObjectVarCallbacksPtr callbacks) : callbacks_(std::move(callbacks)) {}
@@ -100,8 +151,8 @@ int TValue::FindSlot(std::string_view name, int key) const {
 
 int TValue::FindFolded(std::string_view folded, size_t hash, int key) const {
   if (key < INT16_MIN || key > INT16_MAX) return -1;
-  auto it = list_.index.find(IndexKey{folded, key, hash});
-  return it == list_.index.end() ? -1 : static_cast<int>(it->second->Position);
+  const TValueData* data = list_.index.Find(folded, key, Index::Hash(hash, key));
+  return data ? static_cast<int>(data->Position) : -1;
 }
 
 bool TValue::AddVariable(std::string_view name, std::string_view typeName, uint32_t dim0, uint32_t dim1,
@@ -138,7 +189,7 @@ void TValue::RemoveAt(size_t position) {
   std::unique_ptr<TValueData> data = std::move(list_.items[position]);
   ++list_.generation;
   const int32_t key = SignedKey(data->Key);
-  list_.index.erase(IndexKey{data->FoldedName, key, NameIndexHash(data->FoldedName)});
+  list_.index.Erase(data.get());
   auto count = list_.keyCounts.find(key);
   if (count != list_.keyCounts.end() && --count->second == 0) list_.keyCounts.erase(count);
   if (position + 1 == list_.items.size()) {
@@ -209,12 +260,6 @@ bool TValue::SetValue(int index, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
     return false;
   }
   return true;
-}
-
-TValueArrayInteger* TValue::IntegerArray(int index, uint16_t flags) const {
-  TValueData* data = At(index);
-  if (!data || data->Kind() != kValueInt || (data->Flags & flags) != flags) return nullptr;
-  return &static_cast<TValueArrayInteger&>(*data->Array);
 }
 
 TValueArrayString* TValue::AppendableText(int index) {

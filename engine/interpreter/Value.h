@@ -28,6 +28,7 @@ struct TValueData {
   std::unique_ptr<TValueArrayCustom> Array;
 
   std::string FoldedName;  // the index key
+  size_t IndexHash = 0;    // its hash in the index, with the key
   size_t Position = 0;     // place in declaration order
 
   const std::string& Name() const { return Array->Name; }
@@ -82,7 +83,11 @@ class TValue {
                  std::string_view objectName, bool force);
   // The array of an integer variable whose flags include all of `flags`; null for any
   // other variable or index.
-  TValueArrayInteger* IntegerArray(int index, uint16_t flags) const;
+  TValueArrayInteger* IntegerArray(int index, uint16_t flags) const {
+    TValueData* data = At(index);
+    if (!data || data->Kind() != kValueInt || (data->Flags & flags) != flags) return nullptr;
+    return &static_cast<TValueArrayInteger&>(*data->Array);
+  }
   // The array of a readable and writable string variable with a first element, for
   // appending to that element in place; null for any other variable or index.
   TValueArrayString* AppendableText(int index);
@@ -112,18 +117,34 @@ class TValue {
   // Changes with every declaration, delete, clear, load and squeeze: a name's index found
   // under one generation holds as long as it stays the same.
   uint64_t Generation() const { return list_.generation; }
+  // True when some variable has this key (read as signed 16-bit).
+  bool HasKey(int key) const { return !list_.index.empty() && list_.keyCounts.count(key) != 0; }
 
  private:
-  struct IndexKey {
-    std::string_view folded;  // views the variable's FoldedName
-    int32_t key;
-    size_t hash;
-    bool operator==(const IndexKey& o) const { return key == o.key && folded == o.folded; }
+  // The variables by (folded name, key): open addressing with linear probing, at most half
+  // full. A lookup reads one run of neighbouring slots, and a delete moves the following
+  // entries of its run back instead of leaving a mark.
+  class Index {
+   public:
+    static size_t Hash(size_t nameHash, int32_t key) {
+      return nameHash ^ (static_cast<size_t>(static_cast<uint32_t>(key)) * 0x9E3779B97F4A7C15ull);
+    }
+    TValueData* Find(std::string_view folded, int32_t key, size_t hash) const;
+    // False when (name, key) is there already; data->IndexHash must be set.
+    bool Insert(TValueData* data);
+    void Erase(const TValueData* data);
+    void Clear();
+    bool empty() const { return count_ == 0; }
+
+   private:
+    struct Slot {
+      size_t hash = 0;
+      TValueData* data = nullptr;  // null: free
+    };
+    void Grow();
+    std::vector<Slot> slots_;  // a power of two in size, or none
+    size_t count_ = 0;
   };
-  struct IndexHash {
-    size_t operator()(const IndexKey& k) const;
-  };
-  using Index = std::unordered_map<IndexKey, TValueData*, IndexHash>;
   // Deleting leaves a hole, so that a delete costs the same however many variables follow
   // it; the holes are squeezed out once they are half of the list, and before a walk.
   struct VariableList {
@@ -146,7 +167,10 @@ class TValue {
   void RemoveAt(size_t position);
   void CompactWhenSparse();
   // The variable at an index from Find; null for a deleted or unknown index.
-  TValueData* At(int index) const;
+  TValueData* At(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= list_.items.size()) return nullptr;
+    return list_.items[static_cast<size_t>(index)].get();
+  }
 
   ObjectVarCallbacksPtr callbacks_;
   mutable VariableList list_;

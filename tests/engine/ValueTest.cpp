@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
+#include <set>
 
 #include "foundation/StreamString.h"
 #include "foundation/TextRoutines.h"
@@ -89,6 +91,40 @@ TEST_F(ValueTest, FindFoldsNamesAndMatchesKeysExactly) {
   EXPECT_EQ(table.Find("local", 2), -1);
   EXPECT_EQ(table.Find("neg", -1), 9999);
   EXPECT_EQ(table.Count(), 10000);
+}
+
+// Declarations and deletes in random order, the same names coming back under other keys:
+// every lookup must agree with a plain set of what is declared.
+TEST_F(ValueTest, IndexAgreesWithTheDeclarationsThroughDeletes) {
+  TValue table;
+  std::set<std::pair<std::string, int>> declared;
+  std::mt19937 random(7);
+  auto name = [](unsigned n) {
+    std::string text(1, 'v');
+    return text.append(std::to_string(n));
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const std::string n = name(random() % 400);
+    const int key = static_cast<int>(random() % 3);
+    if (random() % 3 != 0) {
+      const bool added = table.AddVariable(n, "", 1, 1, 1, 1, key, kValueInt, 7, 0);
+      EXPECT_EQ(added, declared.emplace(n, key).second) << n << " " << key;
+    } else {
+      EXPECT_EQ(table.Delete(n, key, false), declared.erase({n, key}) == 1) << n << " " << key;
+    }
+    if (step % 1000 == 999) {
+      for (unsigned k = 0; k < 400; ++k) {
+        for (int key2 = 0; key2 < 3; ++key2) {
+          const int index = table.Find(name(k), key2);
+          ASSERT_EQ(index >= 0, declared.count({name(k), key2}) == 1) << name(k) << " " << key2;
+          if (index >= 0) {
+            EXPECT_EQ(table.Variable(index).Name(), name(k));
+          }
+        }
+      }
+      EXPECT_EQ(table.Count(), static_cast<int>(declared.size()));
+    }
+  }
 }
 
 TEST_F(ValueTest, ReadWriteRulesAndFlags) {
