@@ -9,6 +9,26 @@ namespace kel {
 
 namespace {
 constexpr uint32_t kLimiterBlock = 32;
+
+// The largest magnitude among count samples. Inlined into a twin for processors with SSE4.1,
+// whose 32-bit minimum and maximum let the loop run in vector lanes.
+inline __attribute__((always_inline)) int64_t PeakRun(const int32_t* x, uint32_t count) {
+  int32_t highest = 0, lowest = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    highest = std::max(highest, x[i]);
+    lowest = std::min(lowest, x[i]);
+  }
+  return std::max<int64_t>(highest, -int64_t{lowest});
+}
+
+int64_t Peak(const int32_t* x, uint32_t count) { return PeakRun(x, count); }
+
+__attribute__((target("sse4.1"))) int64_t PeakSse41(const int32_t* x, uint32_t count) { return PeakRun(x, count); }
+
+bool HasSse41() {
+  static const bool sse41 = __builtin_cpu_supports("sse4.1");
+  return sse41;
+}
 constexpr int64_t kFullScale = 32767;
 }  // namespace
 
@@ -125,12 +145,7 @@ void TOggPlayer::Limit(int32_t* block, uint32_t frames) {
   if (upper_ == lower_) {
     level_ = upper_ * 256;
   } else {
-    int32_t highest = 0, lowest = 0;
-    for (uint32_t i = 0; i < 2 * frames; ++i) {
-      highest = std::max(highest, block[i]);
-      lowest = std::min(lowest, block[i]);
-    }
-    const int64_t peak = std::max<int64_t>(highest, -int64_t{lowest});
+    const int64_t peak = HasSse41() ? PeakSse41(block, 2 * frames) : Peak(block, 2 * frames);
     const int64_t l = level_ / 256;
     if (l < peak) {
       level_ = (level_ + peak * 768) / 4;
