@@ -119,6 +119,9 @@ bool TOggData::Open(std::unique_ptr<Stream> stream) {
   pcmBytes_ = std::max<int64_t>(dll_->PcmTotal(&vf_), 0) * 4;
   length_ = std::max(dll_->TimeTotal(&vf_), 0.0);
   ParseLoopTags();
+  // Readies the decoder here, on the opening thread: otherwise the first render on the audio
+  // thread sets it up (its codebooks), which costs as much as a fifth of a refill per stream.
+  if (dll_->Seekable(&vf_)) dll_->TimeSeek(&vf_, 0);
   opened_ = true;
   return true;
 }
