@@ -737,21 +737,28 @@ TReturnValue TKelCalculation::Evaluate(std::string_view text, int key) {
 
 const TKelCalculation::Compiled* TKelCalculation::CompiledFor(std::string_view text, int key,
                                                                std::unique_ptr<const Compiled>& unkept) {
+  RecentProgram& recent =
+      recentPrograms_[(reinterpret_cast<uintptr_t>(text.data()) * 0x9E3779B97F4A7C15ull) >> 56];
+  if (recent.place == text.data() && recent.text && *recent.text == text) return recent.compiled;
   auto found = compiled_.find(text);
-  if (found != compiled_.end()) return found->second.get();
-  std::unique_ptr<const Compiled> compiled = Compile(text, key);
-  if (!compiled) return nullptr;
-  // Bounded: a script that makes expression texts without end only loses the speed-up.
-  if (compiled_.size() >= kMaxCompiledExpressions) {
-    // The evaluations this one runs inside still use their programs: only the outermost
-    // one empties the store.
-    if (nesting_ > 1) {
-      unkept = std::move(compiled);
-      return unkept.get();
+  if (found == compiled_.end()) {
+    std::unique_ptr<const Compiled> compiled = Compile(text, key);
+    if (!compiled) return nullptr;
+    // Bounded: a script that makes expression texts without end only loses the speed-up.
+    if (compiled_.size() >= kMaxCompiledExpressions) {
+      // The evaluations this one runs inside still use their programs: only the outermost
+      // one empties the store.
+      if (nesting_ > 1) {
+        unkept = std::move(compiled);
+        return unkept.get();
+      }
+      compiled_.clear();
+      recentPrograms_.fill(RecentProgram{});
     }
-    compiled_.clear();
+    found = compiled_.emplace(std::string(text), std::move(compiled)).first;
   }
-  return compiled_.emplace(std::string(text), std::move(compiled)).first->second.get();
+  recent = RecentProgram{text.data(), &found->first, found->second.get()};
+  return found->second.get();
 }
 
 TKelCalculation::Step TKelCalculation::OperandStep(std::string_view text, int key) {

@@ -7,6 +7,7 @@
 // one postfix sequence, and a value stack computes it. Script errors go to the error log
 // while ErrorReport is set; no evaluation throws.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -147,6 +148,14 @@ class TKelCalculation {
   CompileLog* compiling_ = nullptr;
   uint64_t tablesEpoch_ = 1;  // changes when other tables stand in for the own ones
   std::unordered_map<std::string, std::unique_ptr<const Compiled>, TextHash, std::equal_to<>> compiled_;
+  // The kept programs last found, by the place of the text (the kept split lines hand out
+  // the same texts again and again), each checked against its text.
+  struct RecentProgram {
+    const char* place = nullptr;
+    const std::string* text = nullptr;  // the kept program's key
+    const Compiled* compiled = nullptr;
+  };
+  std::array<RecentProgram, 256> recentPrograms_{};
 };
 
 }  // namespace kel
