@@ -213,7 +213,13 @@ struct TKelCalculation::Step {
 
 struct TKelCalculation::Compiled {
   bool Simple = false;  // no operator: Program holds the one operand, or nothing for blanks
-  std::vector<std::pair<std::string, int32_t>> IncDecs;  // "x++" and "x--" in cutting order
+  // "x++" and "x--" in cutting order, with the target cut as an operand.
+  struct IncDecTarget {
+    std::string Text;
+    int32_t Delta;
+    Step Target;
+  };
+  std::vector<IncDecTarget> IncDecs;
   std::vector<Step> Program;
   int Depth = 0;  // nesting the cutting reaches below the evaluation's own level
   // "name=name+X" where X reads no indexed variable and assigns nothing: X's steps run,
@@ -866,7 +872,10 @@ std::unique_ptr<TKelCalculation::Compiled> TKelCalculation::Compile(std::string_
   const bool tooDeep = tooDeep_;
   tooDeep_ = tooDeepBefore;
   if (log.Error || tooDeep) return nullptr;
-  compiled->IncDecs = std::move(log.IncDecs);
+  for (auto& [target, delta] : log.IncDecs) {
+    Step step = OperandStep(target, key);
+    compiled->IncDecs.push_back({std::move(target), delta, std::move(step)});
+  }
   compiled->Depth = log.MaxNesting - nesting_;
   return compiled;
 }
@@ -1060,7 +1069,23 @@ bool TKelCalculation::RunIntegers(const Compiled& compiled, int key, TReturnValu
 }
 
 TReturnValue TKelCalculation::RunCompiled(const Compiled& compiled, std::string_view text, int key) {
-  for (const auto& [target, delta] : compiled.IncDecs) IncDec(target, key, delta);
+  for (const Compiled::IncDecTarget& incDec : compiled.IncDecs) {
+    if (!incDec.Target.PlainName) {
+      IncDec(incDec.Text, key, incDec.Delta);
+      continue;
+    }
+    // As IncDec does for a name without prefix or indices.
+    const Location loc = LocateStep(incDec.Target, key);
+    if (loc.Scope == kScopeNone) {
+      ReportError(std::string(kUndefined) + incDec.Text);
+      continue;
+    }
+    TValue& table = Table(loc.Scope);
+    TReturnValue value;
+    table.GetValue(loc.Index, 0, 0, 0, 0, value, false);
+    value.Int = static_cast<int32_t>(static_cast<uint32_t>(value.Int) + static_cast<uint32_t>(incDec.Delta));
+    table.SetValue(loc.Index, 0, 0, 0, 0, value, false, incDec.Text);
+  }
   if (compiled.Integers) {
     TReturnValue result;
     if (RunIntegers(compiled, key, result)) return result;

@@ -69,6 +69,8 @@ class TKelCalculation {
   // Locals (with key) hide game variables, which hide system variables. Indices are not
   // evaluated.
   Location LocateVariable(std::string_view reference, int key);
+  // The same for a name folded already, with its TValue::NameIndexHash.
+  Location LocateFolded(std::string_view folded, size_t hash, int key);
   int FindVariableScope(std::string_view reference, int key) { return LocateVariable(reference, key).Scope; }
 
   // The reference's evaluated indices give the dimensions (each at least 1). False, without
@@ -109,7 +111,6 @@ class TKelCalculation {
   };
 
   Location LocateName(std::string_view name, int key);
-  Location LocateFolded(std::string_view folded, size_t hash, int key);
   std::vector<Item> Tokenize(std::string_view text, int key, Arena& arena);
   Item ToPostfix(std::vector<Item> items, int key, Arena& arena);
   Item ExpandOperand(const Item& item, int key, Arena& arena);
