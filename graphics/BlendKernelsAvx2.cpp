@@ -69,7 +69,10 @@ KEL_AVX2 void PlainBlendSpan(const PixelPipeline&, const uint32_t* src, uint32_t
 }  // namespace
 
 bool CpuHasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = [] {
+    __builtin_cpu_init();  // in case this runs before the static constructors
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
   return has;
 }
 

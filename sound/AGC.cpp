@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <emmintrin.h>
 
 namespace kel {
 
@@ -15,6 +16,28 @@ constexpr double kMaxGain = 65536.0;
 
 // Round half to even, as the FPU does, without a library call; exact for |v| < 2^51.
 inline double RoundEven(double v) { return (v + 0x1.8p52) - 0x1.8p52; }
+
+// Each sample times the gain, rounded; returns the largest magnitude. Inlined into a twin for
+// processors with AVX, where the same arithmetic runs in wider lanes.
+inline __attribute__((always_inline)) int32_t ScaleRun(const int16_t* samples, size_t n, double g, int32_t* y) {
+  int32_t loudest = 0;
+  for (size_t i = 0; i < n; ++i) {
+    y[i] = static_cast<int32_t>(RoundEven(samples[i] * g));
+    loudest = std::max(loudest, std::abs(y[i]));
+  }
+  return loudest;
+}
+
+int32_t Scale(const int16_t* samples, size_t n, double g, int32_t* y) { return ScaleRun(samples, n, g, y); }
+
+__attribute__((target("avx"))) int32_t ScaleAvx(const int16_t* samples, size_t n, double g, int32_t* y) {
+  return ScaleRun(samples, n, g, y);
+}
+
+bool HasAvx() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+}
 
 double Bounded(double gain) {
   if (std::fabs(gain) <= kMaxGain) return gain;
@@ -57,12 +80,7 @@ bool TAGC::SteadyChunk(int16_t* samples, size_t n) {
     return false;
   }
   std::array<int32_t, kChunk> y;
-  int32_t loudest = 0;
-  const double g = gain;
-  for (size_t i = 0; i < n; ++i) {
-    y[i] = static_cast<int32_t>(RoundEven(samples[i] * g));
-    loudest = std::max(loudest, std::abs(y[i]));
-  }
+  const int32_t loudest = HasAvx() ? ScaleAvx(samples, n, gain, y.data()) : Scale(samples, n, gain, y.data());
   if (loudest >= limit) return false;
   // No sample reaches the limit and the hold does not run out: the gain stays as it is.
   peak = std::max(peak, loudest);
@@ -70,7 +88,13 @@ bool TAGC::SteadyChunk(int16_t* samples, size_t n) {
   size_t quietTail = 0;
   while (quietTail < n && std::abs(int32_t{samples[n - 1 - quietTail]}) < quiet) ++quietTail;
   quietRun = quietTail == n ? quietRun + static_cast<int32_t>(n) : static_cast<int32_t>(quietTail);
-  for (size_t i = 0; i < n; ++i) samples[i] = static_cast<int16_t>(std::clamp(y[i], -32768, 32767));
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {  // saturated to 16 bits
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y.data() + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y.data() + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i), _mm_packs_epi32(low, high));
+  }
+  for (; i < n; ++i) samples[i] = static_cast<int16_t>(std::clamp(y[i], -32768, 32767));
   return true;
 }
 

@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <xmmintrin.h>
+#include <immintrin.h>
 #include <utility>
 
 namespace kel {
 
-TFFT::TFFT(int n) : real(n), imag(n), sine_(3 * n / 4), bitReverse_(n), window_(n), inverseWindow_(n), n_(n) {
+namespace {
+bool HasAvx() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+}
+}  // namespace
+
+TFFT::TFFT(int n, bool anyCpu)
+    : real(n), imag(n), sine_(3 * n / 4), bitReverse_(n), window_(n), inverseWindow_(n), n_(n), avx_(!anyCpu && HasAvx()) {
   const int n2 = n / 2, n4 = n / 4, n8 = n / 8;
   // The first eighth by recurrence, the rest by symmetry.
   double t = std::sin(3.141592 / n);
@@ -61,19 +69,57 @@ TFFT::TFFT(int n) : real(n), imag(n), sine_(3 * n / 4), bitReverse_(n), window_(
   }
 }
 
-void TFFT::Transform(bool inverse) {
-  const int n = n_;
-  float* re = real.data();
-  float* im = imag.data();
-  for (const auto& [i, j] : swaps_) {
+namespace {
+
+// The pieces below are inlined into two whole transforms: one for any processor, and one for
+// processors with AVX, where the same four-lane arithmetic also gets the shorter encoding.
+#define KEL_PIECE inline __attribute__((always_inline))
+
+// The bit reversal, as exchanges.
+KEL_PIECE void Reorder(float* re, float* im, const std::pair<int, int>* swaps, size_t count) {
+  for (size_t e = 0; e < count; ++e) {
+    const auto [i, j] = swaps[e];
     std::swap(re[i], re[j]);
     std::swap(im[i], im[j]);
   }
-  // Butterflies of one stage are independent; those that share a span side by side run in
-  // vector lanes, each with its arithmetic as it is.
-  const float sign = inverse ? -1.0f : 1.0f;
-  // The first two spans turn by 0 and a quarter turn only: their products by 0 and 1 are
-  // left out (which can change the sign of a zero, never a value).
+}
+
+// For 256 points, the bits of an index, (h: 2)(m: 4)(l: 2), reverse to (rev l)(rev m)(rev h):
+// the 4 x 4 values of one m (h by rows 64 apart, l along a row) move to the block of rev m,
+// turned over and with rows and columns in the order 0, 2, 1, 3.
+KEL_PIECE void TurnBlock(__m128& a, __m128& b, __m128& c, __m128& d) {
+  std::swap(b, c);
+  _MM_TRANSPOSE4_PS(a, b, c, d);
+  std::swap(b, c);
+}
+
+KEL_PIECE void Reorder256(float* x) {
+  static constexpr int kReverse4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+  for (int m = 0; m < 16; ++m) {
+    const int r = kReverse4[m];
+    if (r < m) continue;
+    float* p = x + 4 * m;
+    float* q = x + 4 * r;
+    __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 64), c = _mm_loadu_ps(p + 128), d = _mm_loadu_ps(p + 192);
+    TurnBlock(a, b, c, d);
+    if (r != m) {
+      __m128 e = _mm_loadu_ps(q), f = _mm_loadu_ps(q + 64), g = _mm_loadu_ps(q + 128), h = _mm_loadu_ps(q + 192);
+      TurnBlock(e, f, g, h);
+      _mm_storeu_ps(p, e);
+      _mm_storeu_ps(p + 64, f);
+      _mm_storeu_ps(p + 128, g);
+      _mm_storeu_ps(p + 192, h);
+    }
+    _mm_storeu_ps(q, a);
+    _mm_storeu_ps(q + 64, b);
+    _mm_storeu_ps(q + 128, c);
+    _mm_storeu_ps(q + 192, d);
+  }
+}
+
+// The first two spans turn by 0 and a quarter turn only: their products by 0 and 1 are left
+// out (which can change the sign of a zero, never a value).
+KEL_PIECE void FirstSpans(float* re, float* im, int n, float sign) {
   int i = 0;
   if (n >= 16) {
     // Four groups of four at a time, turned so that each lane holds one group.
@@ -127,52 +173,141 @@ void TFFT::Transform(bool inverse) {
       im[i + 3] = b1 - dy;
     }
   }
-  const float* sineTable = inverse ? stageSinInverse_.data() : stageSin_.data();
-  for (int k = n >= 4 ? 4 : 1; k < n; k *= 2) {
-    const float* cosines = stageCos_.data() + k;
-    const float* sines = sineTable + k;
-    if (k % 4 == 0) {
-      for (int base = 0; base < n; base += 2 * k) {
-        float* xr = re + base;
-        float* xi = im + base;
-        float* yr = re + base + k;
-        float* yi = im + base + k;
-        for (int j = 0; j < k; j += 4) {
-          const __m128 c = _mm_loadu_ps(cosines + j), s = _mm_loadu_ps(sines + j);
-          const __m128 ur = _mm_loadu_ps(yr + j), ui = _mm_loadu_ps(yi + j);
-          const __m128 vr = _mm_loadu_ps(xr + j), vi = _mm_loadu_ps(xi + j);
-          const __m128 dx = _mm_add_ps(_mm_mul_ps(s, ui), _mm_mul_ps(c, ur));
-          const __m128 dy = _mm_sub_ps(_mm_mul_ps(c, ui), _mm_mul_ps(s, ur));
-          _mm_storeu_ps(yr + j, _mm_sub_ps(vr, dx));
-          _mm_storeu_ps(xr + j, _mm_add_ps(vr, dx));
-          _mm_storeu_ps(yi + j, _mm_sub_ps(vi, dy));
-          _mm_storeu_ps(xi + j, _mm_add_ps(vi, dy));
-        }
-      }
-      continue;
-    }
-    for (int base = 0; base < n; base += 2 * k) {
-      for (int j = 0; j < k; ++j) {
-        float* xr = re + base + j;
-        float* xi = im + base + j;
-        float* yr = xr + k;
-        float* yi = xi + k;
-        const float c = cosines[j], s = sines[j];
-        const float dx = s * *yi + c * *yr;
-        const float dy = c * *yi - s * *yr;
-        *yr = *xr - dx;
-        *xr += dx;
-        *yi = *xi - dy;
-        *xi += dy;
-      }
+}
+
+// One stage of span k (a multiple of 4), four butterflies side by side.
+KEL_PIECE void Stage4(float* re, float* im, const float* cosines, const float* sines, int k, int n) {
+  for (int base = 0; base < n; base += 2 * k) {
+    float* xr = re + base;
+    float* xi = im + base;
+    float* yr = re + base + k;
+    float* yi = im + base + k;
+    for (int j = 0; j < k; j += 4) {
+      const __m128 c = _mm_loadu_ps(cosines + j), s = _mm_loadu_ps(sines + j);
+      const __m128 ur = _mm_loadu_ps(yr + j), ui = _mm_loadu_ps(yi + j);
+      const __m128 vr = _mm_loadu_ps(xr + j), vi = _mm_loadu_ps(xi + j);
+      const __m128 dx = _mm_add_ps(_mm_mul_ps(s, ui), _mm_mul_ps(c, ur));
+      const __m128 dy = _mm_sub_ps(_mm_mul_ps(c, ui), _mm_mul_ps(s, ur));
+      _mm_storeu_ps(yr + j, _mm_sub_ps(vr, dx));
+      _mm_storeu_ps(xr + j, _mm_add_ps(vr, dx));
+      _mm_storeu_ps(yi + j, _mm_sub_ps(vi, dy));
+      _mm_storeu_ps(xi + j, _mm_add_ps(vi, dy));
     }
   }
-  if (inverse) {
-    const float scale = 1.0f / static_cast<float>(n);
-    for (int e = 0; e < n; ++e) {
-      re[e] *= scale;
-      im[e] *= scale;
+}
+
+// The same in eight lanes, for spans of 8 and more.
+__attribute__((target("avx"))) KEL_PIECE void Stage8(float* re, float* im, const float* cosines, const float* sines,
+                                                     int k, int n) {
+  for (int base = 0; base < n; base += 2 * k) {
+    float* xr = re + base;
+    float* xi = im + base;
+    float* yr = re + base + k;
+    float* yi = im + base + k;
+    for (int j = 0; j < k; j += 8) {
+      const __m256 c = _mm256_loadu_ps(cosines + j), s = _mm256_loadu_ps(sines + j);
+      const __m256 ur = _mm256_loadu_ps(yr + j), ui = _mm256_loadu_ps(yi + j);
+      const __m256 vr = _mm256_loadu_ps(xr + j), vi = _mm256_loadu_ps(xi + j);
+      const __m256 dx = _mm256_add_ps(_mm256_mul_ps(s, ui), _mm256_mul_ps(c, ur));
+      const __m256 dy = _mm256_sub_ps(_mm256_mul_ps(c, ui), _mm256_mul_ps(s, ur));
+      _mm256_storeu_ps(yr + j, _mm256_sub_ps(vr, dx));
+      _mm256_storeu_ps(xr + j, _mm256_add_ps(vr, dx));
+      _mm256_storeu_ps(yi + j, _mm256_sub_ps(vi, dy));
+      _mm256_storeu_ps(xi + j, _mm256_add_ps(vi, dy));
     }
+  }
+}
+
+// Spans below 4 (n of 1 or 2 only), one butterfly at a time.
+KEL_PIECE void Stage1(float* re, float* im, const float* cosines, const float* sines, int k, int n) {
+  for (int base = 0; base < n; base += 2 * k) {
+    for (int j = 0; j < k; ++j) {
+      float* xr = re + base + j;
+      float* xi = im + base + j;
+      float* yr = xr + k;
+      float* yi = xi + k;
+      const float c = cosines[j], s = sines[j];
+      const float dx = s * *yi + c * *yr;
+      const float dy = c * *yi - s * *yr;
+      *yr = *xr - dx;
+      *xr += dx;
+      *yi = *xi - dy;
+      *xi += dy;
+    }
+  }
+}
+
+KEL_PIECE void Scale(float* re, float* im, int n) {
+  const float scale = 1.0f / static_cast<float>(n);
+  for (int e = 0; e < n; ++e) {
+    re[e] *= scale;
+    im[e] *= scale;
+  }
+}
+
+struct Tables {
+  const std::pair<int, int>* swaps;
+  size_t swapCount;
+  const float* cosines;  // by span k at [k + j]
+  const float* sines;    // likewise, negated for the inverse
+};
+
+void TransformAnyCpu(float* re, float* im, int n, bool inverse, const Tables& t) {
+  if (n == 256) {
+    Reorder256(re);
+    Reorder256(im);
+  } else {
+    Reorder(re, im, t.swaps, t.swapCount);
+  }
+  FirstSpans(re, im, n, inverse ? -1.0f : 1.0f);
+  for (int k = n >= 4 ? 4 : 1; k < n; k *= 2) {
+    if (k % 4 == 0) {
+      Stage4(re, im, t.cosines + k, t.sines + k, k, n);
+    } else {
+      Stage1(re, im, t.cosines + k, t.sines + k, k, n);
+    }
+  }
+  if (inverse) Scale(re, im, n);
+}
+
+// Fixed: the size known when compiled (0: not), so that the 256-point loops are laid out flat.
+template <int Fixed>
+__attribute__((target("avx"))) void TransformAvx(float* re, float* im, int size, bool inverse, const Tables& t) {
+  const int n = Fixed != 0 ? Fixed : size;
+  if (n == 256) {
+    Reorder256(re);
+    Reorder256(im);
+  } else {
+    Reorder(re, im, t.swaps, t.swapCount);
+  }
+  FirstSpans(re, im, n, inverse ? -1.0f : 1.0f);
+  for (int k = n >= 4 ? 4 : 1; k < n; k *= 2) {
+    if (k % 8 == 0) {
+      Stage8(re, im, t.cosines + k, t.sines + k, k, n);
+    } else if (k % 4 == 0) {
+      Stage4(re, im, t.cosines + k, t.sines + k, k, n);
+    } else {
+      Stage1(re, im, t.cosines + k, t.sines + k, k, n);
+    }
+  }
+  if (inverse) Scale(re, im, n);
+}
+
+#undef KEL_PIECE
+
+}  // namespace
+
+void TFFT::Transform(bool inverse) {
+  // Butterflies of one stage are independent; those that share a span side by side run in
+  // vector lanes, each with its arithmetic as it is.
+  const Tables tables{swaps_.data(), swaps_.size(), stageCos_.data(),
+                      inverse ? stageSinInverse_.data() : stageSin_.data()};
+  if (avx_ && n_ == 256) {
+    TransformAvx<256>(real.data(), imag.data(), n_, inverse, tables);
+  } else if (avx_) {
+    TransformAvx<0>(real.data(), imag.data(), n_, inverse, tables);
+  } else {
+    TransformAnyCpu(real.data(), imag.data(), n_, inverse, tables);
   }
 }
 
@@ -226,24 +361,26 @@ void TFFT::ApplyWindow() {
   }
 }
 
-void TFFT::RemoveWindow() {
-  for (int i = 0; i < n_; ++i) {
+void TFFT::RemoveWindow(int first, int count) {
+  if (count < 0) count = n_ - first;
+  for (int i = first; i < first + count; ++i) {
     real[i] *= inverseWindow_[i];
     imag[i] *= inverseWindow_[i];
   }
 }
 
-void TFFT::ClampArrays() {
-  float* re = real.data();
-  float* im = imag.data();
+void TFFT::ClampArrays(int first, int count) {
+  if (count < 0) count = n_ - first;
+  float* re = real.data() + first;
+  float* im = imag.data() + first;
   int i = 0;
   // Operands in this order keep a NaN as std::clamp does.
   const __m128 low = _mm_set1_ps(-32767.0f), high = _mm_set1_ps(32767.0f);
-  for (; i + 4 <= n_; i += 4) {
+  for (; i + 4 <= count; i += 4) {
     _mm_storeu_ps(re + i, _mm_min_ps(high, _mm_max_ps(low, _mm_loadu_ps(re + i))));
     _mm_storeu_ps(im + i, _mm_min_ps(high, _mm_max_ps(low, _mm_loadu_ps(im + i))));
   }
-  for (; i < n_; ++i) {
+  for (; i < count; ++i) {
     re[i] = std::clamp(re[i], -32767.0f, 32767.0f);
     im[i] = std::clamp(im[i], -32767.0f, 32767.0f);
   }

@@ -9,7 +9,8 @@ namespace kel {
 
 class TFFT {
  public:
-  explicit TFFT(int n);
+  // anyCpu: the transform for any processor even where AVX is there (to test it).
+  explicit TFFT(int n, bool anyCpu = false);
 
   int N() const { return n_; }
   void Forward();
@@ -20,9 +21,10 @@ class TFFT {
   void PlainForward();
   void PlainInverse();
   void ApplyWindow();
-  void RemoveWindow();
-  // Limits every element of both arrays to -32767..32767.
-  void ClampArrays();
+  // Both over count elements from first (count -1: to the end).
+  void RemoveWindow(int first = 0, int count = -1);
+  // Limits the elements of both arrays to -32767..32767.
+  void ClampArrays(int first = 0, int count = -1);
 
   std::vector<float> real;
   std::vector<float> imag;
@@ -41,6 +43,7 @@ class TFFT {
   std::vector<float> window_;
   std::vector<float> inverseWindow_;
   int n_;
+  bool avx_;
 };
 
 }  // namespace kel

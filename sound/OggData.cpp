@@ -566,7 +566,21 @@ void TOggData::OutputFrames(const int16_t* in, uint8_t* out, int frames, bool wi
   if (wide && std::llabs(lf) < 32768 && std::llabs(rf) < 32768) {
     // Every product fits 31 bits: the same truncating arithmetic in 32-bit lanes.
     const auto l32 = static_cast<int32_t>(lf), r32 = static_cast<int32_t>(rf);
-    for (int f = 0; f < frames; ++f) {
+    // Products of 16-bit halves, taken whole from their low and high parts.
+    const __m128i factors = _mm_set_epi16(static_cast<int16_t>(r32), static_cast<int16_t>(l32), static_cast<int16_t>(r32),
+                                          static_cast<int16_t>(l32), static_cast<int16_t>(r32), static_cast<int16_t>(l32),
+                                          static_cast<int16_t>(r32), static_cast<int16_t>(l32));
+    const auto divide = [](__m128i v) {  // by 256, toward zero
+      return _mm_srai_epi32(_mm_add_epi32(v, _mm_and_si128(_mm_srai_epi32(v, 31), _mm_set1_epi32(255))), 8);
+    };
+    int f = 0;
+    for (; f + 4 <= frames; f += 4) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * f));
+      const __m128i low = _mm_mullo_epi16(x, factors), high = _mm_mulhi_epi16(x, factors);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * f), divide(_mm_unpacklo_epi16(low, high)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * f + 16), divide(_mm_unpackhi_epi16(low, high)));
+    }
+    for (; f < frames; ++f) {
       const int32_t pair[2] = {in[2 * f] * l32 / 256, in[2 * f + 1] * r32 / 256};
       std::memcpy(out + 8 * f, pair, 8);
     }
@@ -625,7 +639,13 @@ void TOggData::Equalise(int16_t* s, int count) {
     std::copy(historyRight_.begin(), historyRight_.end(), im);
     const int read = full ? 192 : remaining;
     const int16_t* in = s + 2 * p;
-    for (int i = 0; i < read; ++i) {
+    int i = 0;
+    for (; i + 4 <= read; i += 4) {  // left from the low halves of the pairs, right from the high
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+      _mm_storeu_ps(re + 64 + i, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(x, 16), 16)));
+      _mm_storeu_ps(im + 64 + i, _mm_cvtepi32_ps(_mm_srai_epi32(x, 16)));
+    }
+    for (; i < read; ++i) {
       re[64 + i] = in[2 * i];
       im[64 + i] = in[2 * i + 1];
     }
@@ -638,17 +658,18 @@ void TOggData::Equalise(int16_t* s, int count) {
     std::copy(im + keep, im + keep + 64, historyRight_.begin());
     fft_.ApplyWindow();
     fft_.Forward();
-    for (int i = 0; i < kBands; ++i) {
-      re[i] *= binGains_[static_cast<size_t>(i)];
-      im[i] *= binGains_[static_cast<size_t>(i)];
+    for (int bin = 0; bin < kBands; ++bin) {
+      re[bin] *= binGains_[static_cast<size_t>(bin)];
+      im[bin] *= binGains_[static_cast<size_t>(bin)];
     }
     fft_.Inverse();
-    fft_.RemoveWindow();
-    fft_.ClampArrays();
+    // Only the block's own frames are kept.
+    fft_.RemoveWindow(64, blockFrames);
+    fft_.ClampArrays(64, blockFrames);
     // Rounded half to even (the rounding mode in force); a value beyond 16 bits keeps its low
     // 16 bits, as a plain conversion does.
     int16_t* out = s + 2 * p;
-    int i = 0;
+    i = 0;
     for (; i + 4 <= blockFrames; i += 4) {
       const __m128i left = _mm_cvtps_epi32(_mm_loadu_ps(re + 64 + i));
       const __m128i right = _mm_cvtps_epi32(_mm_loadu_ps(im + 64 + i));

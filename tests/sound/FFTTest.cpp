@@ -68,8 +68,9 @@ TEST(FFTTest, VectorTransformsEqualThePlainOnes) {
   std::uniform_real_distribution<float> sample(-40000.0f, 40000.0f);
   const float odd[] = {0.0f, 1e-30f, -3.5f, 32767.0f, 1e20f, 7e-39f};
   for (int n : {2, 4, 8, 16, 64, 256}) {
-    for (int round = 0; round < 20; ++round) {
-      TFFT fast(n), plain(n);
+    for (int round = 0; round < 40; ++round) {
+      // Rounds 4..7 of every 8 take the transform for any processor, also where AVX is there.
+      TFFT fast(n, round % 8 >= 4), plain(n);
       for (int i = 0; i < n; ++i) {
         const bool special = round % 4 == 3 && i % 3 == 0;
         fast.real[i] = plain.real[i] = special ? odd[size_t(i / 3) % 6] : sample(random);
