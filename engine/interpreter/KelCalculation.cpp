@@ -213,7 +213,13 @@ struct TKelCalculation::Step {
 
 struct TKelCalculation::Compiled {
   bool Simple = false;  // no operator: Program holds the one operand, or nothing for blanks
-  std::vector<std::pair<std::string, int32_t>> IncDecs;  // "x++" and "x--" in cutting order
+  // "x++" and "x--" in cutting order, with the target cut as an operand.
+  struct IncDecTarget {
+    std::string Text;
+    int32_t Delta;
+    Step Target;
+  };
+  std::vector<IncDecTarget> IncDecs;
   std::vector<Step> Program;
   int Depth = 0;  // nesting the cutting reaches below the evaluation's own level
   // "name=name+X" where X reads no indexed variable and assigns nothing: X's steps run,
@@ -737,21 +743,28 @@ TReturnValue TKelCalculation::Evaluate(std::string_view text, int key) {
 
 const TKelCalculation::Compiled* TKelCalculation::CompiledFor(std::string_view text, int key,
                                                                std::unique_ptr<const Compiled>& unkept) {
+  RecentProgram& recent =
+      recentPrograms_[(reinterpret_cast<uintptr_t>(text.data()) * 0x9E3779B97F4A7C15ull) >> 56];
+  if (recent.place == text.data() && recent.text && *recent.text == text) return recent.compiled;
   auto found = compiled_.find(text);
-  if (found != compiled_.end()) return found->second.get();
-  std::unique_ptr<const Compiled> compiled = Compile(text, key);
-  if (!compiled) return nullptr;
-  // Bounded: a script that makes expression texts without end only loses the speed-up.
-  if (compiled_.size() >= kMaxCompiledExpressions) {
-    // The evaluations this one runs inside still use their programs: only the outermost
-    // one empties the store.
-    if (nesting_ > 1) {
-      unkept = std::move(compiled);
-      return unkept.get();
+  if (found == compiled_.end()) {
+    std::unique_ptr<const Compiled> compiled = Compile(text, key);
+    if (!compiled) return nullptr;
+    // Bounded: a script that makes expression texts without end only loses the speed-up.
+    if (compiled_.size() >= kMaxCompiledExpressions) {
+      // The evaluations this one runs inside still use their programs: only the outermost
+      // one empties the store.
+      if (nesting_ > 1) {
+        unkept = std::move(compiled);
+        return unkept.get();
+      }
+      compiled_.clear();
+      recentPrograms_.fill(RecentProgram{});
     }
-    compiled_.clear();
+    found = compiled_.emplace(std::string(text), std::move(compiled)).first;
   }
-  return compiled_.emplace(std::string(text), std::move(compiled)).first->second.get();
+  recent = RecentProgram{text.data(), &found->first, found->second.get()};
+  return found->second.get();
 }
 
 TKelCalculation::Step TKelCalculation::OperandStep(std::string_view text, int key) {
@@ -859,7 +872,10 @@ std::unique_ptr<TKelCalculation::Compiled> TKelCalculation::Compile(std::string_
   const bool tooDeep = tooDeep_;
   tooDeep_ = tooDeepBefore;
   if (log.Error || tooDeep) return nullptr;
-  compiled->IncDecs = std::move(log.IncDecs);
+  for (auto& [target, delta] : log.IncDecs) {
+    Step step = OperandStep(target, key);
+    compiled->IncDecs.push_back({std::move(target), delta, std::move(step)});
+  }
   compiled->Depth = log.MaxNesting - nesting_;
   return compiled;
 }
@@ -1053,7 +1069,23 @@ bool TKelCalculation::RunIntegers(const Compiled& compiled, int key, TReturnValu
 }
 
 TReturnValue TKelCalculation::RunCompiled(const Compiled& compiled, std::string_view text, int key) {
-  for (const auto& [target, delta] : compiled.IncDecs) IncDec(target, key, delta);
+  for (const Compiled::IncDecTarget& incDec : compiled.IncDecs) {
+    if (!incDec.Target.PlainName) {
+      IncDec(incDec.Text, key, incDec.Delta);
+      continue;
+    }
+    // As IncDec does for a name without prefix or indices.
+    const Location loc = LocateStep(incDec.Target, key);
+    if (loc.Scope == kScopeNone) {
+      ReportError(std::string(kUndefined) + incDec.Text);
+      continue;
+    }
+    TValue& table = Table(loc.Scope);
+    TReturnValue value;
+    table.GetValue(loc.Index, 0, 0, 0, 0, value, false);
+    value.Int = static_cast<int32_t>(static_cast<uint32_t>(value.Int) + static_cast<uint32_t>(incDec.Delta));
+    table.SetValue(loc.Index, 0, 0, 0, 0, value, false, incDec.Text);
+  }
   if (compiled.Integers) {
     TReturnValue result;
     if (RunIntegers(compiled, key, result)) return result;

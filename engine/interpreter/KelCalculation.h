@@ -7,6 +7,7 @@
 // one postfix sequence, and a value stack computes it. Script errors go to the error log
 // while ErrorReport is set; no evaluation throws.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,6 +69,8 @@ class TKelCalculation {
   // Locals (with key) hide game variables, which hide system variables. Indices are not
   // evaluated.
   Location LocateVariable(std::string_view reference, int key);
+  // The same for a name folded already, with its TValue::NameIndexHash.
+  Location LocateFolded(std::string_view folded, size_t hash, int key);
   int FindVariableScope(std::string_view reference, int key) { return LocateVariable(reference, key).Scope; }
 
   // The reference's evaluated indices give the dimensions (each at least 1). False, without
@@ -108,7 +111,6 @@ class TKelCalculation {
   };
 
   Location LocateName(std::string_view name, int key);
-  Location LocateFolded(std::string_view folded, size_t hash, int key);
   std::vector<Item> Tokenize(std::string_view text, int key, Arena& arena);
   Item ToPostfix(std::vector<Item> items, int key, Arena& arena);
   Item ExpandOperand(const Item& item, int key, Arena& arena);
@@ -147,6 +149,14 @@ class TKelCalculation {
   CompileLog* compiling_ = nullptr;
   uint64_t tablesEpoch_ = 1;  // changes when other tables stand in for the own ones
   std::unordered_map<std::string, std::unique_ptr<const Compiled>, TextHash, std::equal_to<>> compiled_;
+  // The kept programs last found, by the place of the text (the kept split lines hand out
+  // the same texts again and again), each checked against its text.
+  struct RecentProgram {
+    const char* place = nullptr;
+    const std::string* text = nullptr;  // the kept program's key
+    const Compiled* compiled = nullptr;
+  };
+  std::array<RecentProgram, 256> recentPrograms_{};
 };
 
 }  // namespace kel

@@ -65,7 +65,9 @@ bool TKelScript::ExecCommand(std::string_view line) {
     switch (code) {
       case Cmd("cal"): case Cmd("if"): case Cmd("then"): case Cmd("else"): case Cmd("fi"):
       case Cmd("for"): case Cmd("next"): case Cmd("end"): case Cmd("jmp"): case Cmd("go"):
-      case Cmd("ret"): case Cmd("brk"): case Cmd("cnt"):
+      case Cmd("ret"): case Cmd("brk"): case Cmd("cnt"): case Cmd("wait"): case Cmd("len"):
+      case Cmd("hlen"): case Cmd("pos"): case Cmd("cpy"): case Cmd("copy"): case Cmd("upc"):
+      case Cmd("lowc"): case Cmd("rep"):
         list = &split->params;
         break;
       default:

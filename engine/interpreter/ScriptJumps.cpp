@@ -44,21 +44,33 @@ bool TKelScript::CallSubroutine(std::string_view label, std::string_view file, b
 
   const int32_t depth = static_cast<int32_t>(thread_->GetCount());
   TValue& locals = calculation_->GetVarTable3();
+  // The three names folded (plain ASCII folds alike in every mode) and hashed once.
+  struct Parameter {
+    std::string_view name, folded, type;
+    uint32_t size;
+    uint8_t kind;
+    size_t hash;
+  };
+  static const std::array<Parameter, 3> kParameters = [] {
+    std::array<Parameter, 3> p{{{"ParamCount", "paramcount", "int", 1, kValueInt, 0},
+                                {"ParamInt", "paramint", "int", 16, kValueInt, 0},
+                                {"ParamStr", "paramstr", "str", 16, kValueString, 0}}};
+    for (Parameter& parameter : p) parameter.hash = TValue::NameIndexHash(parameter.folded);
+    return p;
+  }();
   // Declared as "\var" would, without parsing the references: a name visible already is
   // left alone.
-  auto declare = [&](std::string_view name, std::string_view type, uint32_t size, uint8_t kind) {
-    if (calculation_->FindVariableScope(name, depth) == TKelCalculation::kScopeNone)
-      locals.AddVariable(name, type, size, 1, 1, 1, depth, kind, 255, 1);
-  };
-  declare("ParamCount", "int", 1, kValueInt);
-  declare("ParamInt", "int", 16, kValueInt);
-  declare("ParamStr", "str", 16, kValueString);
+  for (const Parameter& p : kParameters) {
+    if (calculation_->LocateFolded(p.folded, p.hash, depth).Scope == TKelCalculation::kScopeNone)
+      locals.AddVariable(p.name, p.type, p.size, 1, 1, 1, depth, p.kind, 255, 1);
+  }
   std::array<TReturnValue, 16> values;
   std::array<bool, 16> present{};
   const int count = makeArguments ? makeArguments(values, present) : 0;
-  const int countIndex = locals.Find("ParamCount", depth);
-  const int intIndex = locals.Find("ParamInt", depth);
-  const int strIndex = locals.Find("ParamStr", depth);
+  auto find = [&](const Parameter& p) { return locals.FindFolded(p.folded, p.hash, depth); };
+  const int countIndex = find(kParameters[0]);
+  const int intIndex = find(kParameters[1]);
+  const int strIndex = find(kParameters[2]);
   for (int i = 0; i < 16 && intIndex >= 0 && strIndex >= 0; ++i) {
     if (!present[static_cast<size_t>(i)]) continue;
     locals.SetValue(intIndex, i, 0, 0, 0, TReturnValue::Integer(values[static_cast<size_t>(i)].Int), true);
