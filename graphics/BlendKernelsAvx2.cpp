@@ -3,6 +3,8 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KEL_HAVE_AVX2_PATH 1
 #include <immintrin.h>
+
+#include "foundation/CpuFeatures.h"
 #endif
 
 namespace kel {
@@ -68,24 +70,14 @@ KEL_AVX2 void PlainBlendSpan(const PixelPipeline&, const uint32_t* src, uint32_t
 
 }  // namespace
 
-bool CpuHasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();  // in case this runs before the static constructors
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
-
 PipelineSpanFn SelectPipelineSpanAvx2(const PixelPipeline& p) {
-  if (!CpuHasAvx2()) return nullptr;
+  if (!CpuHas(CpuFeature::Avx2)) return nullptr;
   const bool plain = p.path == SpanPath::Alpha || (p.path == SpanPath::General && p.kernel == kBlendPlain && !p.mask);
   if (plain && !p.HasTint() && !p.HasAdd()) return &PlainBlendSpan;
   return nullptr;
 }
 
 #else
-
-bool CpuHasAvx2() { return false; }
 
 PipelineSpanFn SelectPipelineSpanAvx2(const PixelPipeline&) { return nullptr; }
 

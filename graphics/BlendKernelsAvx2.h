@@ -8,9 +8,6 @@
 
 namespace kel {
 
-// Whether this processor (and its operating system) runs AVX2 code.
-bool CpuHasAvx2();
-
 // The AVX2 routine of this pipeline; null where the processor lacks AVX2 or the pipeline has
 // none (the SSE2 routine then serves).
 PipelineSpanFn SelectPipelineSpanAvx2(const PixelPipeline& pipeline);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <emmintrin.h>
 
+#include "foundation/CpuFeatures.h"
+
 namespace kel {
 
 namespace {
@@ -32,11 +34,6 @@ int32_t Scale(const int16_t* samples, size_t n, double g, int32_t* y) { return S
 
 __attribute__((target("avx"))) int32_t ScaleAvx(const int16_t* samples, size_t n, double g, int32_t* y) {
   return ScaleRun(samples, n, g, y);
-}
-
-bool HasAvx() {
-  static const bool avx = __builtin_cpu_supports("avx");
-  return avx;
 }
 
 double Bounded(double gain) {
@@ -80,7 +77,7 @@ bool TAGC::SteadyChunk(int16_t* samples, size_t n) {
     return false;
   }
   std::array<int32_t, kChunk> y;
-  const int32_t loudest = HasAvx() ? ScaleAvx(samples, n, gain, y.data()) : Scale(samples, n, gain, y.data());
+  const int32_t loudest = CpuHas(CpuFeature::Avx) ? ScaleAvx(samples, n, gain, y.data()) : Scale(samples, n, gain, y.data());
   if (loudest >= limit) return false;
   // No sample reaches the limit and the hold does not run out: the gain stays as it is.
   peak = std::max(peak, loudest);

@@ -5,17 +5,19 @@
 #include <immintrin.h>
 #include <utility>
 
+#include "foundation/CpuFeatures.h"
+
 namespace kel {
 
-namespace {
-bool HasAvx() {
-  static const bool avx = __builtin_cpu_supports("avx");
-  return avx;
-}
-}  // namespace
-
 TFFT::TFFT(int n, bool anyCpu)
-    : real(n), imag(n), sine_(3 * n / 4), bitReverse_(n), window_(n), inverseWindow_(n), n_(n), avx_(!anyCpu && HasAvx()) {
+    : real(n),
+      imag(n),
+      sine_(3 * n / 4),
+      bitReverse_(n),
+      window_(n),
+      inverseWindow_(n),
+      n_(n),
+      avx_(!anyCpu && CpuHas(CpuFeature::Avx)) {
   const int n2 = n / 2, n4 = n / 4, n8 = n / 8;
   // The first eighth by recurrence, the rest by symmetry.
   double t = std::sin(3.141592 / n);

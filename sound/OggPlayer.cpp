@@ -5,6 +5,8 @@
 #include <cstring>
 #include <emmintrin.h>
 
+#include "foundation/CpuFeatures.h"
+
 namespace kel {
 
 namespace {
@@ -25,10 +27,6 @@ int64_t Peak(const int32_t* x, uint32_t count) { return PeakRun(x, count); }
 
 __attribute__((target("sse4.1"))) int64_t PeakSse41(const int32_t* x, uint32_t count) { return PeakRun(x, count); }
 
-bool HasSse41() {
-  static const bool sse41 = __builtin_cpu_supports("sse4.1");
-  return sse41;
-}
 constexpr int64_t kFullScale = 32767;
 }  // namespace
 
@@ -145,7 +143,7 @@ void TOggPlayer::Limit(int32_t* block, uint32_t frames) {
   if (upper_ == lower_) {
     level_ = upper_ * 256;
   } else {
-    const int64_t peak = HasSse41() ? PeakSse41(block, 2 * frames) : Peak(block, 2 * frames);
+    const int64_t peak = CpuHas(CpuFeature::Sse41) ? PeakSse41(block, 2 * frames) : Peak(block, 2 * frames);
     const int64_t l = level_ / 256;
     if (l < peak) {
       level_ = (level_ + peak * 768) / 4;

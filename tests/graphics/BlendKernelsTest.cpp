@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "foundation/CpuFeatures.h"
 #include "graphics/BlendKernelsAvx2.h"
 #include "graphics/BlendKernelsSse2.h"
 
@@ -204,7 +205,7 @@ TEST(BlendKernelsTest, Sse2EqualsReferenceOnEveryTriple) {
 // The AVX2 routines, where the processor runs them, against the same reference: every triple,
 // then spans of every length and start (the masked head and tail) over opaque and clear runs.
 TEST(BlendKernelsTest, Avx2EqualsReference) {
-  if (!CpuHasAvx2()) GTEST_SKIP() << "no AVX2";
+  if (!CpuHas(CpuFeature::Avx2)) GTEST_SKIP() << "no AVX2";
   int routines = 0;
   for (int path = 0; path <= 2; ++path) {
     for (int kernel = 0; kernel <= 7; ++kernel) {
