@@ -31,7 +31,7 @@ const std::vector<std::string>& Files() {
   static const std::vector<std::string> files = [] {
     std::vector<std::string> out;
     for (int i = 0; i < 16; ++i) {
-      tools::ToneSpec tone;
+      tools::ToneDesc tone;
       tone.frames = 441000;
       tone.tones = {110.0 * (1 + i % 5), 440.0 + 30 * i, 1800.0 + 100 * i};
       tone.sweepTo = 900.0 + 50 * i;

@@ -104,16 +104,16 @@ std::string WriteMotionDataBlock(const TABMPData10& data, int32_t dataVersion, u
   return std::move(o.str());
 }
 
-std::string WriteAnimationFile(const TABMPData10& data, const AnimationFileSpec& spec) {
-  if (spec.FileVersion < 10 || spec.FileVersion > 12) throw std::invalid_argument("file version outside 10..12");
-  CheckCount(spec.Images.size(), "images");
-  CheckCount(spec.Sounds.size(), "sounds");
+std::string WriteAnimationFile(const TABMPData10& data, const AnimationFileDesc& desc) {
+  if (desc.FileVersion < 10 || desc.FileVersion > 12) throw std::invalid_argument("file version outside 10..12");
+  CheckCount(desc.Images.size(), "images");
+  CheckCount(desc.Sounds.size(), "sounds");
   Out o;
-  o.Tag("abmp" + std::to_string(spec.FileVersion));
-  o.Bytes(WriteMotionDataBlock(data, spec.DataVersion, spec.SubVersion));
+  o.Tag("abmp" + std::to_string(desc.FileVersion));
+  o.Bytes(WriteMotionDataBlock(data, desc.DataVersion, desc.SubVersion));
   o.Tag("abimage10");
-  o.U8(static_cast<uint32_t>(spec.Images.size()));
-  for (const AnimationImageSpec& img : spec.Images) {
+  o.U8(static_cast<uint32_t>(desc.Images.size()));
+  for (const AnimationImageDesc& img : desc.Images) {
     if (img.Version < 10 || img.Version > 13) throw std::invalid_argument("image entry version outside 10..13");
     o.Tag("abimgdat" + std::to_string(img.Version));
     o.StreamString(img.Name);
@@ -128,8 +128,8 @@ std::string WriteAnimationFile(const TABMPData10& data, const AnimationFileSpec&
     o.Bytes(img.Data);
   }
   o.Tag("absound10");
-  o.U8(static_cast<uint32_t>(spec.Sounds.size()));
-  for (const AnimationSoundSpec& snd : spec.Sounds) {
+  o.U8(static_cast<uint32_t>(desc.Sounds.size()));
+  for (const AnimationSoundDesc& snd : desc.Sounds) {
     if (snd.Version < 10 || snd.Version > 11) throw std::invalid_argument("sound entry version outside 10..11");
     o.Tag("absnddat" + std::to_string(snd.Version));
     o.StreamString(snd.Name);
@@ -141,14 +141,14 @@ std::string WriteAnimationFile(const TABMPData10& data, const AnimationFileSpec&
   return std::move(o.str());
 }
 
-std::string WriteOldAnimationFile(const OldAnimationSpec& spec) {
-  CheckCount(spec.Motions.size(), "motions");
-  CheckCount(spec.Sounds.size(), "sounds");
+std::string WriteOldAnimationFile(const OldAnimationDesc& desc) {
+  CheckCount(desc.Motions.size(), "motions");
+  CheckCount(desc.Sounds.size(), "sounds");
   Out m;
-  for (const OldMotionSpec& motion : spec.Motions) {
+  for (const OldMotionDesc& motion : desc.Motions) {
     m.ShortString(motion.Name);
     m.U32(static_cast<uint32_t>(motion.Layers.size()));
-    for (const OldLayerSpec& layer : motion.Layers) {
+    for (const OldLayerDesc& layer : motion.Layers) {
       m.ShortString(layer.Name);
       for (const TABMPOldKey& key : layer.Keys) {
         uint8_t b[kOldKeySize];
@@ -161,15 +161,15 @@ std::string WriteOldAnimationFile(const OldAnimationSpec& spec) {
   Out o;
   std::string header(12, '\0');
   header.replace(0, 5, "ABMP7");
-  header[8] = static_cast<char>(spec.Motions.size());
-  header[10] = static_cast<char>(spec.ImageKind);
-  header[11] = static_cast<char>(spec.Sounds.size());
+  header[8] = static_cast<char>(desc.Motions.size());
+  header[10] = static_cast<char>(desc.ImageKind);
+  header[11] = static_cast<char>(desc.Sounds.size());
   o.Bytes(header);
   o.U32(static_cast<uint32_t>(packed.size()));
   o.Bytes(packed);
-  o.U32(static_cast<uint32_t>(spec.Image.size()));
-  o.Bytes(spec.Image);
-  for (const auto& sound : spec.Sounds) {
+  o.U32(static_cast<uint32_t>(desc.Image.size()));
+  o.Bytes(desc.Image);
+  for (const auto& sound : desc.Sounds) {
     o.ShortString(sound.Name);
     o.U32(static_cast<uint32_t>(sound.Data.size()));
     o.Bytes(sound.Data);

@@ -13,7 +13,7 @@
 
 namespace kel {
 
-struct AnimationImageSpec {
+struct AnimationImageDesc {
   int32_t Version = 13;  // abimgdat10..13
   std::string Name;
   std::string FileName;  // written from version 11 on
@@ -22,7 +22,7 @@ struct AnimationImageSpec {
   std::string Data;
 };
 
-struct AnimationSoundSpec {
+struct AnimationSoundDesc {
   int32_t Version = 11;  // absnddat10..11
   std::string Name;
   std::string FileName;  // written in version 11
@@ -30,30 +30,30 @@ struct AnimationSoundSpec {
   std::string Data;
 };
 
-struct AnimationFileSpec {
+struct AnimationFileDesc {
   int32_t FileVersion = 12;  // abmp10..12
   int32_t DataVersion = 13;  // abdata10..13
   uint32_t SubVersion = 1;   // abdata13: 1 and up store the time step
-  std::vector<AnimationImageSpec> Images;
-  std::vector<AnimationSoundSpec> Sounds;
+  std::vector<AnimationImageDesc> Images;
+  std::vector<AnimationSoundDesc> Sounds;
 };
 
 // The new family. Layers whose version is outside 10..17 are written as 17. Throws
 // std::invalid_argument for versions the format does not have or counts above 255.
-std::string WriteAnimationFile(const TABMPData10& data, const AnimationFileSpec& spec);
+std::string WriteAnimationFile(const TABMPData10& data, const AnimationFileDesc& desc);
 // The motion-data block alone (tag, length, compressed motion data).
 std::string WriteMotionDataBlock(const TABMPData10& data, int32_t dataVersion, uint32_t subVersion);
 
-struct OldLayerSpec {
+struct OldLayerDesc {
   std::string Name;
   std::array<TABMPOldKey, 32> Keys{};
 };
-struct OldMotionSpec {
+struct OldMotionDesc {
   std::string Name;
-  std::vector<OldLayerSpec> Layers;
+  std::vector<OldLayerDesc> Layers;
 };
-struct OldAnimationSpec {
-  std::vector<OldMotionSpec> Motions;
+struct OldAnimationDesc {
+  std::vector<OldMotionDesc> Motions;
   uint8_t ImageKind = 2;  // 0 ".bmp", 1 ".jpg", 2 or 3 ".png"
   std::string Image;
   struct Sound {
@@ -64,7 +64,7 @@ struct OldAnimationSpec {
 };
 
 // The old family ("ABMP7"). Names are cut to 31 bytes.
-std::string WriteOldAnimationFile(const OldAnimationSpec& spec);
+std::string WriteOldAnimationFile(const OldAnimationDesc& desc);
 
 // Width and height from the header of an embedded PNG or BMP file; false for other data.
 bool ProbeImageSize(std::string_view data, int32_t& width, int32_t& height);

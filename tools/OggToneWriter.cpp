@@ -9,26 +9,26 @@
 
 namespace kel::tools {
 
-std::vector<int16_t> SynthesiseTone(const ToneSpec& spec) {
-  std::vector<int16_t> out(static_cast<size_t>(spec.frames * spec.channels));
-  std::mt19937 random(spec.seed);
+std::vector<int16_t> SynthesiseTone(const ToneDesc& desc) {
+  std::vector<int16_t> out(static_cast<size_t>(desc.frames * desc.channels));
+  std::mt19937 random(desc.seed);
   std::uniform_real_distribution<double> white(-1.0, 1.0);
-  const double perTone = spec.tones.empty() ? 0 : spec.amplitude / static_cast<double>(spec.tones.size());
-  std::vector<double> phase(spec.tones.size(), 0.0);
-  const auto silent = static_cast<int64_t>(spec.leadSilence * spec.rate);
-  for (int64_t f = 0; f < spec.frames; ++f) {
+  const double perTone = desc.tones.empty() ? 0 : desc.amplitude / static_cast<double>(desc.tones.size());
+  std::vector<double> phase(desc.tones.size(), 0.0);
+  const auto silent = static_cast<int64_t>(desc.leadSilence * desc.rate);
+  for (int64_t f = 0; f < desc.frames; ++f) {
     if (f < silent) continue;
     double v = 0;
-    for (size_t t = 0; t < spec.tones.size(); ++t) {
-      double hz = spec.tones[t];
-      if (t == 0 && spec.sweepTo != 0) hz += (spec.sweepTo - hz) * static_cast<double>(f) / static_cast<double>(spec.frames);
-      phase[t] += 2 * M_PI * hz / spec.rate;
+    for (size_t t = 0; t < desc.tones.size(); ++t) {
+      double hz = desc.tones[t];
+      if (t == 0 && desc.sweepTo != 0) hz += (desc.sweepTo - hz) * static_cast<double>(f) / static_cast<double>(desc.frames);
+      phase[t] += 2 * M_PI * hz / desc.rate;
       v += perTone * std::sin(phase[t]);
     }
-    for (int c = 0; c < spec.channels; ++c) {
+    for (int c = 0; c < desc.channels; ++c) {
       // The right channel is a little quieter, so that the two can be told apart.
-      const double s = (v * (c == 0 ? 1.0 : 0.8) + spec.noise * white(random)) * 32767.0;
-      out[static_cast<size_t>(f * spec.channels + c)] = static_cast<int16_t>(std::clamp(std::lrint(s), -32768L, 32767L));
+      const double s = (v * (c == 0 ? 1.0 : 0.8) + desc.noise * white(random)) * 32767.0;
+      out[static_cast<size_t>(f * desc.channels + c)] = static_cast<int16_t>(std::clamp(std::lrint(s), -32768L, 32767L));
     }
   }
   return out;
@@ -43,25 +43,25 @@ void Append(std::string& out, const ogg_page& page) {
 
 }  // namespace
 
-std::string EncodeToneOgg(const ToneSpec& spec) {
-  const std::vector<int16_t> pcm = SynthesiseTone(spec);
+std::string EncodeToneOgg(const ToneDesc& desc) {
+  const std::vector<int16_t> pcm = SynthesiseTone(desc);
   vorbis_info info;
   vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, spec.channels, spec.rate, static_cast<float>(spec.quality)) != 0) {
+  if (vorbis_encode_init_vbr(&info, desc.channels, desc.rate, static_cast<float>(desc.quality)) != 0) {
     vorbis_info_clear(&info);
     throw std::runtime_error("the encoder refuses this rate, channel count or quality");
   }
   vorbis_comment comment;
   vorbis_comment_init(&comment);
   vorbis_comment_add_tag(&comment, "ENCODER", "kelogg");
-  for (const std::string& line : spec.comments) vorbis_comment_add(&comment, line.c_str());
+  for (const std::string& line : desc.comments) vorbis_comment_add(&comment, line.c_str());
 
   vorbis_dsp_state dsp;
   vorbis_block block;
   vorbis_analysis_init(&dsp, &info);
   vorbis_block_init(&dsp, &block);
   ogg_stream_state stream;
-  ogg_stream_init(&stream, static_cast<int>(spec.seed));
+  ogg_stream_init(&stream, static_cast<int>(desc.seed));
 
   std::string out;
   ogg_packet header, headerComment, headerCode;
@@ -76,12 +76,12 @@ std::string EncodeToneOgg(const ToneSpec& spec) {
   int64_t done = 0;
   bool eos = false;
   while (!eos) {
-    const int64_t n = std::min(chunk, spec.frames - done);
+    const int64_t n = std::min(chunk, desc.frames - done);
     if (n > 0) {
       float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
       for (int64_t i = 0; i < n; ++i) {
-        for (int c = 0; c < spec.channels; ++c) {
-          buffer[c][i] = pcm[static_cast<size_t>((done + i) * spec.channels + c)] / 32768.0f;
+        for (int c = 0; c < desc.channels; ++c) {
+          buffer[c][i] = pcm[static_cast<size_t>((done + i) * desc.channels + c)] / 32768.0f;
         }
       }
       vorbis_analysis_wrote(&dsp, static_cast<int>(n));

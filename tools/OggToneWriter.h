@@ -8,7 +8,7 @@
 
 namespace kel::tools {
 
-struct ToneSpec {
+struct ToneDesc {
   int rate = 44100;
   int channels = 2;
   int64_t frames = 44100;
@@ -22,9 +22,9 @@ struct ToneSpec {
   std::vector<std::string> comments;    // "KEY=value" lines
 };
 
-// The interleaved 16-bit samples of the spec (what the encoder is given).
-std::vector<int16_t> SynthesiseTone(const ToneSpec& spec);
-// The Ogg Vorbis file; throws std::runtime_error when the encoder refuses the spec.
-std::string EncodeToneOgg(const ToneSpec& spec);
+// The interleaved 16-bit samples of the desc (what the encoder is given).
+std::vector<int16_t> SynthesiseTone(const ToneDesc& desc);
+// The Ogg Vorbis file; throws std::runtime_error when the encoder refuses the desc.
+std::string EncodeToneOgg(const ToneDesc& desc);
 
 }  // namespace kel::tools

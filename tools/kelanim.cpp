@@ -194,16 +194,16 @@ std::string Utf8(std::string_view cp932) { return JsonQuote(platform::Cp932ToUtf
 
 // ---- build ----
 
-std::string BuildNew(const JsonValue& spec, int32_t fileVersion, const std::filesystem::path& base) {
+std::string BuildNew(const JsonValue& desc, int32_t fileVersion, const std::filesystem::path& base) {
   TABMPData10 data;
-  data.DataName = platform::Utf8ToCp932(spec.Str("dataName", "NoName"));
-  data.Width = static_cast<uint32_t>(spec.Int("width", 0, 0, 0xFFFFFFFF));
-  data.Height = static_cast<uint32_t>(spec.Int("height", 0, 0, 0xFFFFFFFF));
-  data.Length = static_cast<uint32_t>(spec.Int("length", 0, 0, 0xFFFFFFFF));
-  data.LoopStart = static_cast<uint32_t>(spec.Int("loopStart", 0, 0, 0xFFFFFFFF));
-  data.TimeStep = static_cast<uint32_t>(spec.Int("timeStep", 1, 0, 0xFFFFFFFF));
-  data.Comment = Text(spec, "comment");
-  const auto& motions = spec["motions"].Items();
+  data.DataName = platform::Utf8ToCp932(desc.Str("dataName", "NoName"));
+  data.Width = static_cast<uint32_t>(desc.Int("width", 0, 0, 0xFFFFFFFF));
+  data.Height = static_cast<uint32_t>(desc.Int("height", 0, 0, 0xFFFFFFFF));
+  data.Length = static_cast<uint32_t>(desc.Int("length", 0, 0, 0xFFFFFFFF));
+  data.LoopStart = static_cast<uint32_t>(desc.Int("loopStart", 0, 0, 0xFFFFFFFF));
+  data.TimeStep = static_cast<uint32_t>(desc.Int("timeStep", 1, 0, 0xFFFFFFFF));
+  data.Comment = Text(desc, "comment");
+  const auto& motions = desc["motions"].Items();
   if (motions.size() > 255) throw JsonError("more than 255 motions");
   data.Motions.clear();
   for (const JsonValue& m : motions) {
@@ -227,12 +227,12 @@ std::string BuildNew(const JsonValue& spec, int32_t fileVersion, const std::file
     data.Motions.push_back(std::move(motion));
   }
 
-  AnimationFileSpec file;
+  AnimationFileDesc file;
   file.FileVersion = fileVersion;
-  file.DataVersion = static_cast<int32_t>(spec.Int("dataVersion", 13, 10, 13));
-  file.SubVersion = static_cast<uint32_t>(spec.Int("subVersion", 1, 0, 0xFFFFFFFF));
-  for (const JsonValue& i : spec["images"].Items()) {
-    AnimationImageSpec img;
+  file.DataVersion = static_cast<int32_t>(desc.Int("dataVersion", 13, 10, 13));
+  file.SubVersion = static_cast<uint32_t>(desc.Int("subVersion", 1, 0, 0xFFFFFFFF));
+  for (const JsonValue& i : desc["images"].Items()) {
+    AnimationImageDesc img;
     img.Version = static_cast<int32_t>(i.Int("version", 13, 10, 13));
     img.Name = Text(i, "name");
     img.FileName = Text(i, "fileName");
@@ -244,8 +244,8 @@ std::string BuildNew(const JsonValue& spec, int32_t fileVersion, const std::file
     if (i.Has("file")) img.Data = ReadFile(base / i.Str("file"));
     file.Images.push_back(std::move(img));
   }
-  for (const JsonValue& s : spec["sounds"].Items()) {
-    AnimationSoundSpec snd;
+  for (const JsonValue& s : desc["sounds"].Items()) {
+    AnimationSoundDesc snd;
     snd.Version = static_cast<int32_t>(s.Int("version", 11, 10, 11));
     snd.Name = Text(s, "name");
     snd.FileName = Text(s, "fileName");
@@ -256,13 +256,13 @@ std::string BuildNew(const JsonValue& spec, int32_t fileVersion, const std::file
   return WriteAnimationFile(data, file);
 }
 
-std::string BuildOld(const JsonValue& spec, const std::filesystem::path& base) {
-  OldAnimationSpec out;
-  for (const JsonValue& m : spec["motions"].Items()) {
-    OldMotionSpec motion;
+std::string BuildOld(const JsonValue& desc, const std::filesystem::path& base) {
+  OldAnimationDesc out;
+  for (const JsonValue& m : desc["motions"].Items()) {
+    OldMotionDesc motion;
     motion.Name = Text(m, "name");
     for (const JsonValue& l : m["layers"].Items()) {
-      OldLayerSpec layer;
+      OldLayerDesc layer;
       layer.Name = Text(l, "name");
       const auto& keys = l["keys"].Items();
       if (keys.size() > 32) throw JsonError("an old layer has 32 keys");
@@ -290,23 +290,23 @@ std::string BuildOld(const JsonValue& spec, const std::filesystem::path& base) {
     }
     out.Motions.push_back(std::move(motion));
   }
-  out.ImageKind = static_cast<uint8_t>(spec.Int("imageKind", 2, 0, 255));
-  if (spec.Has("image")) out.Image = ReadFile(base / spec.Str("image"));
-  for (const JsonValue& s : spec["sounds"].Items()) {
+  out.ImageKind = static_cast<uint8_t>(desc.Int("imageKind", 2, 0, 255));
+  if (desc.Has("image")) out.Image = ReadFile(base / desc.Str("image"));
+  for (const JsonValue& s : desc["sounds"].Items()) {
     out.Sounds.push_back({Text(s, "name"), s.Has("file") ? ReadFile(base / s.Str("file")) : std::string()});
   }
   return WriteOldAnimationFile(out);
 }
 
 int Build(const std::filesystem::path& specPath, const std::filesystem::path& outPath) {
-  JsonValue spec = JsonValue::Parse(ReadFile(specPath));
-  std::string format = spec.Str("format", "abmp12");
+  JsonValue desc = JsonValue::Parse(ReadFile(specPath));
+  std::string format = desc.Str("format", "abmp12");
   std::filesystem::path base = specPath.parent_path();
   std::string bytes;
   if (format == "ABMP7") {
-    bytes = BuildOld(spec, base);
+    bytes = BuildOld(desc, base);
   } else if (format == "abmp10" || format == "abmp11" || format == "abmp12") {
-    bytes = BuildNew(spec, format[5] - '0' + 10, base);
+    bytes = BuildNew(desc, format[5] - '0' + 10, base);
   } else {
     return Fail("unknown format \"" + format + "\"");
   }

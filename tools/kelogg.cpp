@@ -39,7 +39,7 @@ std::string Unescape(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  kel::tools::ToneSpec tone;
+  kel::tools::ToneDesc tone;
   std::string outPath;
   bool tonesGiven = false;
   double seconds = -1;

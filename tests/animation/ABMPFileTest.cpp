@@ -118,10 +118,10 @@ TEST_F(ABMPFileTest, RoundTripOfEveryMotionDataVersion) {
   for (const Case& c : cases) {
     TMotionDataManager cache;
     FakeMedia media;
-    AnimationFileSpec spec;
-    spec.DataVersion = c.version;
-    spec.SubVersion = c.sub;
-    std::string file = WriteAnimationFile(data, spec);
+    AnimationFileDesc desc;
+    desc.DataVersion = c.version;
+    desc.SubVersion = c.sub;
+    std::string file = WriteAnimationFile(data, desc);
     Loaded l = Read(cache, media, file);
     ASSERT_TRUE(l.ok) << c.version;
     const TABMPData10& d = *l.result.Data;
@@ -224,13 +224,13 @@ TEST_F(ABMPFileTest, ImageAndSoundEntries) {
   TMotionDataManager cache;
   FakeMedia media;
   TABMPData10 data;
-  AnimationFileSpec spec;
-  spec.Images = {{10, "first", "ignored", 2, 1, 2, 3, "PNGDATA"},
+  AnimationFileDesc desc;
+  desc.Images = {{10, "first", "ignored", 2, 1, 2, 3, "PNGDATA"},
                  {11, "second", "pics\\b.jpg", 1, 1, 2, 3, "JPG"},
                  {12, "third", "", 5, -4, 5, 6, "ARGB"},
                  {13, "fourth", "", 6, 7, 8, 9, ""}};
-  spec.Sounds = {{10, "s0", "ignored", 0, "WAVE"}, {11, "s1", "voice.ogg", 1, "OGG"}, {11, "s2", "", 1, "OGG2"}};
-  std::string file = WriteAnimationFile(data, spec);
+  desc.Sounds = {{10, "s0", "ignored", 0, "WAVE"}, {11, "s1", "voice.ogg", 1, "OGG"}, {11, "s2", "", 1, "OGG2"}};
+  std::string file = WriteAnimationFile(data, desc);
   Loaded l = Read(cache, media, file, "dir/anim.b");
   ASSERT_TRUE(l.ok);
   ASSERT_EQ(media.images.size(), 4u);
@@ -265,9 +265,9 @@ TEST_F(ABMPFileTest, CachedMotionDataIsSharedAndItsBlockSkipped) {
   TMotionDataManager cache;
   FakeMedia media;
   auto data = OneLayer({TABMPKey{}}, 17);
-  AnimationFileSpec spec;
-  spec.Images = {{13, "img", "", 2, 0, 0, 0, "P"}};
-  std::string file = WriteAnimationFile(*data, spec);
+  AnimationFileDesc desc;
+  desc.Images = {{13, "img", "", 2, 0, 0, 0, "P"}};
+  std::string file = WriteAnimationFile(*data, desc);
   Loaded first = Read(cache, media, file, "x\\same.b", 3);
   ASSERT_TRUE(first.ok);
   EXPECT_FALSE(first.result.FromCache);
@@ -310,20 +310,20 @@ TEST_F(ABMPFileTest, WrongTagIsNoAnimationAndNoMessage) {
 std::string SampleNewFile() {
   auto data = OneLayer({TABMPKey{}, TABMPKey{}}, 16, 1);
   data->Motion(0).Layer(0).Keys[1].Time = 1000;
-  AnimationFileSpec spec;
-  spec.FileVersion = 11;
-  spec.Images = {{13, "img", "", 2, 0, 0, 0, "PICTURE"}};
-  spec.Sounds = {{11, "snd", "", 1, "SOUND"}};
-  return WriteAnimationFile(*data, spec);
+  AnimationFileDesc desc;
+  desc.FileVersion = 11;
+  desc.Images = {{13, "img", "", 2, 0, 0, 0, "PICTURE"}};
+  desc.Sounds = {{11, "snd", "", 1, "SOUND"}};
+  return WriteAnimationFile(*data, desc);
 }
 
 std::string SampleOldFile() {
-  OldAnimationSpec spec;
-  spec.Motions.resize(2);
-  spec.Motions[1].Layers.resize(2);
-  spec.Image = "PICTURE";
-  spec.Sounds = {{"a", "S1"}, {"b", "S2"}};
-  return WriteOldAnimationFile(spec);
+  OldAnimationDesc desc;
+  desc.Motions.resize(2);
+  desc.Motions[1].Layers.resize(2);
+  desc.Image = "PICTURE";
+  desc.Sounds = {{"a", "S1"}, {"b", "S2"}};
+  return WriteOldAnimationFile(desc);
 }
 
 TEST_F(ABMPFileTest, EveryTruncationFailsWithALineAndKeepsNothing) {
@@ -407,9 +407,9 @@ TEST_F(ABMPFileTest, CornerRectanglesWidenBelowLayerVersion13) {
     TMotionDataManager cache;
     FakeMedia media;
     auto data = OneLayer({prev, k}, 12);
-    AnimationFileSpec spec;
-    spec.FileVersion = 11;
-    Loaded l = Read(cache, media, WriteAnimationFile(*data, spec));
+    AnimationFileDesc desc;
+    desc.FileVersion = 11;
+    Loaded l = Read(cache, media, WriteAnimationFile(*data, desc));
     ASSERT_TRUE(l.ok);
     const TABMPKey& got = FirstLayer(l).Keys[1];
     EXPECT_EQ(got.RectA[2], c.rect ? 100 : 110) << int(c.prevKind) << "->" << int(c.kind);
@@ -433,9 +433,9 @@ TEST_F(ABMPFileTest, BlendShiftOnlyForOldLayerVersions) {
     TMotionDataManager cache;
     FakeMedia media;
     auto data = OneLayer({k}, c.layerVersion);
-    AnimationFileSpec spec;
-    spec.FileVersion = c.fileVersion;
-    Loaded l = Read(cache, media, WriteAnimationFile(*data, spec));
+    AnimationFileDesc desc;
+    desc.FileVersion = c.fileVersion;
+    Loaded l = Read(cache, media, WriteAnimationFile(*data, desc));
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(FirstLayer(l).Keys[0].Blend, c.blend) << c.fileVersion << "/" << c.layerVersion;
     EXPECT_EQ(l.result.FormatVersion, c.fileVersion);
@@ -450,9 +450,9 @@ TEST_F(ABMPFileTest, FirstLayersOpenGroupsInVersion10Only) {
     auto data = OneLayer({TABMPKey{}}, 17);
     data->SetCount(2);
     data->Motion(1).SetCount(2);
-    AnimationFileSpec spec;
-    spec.FileVersion = fileVersion;
-    Loaded l = Read(cache, media, WriteAnimationFile(*data, spec));
+    AnimationFileDesc desc;
+    desc.FileVersion = fileVersion;
+    Loaded l = Read(cache, media, WriteAnimationFile(*data, desc));
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.result.Data->Motion(1).Layer(0).GroupMode, fileVersion == 10 ? 1 : 0);
     EXPECT_EQ(l.result.Data->Motion(1).Layer(1).GroupMode, 0);
@@ -487,10 +487,10 @@ TEST_F(ABMPFileTest, AnchorConversionAndSizeDefaults) {
     FakeMedia media;
     media.sizes[1] = {41, 30};
     auto data = OneLayer({k}, 17);
-    AnimationFileSpec spec;
-    spec.FileVersion = 11;
-    spec.Images = {{13, "a", "", 2, 0, 0, 0, "A"}, {13, "b", "", 2, 0, 0, 0, "B"}};
-    Loaded l = Read(cache, media, WriteAnimationFile(*data, spec));
+    AnimationFileDesc desc;
+    desc.FileVersion = 11;
+    desc.Images = {{13, "a", "", 2, 0, 0, 0, "A"}, {13, "b", "", 2, 0, 0, 0, "B"}};
+    Loaded l = Read(cache, media, WriteAnimationFile(*data, desc));
     ASSERT_TRUE(l.ok);
     const TABMPKey& got = FirstLayer(l).Keys[0];
     EXPECT_EQ(got.PosX, c.posX) << int(c.code);
@@ -518,10 +518,10 @@ TEST_F(ABMPFileTest, AnchorConversionFromAMovingPreviousKey) {
   FakeMedia media;
   media.sizes[0] = {20, 40};
   auto data = OneLayer({a, b}, 17);
-  AnimationFileSpec spec;
-  spec.FileVersion = 11;
-  spec.Images = {{13, "a", "", 2, 0, 0, 0, "A"}};
-  Loaded l = Read(cache, media, WriteAnimationFile(*data, spec));
+  AnimationFileDesc desc;
+  desc.FileVersion = 11;
+  desc.Images = {{13, "a", "", 2, 0, 0, 0, "A"}};
+  Loaded l = Read(cache, media, WriteAnimationFile(*data, desc));
   ASSERT_TRUE(l.ok);
   const TABMPKey& got = FirstLayer(l).Keys[1];
   EXPECT_EQ(got.PosX, 20);
@@ -540,10 +540,10 @@ TEST_F(ABMPFileTest, CachedDataIsNotNormalisedTwice) {
   FakeMedia media;
   media.sizes[0] = {40, 40};
   auto data = OneLayer({k}, 12);
-  AnimationFileSpec spec;
-  spec.FileVersion = 10;
-  spec.Images = {{13, "a", "", 2, 0, 0, 0, "A"}};
-  std::string file = WriteAnimationFile(*data, spec);
+  AnimationFileDesc desc;
+  desc.FileVersion = 10;
+  desc.Images = {{13, "a", "", 2, 0, 0, 0, "A"}};
+  std::string file = WriteAnimationFile(*data, desc);
   Loaded first = Read(cache, media, file);
   ASSERT_TRUE(first.ok);
   TABMPKey once = FirstLayer(first).Keys[0];
@@ -561,12 +561,12 @@ TEST_F(ABMPFileTest, CachedDataIsNotNormalisedTwice) {
 // ---- the old family ----
 
 TEST_F(ABMPFileTest, OldFamilyRoundTrip) {
-  OldAnimationSpec spec;
-  spec.Motions.resize(2);
-  spec.Motions[0].Name = "idle";
-  spec.Motions[1].Name = "walk";
-  spec.Motions[1].Layers.resize(2);
-  OldLayerSpec& layer = spec.Motions[1].Layers[1];
+  OldAnimationDesc desc;
+  desc.Motions.resize(2);
+  desc.Motions[0].Name = "idle";
+  desc.Motions[1].Name = "walk";
+  desc.Motions[1].Layers.resize(2);
+  OldLayerDesc& layer = desc.Motions[1].Layers[1];
   layer.Name = "body";
   for (size_t i = 0; i < 32; ++i) layer.Keys[i].Time = static_cast<int32_t>(i * 100);
   layer.Keys[1].Type = 13;
@@ -576,12 +576,12 @@ TEST_F(ABMPFileTest, OldFamilyRoundTrip) {
   layer.Keys[2].Type = 5;
   layer.Keys[2].Color = 0x80ABCDEF;
   layer.Keys[3].Type = 19;
-  spec.ImageKind = 1;
-  spec.Image = "JPEGDATA";
-  spec.Sounds = {{"voice", "OGG1"}, {"", ""}, {"step", "OGG2"}};
+  desc.ImageKind = 1;
+  desc.Image = "JPEGDATA";
+  desc.Sounds = {{"voice", "OGG1"}, {"", ""}, {"step", "OGG2"}};
   TMotionDataManager cache;
   FakeMedia media;
-  std::string file = WriteOldAnimationFile(spec);
+  std::string file = WriteOldAnimationFile(desc);
   Loaded l = Read(cache, media, file, "old\\chara.b", 7);
   ASSERT_TRUE(l.ok);
   EXPECT_EQ(l.result.FormatVersion, 7);
@@ -634,10 +634,10 @@ TEST_F(ABMPFileTest, OldFamilyRoundTrip) {
 }
 
 TEST_F(ABMPFileTest, OldLayerCountBeyondTheBytesFails) {
-  OldAnimationSpec spec;
-  spec.Motions.resize(1);
-  spec.Motions[0].Layers.resize(1);
-  std::string file = WriteOldAnimationFile(spec);
+  OldAnimationDesc desc;
+  desc.Motions.resize(1);
+  desc.Motions[0].Layers.resize(1);
+  std::string file = WriteOldAnimationFile(desc);
   file[8] = 2;  // two motions claimed, one stored
   TMotionDataManager cache;
   FakeMedia media;

@@ -306,16 +306,16 @@ std::string InnerFile(uint32_t length, uint32_t loopStart, const std::string& em
   layer.Keys[0].SizeX = layer.Keys[0].SizeY = 2;
   layer.Keys[1] = layer.Keys[0];
   layer.Keys[1].Time = 100000;
-  AnimationFileSpec spec;
+  AnimationFileDesc desc;
   if (!embedded.empty()) {
     layer.Keys[0].Kind = layer.Keys[1].Kind = 7;
-    AnimationImageSpec image;
+    AnimationImageDesc image;
     image.Name = "inner";
     image.Kind = 6;
     image.Data = embedded;
-    spec.Images.push_back(image);
+    desc.Images.push_back(image);
   }
-  return WriteAnimationFile(data, spec);
+  return WriteAnimationFile(data, desc);
 }
 
 class NestedTest : public ::testing::Test {
@@ -394,14 +394,14 @@ TEST_F(NestedTest, LinkPicturesAndTheMessageSurface) {
   layer.Keys[0] = Layer(2);
   layer.Keys[1] = layer.Keys[0];
   layer.Keys[1].Time = 100000;
-  AnimationFileSpec spec;
-  AnimationImageSpec image;
+  AnimationFileDesc desc;
+  AnimationImageDesc image;
   image.Name = "*link2";
   image.Kind = 0;
   image.FileName = "own.bmp";
   image.Data = Bmp(2, 2, 0xFFFF0000);
-  spec.Images.push_back(image);
-  const std::string innerFile = WriteAnimationFile(data, spec);
+  desc.Images.push_back(image);
+  const std::string innerFile = WriteAnimationFile(data, desc);
 
   struct Case {
     const char* what;

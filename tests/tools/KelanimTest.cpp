@@ -49,10 +49,10 @@ TEST(KelanimTest, BuildsEveryFormatTheReaderTakes) {
   const char* layerKeys = R"("keys": [{"time": 0, "kind": 2, "blend": 1, "posX": 7, "mulColor": "0x00FF00",
                 "controllers": [{"wave": 2, "target": 13, "p": [90, 20]}]}, {"time": 500}])";
   for (std::string format : {"abmp10", "abmp11", "abmp12"}) {
-    dir.Write("spec.json", R"({"format": ")" + format + R"(", "dataVersion": 12, "length": 900, "comment": "\u3042",
+    dir.Write("anim.json", R"({"format": ")" + format + R"(", "dataVersion": 12, "length": 900, "comment": "\u3042",
       "motions": [{"name": "m", "layers": [{"name": "l", "version": 17, )" + layerKeys + R"(}]}],
       "images": [{"name": "i", "kind": 2, "file": "pic.bin"}], "sounds": [{"name": "s", "file": "snd.bin"}]})");
-    Result r = Kelanim(dir, {"build", (dir / "spec.json").string(), (dir / "a.b").string()});
+    Result r = Kelanim(dir, {"build", (dir / "anim.json").string(), (dir / "a.b").string()});
     ASSERT_EQ(r.code, 0) << r.err;
     MemoryStream stream(dir.Read("a.b"));
     TMotionDataManager cache;
