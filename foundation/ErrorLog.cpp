@@ -31,6 +31,14 @@ void LogError(std::string_view context, std::string_view message) {
   AppendErrorLogLine(line);
 }
 
+void LogWarning(std::string_view message) { LogWarning(State().context, message); }
+
+void LogWarning(std::string_view context, std::string_view message) {
+  std::string line = "[WARNING]";
+  line.append(context).append(":").append(message);
+  AppendErrorLogLine(line);
+}
+
 void AppendErrorLogLine(std::string_view line) {
   ErrorLogState& s = State();
   try {

@@ -13,6 +13,11 @@ namespace kel {
 
 void LogError(std::string_view message);
 void LogError(std::string_view context, std::string_view message);
+// A warning of the engine's own (a missing device, a skipped settings file, a damaged save
+// refused): the line "[WARNING]context:message" goes to the log like an error's, but the
+// error flag stays as it is, so the game goes on.
+void LogWarning(std::string_view message);
+void LogWarning(std::string_view context, std::string_view message);
 void AppendErrorLogLine(std::string_view line);
 // Empties the in-memory lines (the script-error screen's); the file keeps them.
 void ClearErrorLog();

@@ -37,6 +37,15 @@ TEST_F(ErrorLogTest, FormatsFlagsAndTruncatesOnFirstLine) {
   EXPECT_EQ(dir_.Read("ERRORLOG.txt"), "[ERROR]:fourth\r\n");
 }
 
+// A warning is logged like an error but leaves the flag alone, so the game is not halted.
+TEST_F(ErrorLogTest, WarningsAreLoggedWithoutRaisingTheFlag) {
+  LogWarning("no sound device");
+  LogWarning("save", "damaged");
+  EXPECT_FALSE(ErrorFlag());
+  EXPECT_EQ(dir_.Read("ERRORLOG.txt"), "[WARNING]:no sound device\r\n[WARNING]save:damaged\r\n");
+  EXPECT_EQ(ErrorLogLines().size(), 2u);
+}
+
 TEST_F(ErrorLogTest, UnwritableFolderIsSwallowed) {
   if (geteuid() == 0) {
     // root writes anywhere: point the log at a folder that does not exist instead.
