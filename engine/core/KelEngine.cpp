@@ -137,9 +137,9 @@ bool KelEngine::StartUp() {
   if (d_.display && !d_.display->Open(displayWidth_, displayHeight_))
     return Fail(dialogs_.MessageText("DirectDrawERROR"), dialogs_.TableText("OK"));
   displayReady_ = true;
-  // 12. Sound: without a device the game still plays, silently.
-  if (d_.openSound && !d_.openSound())
-    AppendErrorLogLine("[ERROR]Sound:the audio device could not be opened; playing without sound");
+  // 12. Sound: without a device every sound call does nothing and the game plays on, silently;
+  // the program that chose the device tells the user.
+  if (d_.openSound) d_.openSound();
   if (d_.makeSound) d_.sound = d_.makeSound();
   // 14. Engine core.
   auto system = std::make_unique<TKelSystem>();
