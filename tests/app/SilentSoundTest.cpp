@@ -3,23 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/DisplayPair.h"
-#include "app/HeadlessDisplay.h"
-#include "app/HeadlessServices.h"
 #include "app/SoundRig.h"
-#include "commands/ObjectCommandSets.h"
-#include "engine/core/KelEngine.h"
-#include "engine/core/KelSystem.h"
-#include "engine/interpreter/KelScript.h"
-#include "foundation/ErrorLog.h"
-#include "foundation/SystemData.h"
 #include "platform/AudioDevice.h"
-#include "platform/headless/FixedFontEnumerator.h"
-#include "platform/headless/FixedSystemInfo.h"
 #include "platform/headless/NullAudioSink.h"
-#include "platform/headless/ScriptedMessageBoxes.h"
 #include "platform/posix/SystemClock.h"
-#include "tests/support/TempDir.h"
+#include "tests/engine/EngineRig.h"
 
 namespace kel {
 namespace {
@@ -33,13 +21,6 @@ class RefusingCard : public platform::AudioDevice {
 };
 
 TEST(SilentSound, TheDemoPlaysOnWithoutASoundCard) {
-  test::TempDir game;
-  std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
-  InitSystemConfig();
-  SetErrorLogFolder(game.path());
-  ClearErrorLog();
-  SetErrorFlag(false);
-
   // The sound keeps real time on its own threads; the game runs on the virtual clock.
   platform::SystemClock soundClock;
   int told = 0;
@@ -50,41 +31,20 @@ TEST(SilentSound, TheDemoPlaysOnWithoutASoundCard) {
   EXPECT_EQ(told, 1);
   SoundRig sound(std::move(device), soundClock);
 
-  platform::GameFileSystem files(game.path());
-  HeadlessServices headless(files);
-  HeadlessDisplay display(headless.clock);
-  display.Window().Open(640, 480);
-  DisplayPair pair(display.DDraw());
-  platform::ScriptedMessageBoxes boxes;
-  platform::FixedSystemInfo info;
-  platform::FixedFontEnumerator fonts;
-  EngineDevices d;
-  d.window = &display.Window();
-  d.display = &pair;
-  d.clock = &headless.clock;
-  d.files = &files;
-  d.boxes = &boxes;
-  d.systemInfo = &info;
-  d.fonts = &fonts;
-  d.openSound = [&sound] { return sound.Open(); };
-  d.makeSound = [&sound] { return sound.Make(); };
-  d.input = &headless.input;
-  d.parts = &headless.graphicParts;
-  d.logData = &headless.logData;
-  d.stackSave = &headless.stackSave;
-  d.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
-  d.randomSeed = 1;
-  KelEngine engine(std::move(d));
-  ASSERT_TRUE(engine.StartUp());
+  test::EngineRig rig(std::filesystem::path(DEMO_GAME_DIR));
+  rig.composing = true;
+  rig.openSound = [&sound] { return sound.Open(); };
+  rig.makeSound = [&sound] { return sound.Make(); };
+  ASSERT_TRUE(rig.Start());
   ASSERT_NE(sound.Sound(), nullptr);
   for (int tick = 0; tick < 300; ++tick) {
-    engine.Step();
-    ASSERT_EQ(engine.System()->HaltMode, kHaltNone) << "halted at tick " << tick;
+    rig.Step();
+    ASSERT_EQ(rig.System().HaltMode, kHaltNone) << "halted at tick " << tick;
   }
   EXPECT_FALSE(ErrorFlag());
   EXPECT_TRUE(ErrorLogLines().empty()) << ErrorLogLines().front();
   EXPECT_EQ(told, 1);
-  engine.Shutdown();
+  rig.engine->Shutdown();
 }
 
 }  // namespace
