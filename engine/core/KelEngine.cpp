@@ -282,8 +282,9 @@ PresentResult KelEngine::Present(TKelGraphic& graphic, int x, int y, int width, 
   return d_.display->Present(graphic, x, y, width, height, forceFull, interlaced, engineScreen, active_, windowColor_);
 }
 
-// The halt texts stay with the engine core (HaltText) until the form can draw text.
-void KelEngine::DrawHaltText(const std::vector<HaltTextLine>&, std::string_view) {}
+void KelEngine::DrawHaltText(const std::vector<HaltTextLine>& lines, std::string_view fontName) {
+  if (d_.display && displayReady_) d_.display->DrawHaltText(lines, fontName);
+}
 
 bool KelEngine::WriteSystemData() { return system_ && system_->GameThread().WriteSystemData("SystemData.dat"); }
 
