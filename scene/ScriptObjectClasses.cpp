@@ -153,15 +153,9 @@ void TKelObjectDataImage::GetInfo(std::string& text) {
   text += "motion(" + std::to_string(i.GetMotionIndex()) + ":" + i.GetMotionName() + ")";
 }
 
-bool TKelObjectDataImage::SaveToStream(Stream& stream) {
-  image_->SaveToStream(stream);
-  return true;
-}
+bool TKelObjectDataImage::SaveToStream(Stream& stream) { return image_->SaveToStream(stream); }
 
-bool TKelObjectDataImage::LoadFromStream(Stream& stream) {
-  image_->LoadFromStream(stream);
-  return true;
-}
+bool TKelObjectDataImage::LoadFromStream(Stream& stream) { return image_->LoadFromStream(stream); }
 
 void TKelObjectDataImage::Update(TARGB8888CellDraw* target, uint32_t eventMask, int elapsed) {
   image_->Update(target, eventMask, elapsed);
