@@ -2,6 +2,7 @@
 
 #include "commands/InputCommands.h"
 #include "commands/PluginObjectCommands.h"
+#include "commands/ScrollBarCommands.h"
 #include "commands/SoundCommands.h"
 #include "commands/VisualObjectCommands.h"
 
@@ -25,6 +26,7 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kMessageObjectType, MessageObjectCommand);
   table.Install(kButtonObjectType, ButtonObjectCommand);
   table.Install(kSysButtonObjectType, ButtonObjectCommand);
+  table.Install(kScrollBarObjectType, ScrollBarObjectCommand);
   table.Install(kCursorObjectType, CursorObjectCommand);
   table.Install(kSysCursorObjectType, SysCursorObjectCommand);
   table.Install(kPluginObjectType, DLLObjectCommand);
