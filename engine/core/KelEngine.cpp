@@ -3,6 +3,7 @@
 #include "engine/bindings/BRegExp.h"
 #include "engine/bindings/DllSystemInfo.h"
 #include "engine/bindings/ScriptReplaceDLL.h"
+#include "engine/core/ExitDialog.h"
 #include "engine/core/KelSystem.h"
 #include "engine/interpreter/KelReader.h"
 #include "engine/interpreter/KelScript.h"
@@ -214,11 +215,12 @@ bool KelEngine::CloseQuery(bool byEngine) {
 }
 
 bool KelEngine::ConfirmAppClose() {
-  const int32_t answer = dialogs_.AskYesNoCancel("", "APPCLOSE_Text", "APPCLOSE_Exit", "APPCLOSE_Reset",
-                                                 "APPCLOSE_Cancel");
+  const int32_t answer =
+      ShowExitDialog(dialogs_, "", dialogs_.MessageText("APPCLOSE_Text"), dialogs_.TableText("APPCLOSE_Exit"),
+                     dialogs_.TableText("APPCLOSE_Reset"), dialogs_.TableText("APPCLOSE_Cancel"));
   bool close = false;
-  if (answer == 0) system_->Reset({}, {});
-  if (answer == 1) close = true;
+  if (answer == kExitDialogReset) system_->Reset({}, {});
+  if (answer == kExitDialogExit) close = true;
   if (d_.input) d_.input->Reset();
   return close;
 }
