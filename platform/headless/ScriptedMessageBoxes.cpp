@@ -83,6 +83,7 @@ void ScriptedMessageBoxes::Queue(const std::vector<ScriptedAnswer>& answers) {
 
 int ScriptedMessageBoxes::Show(const MessageBoxRequest& box) {
   MessageBoxRecord record;
+  record.kind = box.kind;
   record.caption = box.caption;
   record.text = box.text;
   record.answer = "close";

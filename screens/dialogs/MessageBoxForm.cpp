@@ -22,11 +22,12 @@ float ButtonX(int index, int count, int width) {
   return 16.0f;
 }
 
-// The message as the label shows it: lines broken at CR LF.
+// The message as the label shows it: lines broken at CR LF (or LF CR, as the exit
+// dialog writes them).
 std::string LabelText(const std::string& text) {
   std::string out;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  for (char c : text)
+    if (c != '\r') out += c;
   return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/ExitDialog.h"
 #include "engine/core/MessageDialogs.h"
 #include "foundation/ErrorLog.h"
 #include "platform/EventInputDevice.h"
@@ -163,6 +164,40 @@ TEST(DialogHost, DrawsTheBoxOverThePicture) {
   EXPECT_NE(at(kBoxLeft + 408 + 1, kClientTop + 73 + 12), 0x0078D7u);
   // The same picture on every run (the pinned font, ImGui and FreeType of the distribution).
   EXPECT_EQ(test::PictureDigest(picture), "9EF2AFCADE878388883FC7489F46745709A6AFC3A760DF9C6D3AEF511C436514");
+}
+
+TEST(DialogHost, TheExitDialogAsDrawnAndAnswered) {
+  LogGuard log;
+  // 425 pixels wide: from x = 107; its close box at the title bar's right end.
+  struct Case {
+    const char* name;
+    std::function<void(HostRig&, int)> input;  // given the frame the dialog opens at
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {"Enter on the focused Cancel", [](HostRig& r, int f) { r.Key(f + 1, vk::Return); }, kExitDialogCancel},
+      {"the shared shortcut goes to Cancel", [](HostRig& r, int f) { r.Key(f + 1, 'A'); }, kExitDialogCancel},
+      {"the close box", [](HostRig& r, int f) { r.Click(f + 1, 522, 188); }, kExitDialogCancel},
+      {"Escape", [](HostRig& r, int f) { r.Key(f + 1, vk::Escape); }, kExitDialogCancel},
+      {"Exit", [](HostRig& r, int f) { r.Click(f + 1, 107 + 16 + 56, kButtonCentreY); }, kExitDialogExit},
+      {"Reset", [](HostRig& r, int f) { r.Click(f + 1, 107 + 157 + 56, kButtonCentreY); }, kExitDialogReset},
+  };
+  HostRig rig;
+  HostedMessageBoxes hosted(rig.host);
+  MessageDialogs dialogs(hosted);
+  dialogs.SetApplicationTitle("Demo");
+  for (const Case& c : cases) {
+    const int before = rig.frame;
+    c.input(rig, before);
+    EXPECT_EQ(ShowExitDialog(dialogs, "", "%%%app\x82\xF0\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48",
+                             "(A)Exit", "(A)Reset", "(A)Cancel"),
+              c.answer)
+        << c.name;
+    EXPECT_LT(rig.frame - before, 10) << c.name;
+  }
+  EXPECT_EQ(rig.host.Transcript().front().kind, "exit");
+  EXPECT_EQ(rig.host.Transcript().front().caption, "Demo");
+  EXPECT_EQ(test::PictureDigest(rig.shown.front()), "7E027B30EB6A36B0E57B5898A90823772E8274BF154358B0CCACAEB55B73E8A2");
 }
 
 TEST(DialogHost, NewCharactersJoinTheAtlasBeforeTheFrameShows) {
