@@ -2,6 +2,7 @@
 
 #include "commands/InputCommands.h"
 #include "commands/PluginObjectCommands.h"
+#include "commands/SaveDataCommands.h"
 #include "commands/SoundCommands.h"
 #include "commands/VisualObjectCommands.h"
 
@@ -20,6 +21,9 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kCursorObjectType, CursorObjectCommand);
   table.Install(kSysCursorObjectType, SysCursorObjectCommand);
   table.Install(kPluginObjectType, DLLObjectCommand);
+  table.Install(kSaveDataObjectType, SaveDataObjectCommand);
+  table.Install(kSnapshotObjectType, SnapshotObjectCommand);
+  table.Install(kSystemDataObjectType, SystemDataObjectCommand);
 }
 
 }  // namespace kel

@@ -1,7 +1,7 @@
 #pragma once
-// The screen-side data a script context holds: the back-log ring, the named save
-// snapshots and the text-input dialog. The script context only stores them and hands
-// them to the game state.
+// The screen-side data a script context holds: the back-log ring and the text-input
+// dialog (the named save snapshots are with the save file, in the engine's KelSaveData.h).
+// The script context only stores them and hands them to the game state.
 
 #include <string_view>
 
@@ -13,16 +13,6 @@ class TKelLogData {
  public:
   virtual ~TKelLogData() = default;
   virtual void Clear() = 0;
-  virtual bool SaveToStream(Stream& stream) = 0;
-  virtual bool LoadFromStream(Stream& stream) = 0;
-};
-
-class TKelStackSaveData {
- public:
-  virtual ~TKelStackSaveData() = default;
-  virtual void Clear() = 0;
-  // Index of the snapshot of that name (folded), or -1.
-  virtual int IndexOf(std::string_view name) const = 0;
   virtual bool SaveToStream(Stream& stream) = 0;
   virtual bool LoadFromStream(Stream& stream) = 0;
 };
