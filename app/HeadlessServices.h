@@ -13,6 +13,7 @@
 #include "platform/GameFileSystem.h"
 #include "platform/headless/VirtualClock.h"
 #include "scene/Input.h"
+#include "scene/KelLogData.h"
 #include "screens/KelStackSaveData.h"
 #include "screens/NullScreenData.h"
 #include "sound/NullSound.h"
@@ -28,7 +29,7 @@ struct HeadlessServices {
   NullSound sound;
   platform::EventInputDevice inputDevice;
   TInput input{inputDevice, clock};
-  NullLogData logData;
+  TKelLogData logData;
   KelStackSaveData stackSave;
   TLabelLog fileUseLog;
   TLabelLog readTextLog;
