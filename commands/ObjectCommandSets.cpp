@@ -8,6 +8,14 @@
 
 namespace kel {
 
+namespace {
+
+// The "tcp" object takes every command and does nothing.
+constexpr uint8_t kTcpObjectType = 22;
+bool TcpObjectCommand(TKelScript&, uint32_t, ScriptParams&, TKelObjectDataCustom&) { return true; }
+
+}  // namespace
+
 void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kSoundObjectType, SoundObjectCommand);
   table.Install(kDirectSoundObjectType, DirectSoundObjectCommand);
@@ -22,6 +30,7 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kCursorObjectType, CursorObjectCommand);
   table.Install(kSysCursorObjectType, SysCursorObjectCommand);
   table.Install(kPluginObjectType, DLLObjectCommand);
+  table.Install(kTcpObjectType, TcpObjectCommand);
 }
 
 }  // namespace kel

@@ -19,6 +19,7 @@
 #include "foundation/ActorAndFontLists.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/SystemData.h"
+#include "graphics/ARGB8888CellDraw.h"
 #include "graphics/ARGB8888.h"
 #include "graphics/ARGB8888Font.h"
 #include "graphics/DirectXPack.h"
@@ -430,6 +431,19 @@ TEST(KelSystemTest, StartUpSetsTheFontSlotsFromTheSettings) {
   SystemConfig().FontName[0] = gothic;
   rig.System().ApplyConfig();
   EXPECT_EQ(FontSlot(0).Name(), gothic);
+}
+
+// "GraphicIntegerMode" 1 turns the compositor's integer-coordinate drawing on; any other
+// value turns it off.
+TEST(KelSystemTest, TheIntegerModeSettingReachesTheCompositor) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  ASSERT_TRUE(rig.Start("GraphicIntegerMode=1\r\n"));
+  EXPECT_TRUE(IntegerCoordinateDrawing());
+  for (const int32_t mode : {0, 2, 1, -1}) {
+    SystemConfig().GraphicIntegerMode = mode;
+    rig.System().ApplyConfig();
+    EXPECT_EQ(IntegerCoordinateDrawing(), mode == 1) << mode;
+  }
 }
 
 TEST(KelSystemTest, TheCacheSizeBoundsTheDecodedPictures) {
