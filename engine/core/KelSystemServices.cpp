@@ -20,6 +20,7 @@
 #include "graphics/KelGraphic.h"
 #include "platform/GameFileSystem.h"
 #include "scene/Input.h"
+#include "scene/KelLogData.h"
 #include "screens/SaveFile.h"
 #include "screens/ScreenData.h"
 #include "sound/Sound.h"
