@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -295,6 +296,52 @@ TEST_F(Sound, NamesOnlyRecordsAndReplaysGroupZeroPlays) {
   sound->ReplayRequests();
   EXPECT_EQ(st.GetStatus(0), 1);
   EXPECT_EQ(st.GetFileName(0), "bgm\\plain44s.ogg");
+}
+
+// A skip that only plays, stops or sets the volume of a loaded stream records no name; its
+// replay keeps the channel's stream.
+TEST_F(Sound, ReplayWithoutANameKeepsTheStream) {
+  TSSoundChannels& st = sound->Streams();
+  struct Case {
+    const char* what;
+    std::function<void()> request;
+    int status;
+    int32_t volume;
+  } cases[] = {
+      {"play", [&] { st.Play(2, true); }, 3, 256},
+      {"volume", [&] { st.SetVolume(2, 90, 0); }, 1, 90},
+      {"stop", [&] { st.Stop(2); }, 1, 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(st.Load(2, "bgm\\plain44s.ogg", 0, true, 0));
+    st.SetVolume(2, 256, 0);
+    SystemConfig().NamesOnlyMode = 1;
+    c.request();
+    SystemConfig().NamesOnlyMode = 0;
+    sound->ReplayRequests();
+    EXPECT_EQ(st.GetFileName(2), "bgm\\plain44s.ogg");
+    EXPECT_EQ(st.GetStatus(2), c.status);
+    EXPECT_EQ(st.GetVolume(2), c.volume);
+    st.Stop(2);
+  }
+}
+
+// A file that fails to open closes the channel's stream and leaves no name behind, so that
+// loading it again is tried again and fails again, rather than answering true on nothing.
+TEST_F(Sound, AFailedOpenLeavesNoName) {
+  TSSoundChannels& st = sound->Streams();
+  const std::string good = files["bgm\\plain44s.ogg"];
+  ASSERT_TRUE(st.Load(4, "bgm\\plain44s.ogg", 0, false, 0));
+  files["bgm\\plain44s.ogg"] = good.substr(0, 100);  // damaged since
+  EXPECT_FALSE(st.Load(4, "bgm\\plain44s.ogg", 0, true, 0));
+  EXPECT_EQ(st.GetStatus(4), 0);
+  EXPECT_EQ(st.GetFileName(4), "");
+  EXPECT_FALSE(st.Load(4, "bgm\\plain44s.ogg", 0, false, 0));
+  EXPECT_EQ(st.GetFileName(4), "");
+  files["bgm\\plain44s.ogg"] = good;  // repaired: the plain load opens it
+  EXPECT_TRUE(st.Load(4, "bgm\\plain44s.ogg", 0, false, 0));
+  EXPECT_EQ(st.GetStatus(4), 1);
 }
 
 TEST_F(Sound, SwapChannelsExchangesEverything) {
