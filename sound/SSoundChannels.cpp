@@ -25,7 +25,7 @@ TSSoundChannels::TSSoundChannels(TDDSD7& component, uint32_t bufferBytes, int ch
     : component_(component),
       data_(std::move(data)),
       count_(std::max(channels, 0)),
-      bufferBytes_(std::max<uint32_t>(bufferBytes, 16384) & ~7u),
+      bufferBytes_(std::clamp(bufferBytes, kMinBufferBytes, kMaxBufferBytes) & ~7u),
       streamIndex_(component.ChannelCount - 1),
       requests_(count_),
       records_(count_) {

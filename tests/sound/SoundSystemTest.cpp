@@ -178,6 +178,37 @@ TEST_F(Sound, SettingsVolumeKindsAndMuteSwitchesFeedGroupsZeroToFifteen) {
   EXPECT_EQ(Attenuation(0), -10000);  // BGM muted
 }
 
+// Volume settings anywhere in 32 bits: the products are taken wide and clamped to 0..256.
+TEST_F(Sound, VolumeSettingsAtTheLimitsOfTheirRange) {
+  struct Case {
+    int32_t volume, factor, group;
+  } cases[] = {
+      {2147483647, 256, 256},  {2147483647, 2147483647, 256}, {-2147483647 - 1, 256, 0},
+      {2147483647, -2147483647 - 1, 0}, {99999999, 1, 256}, {-99999999, -99999999, 256},
+      {512, 64, 128},          {-5, 256, 0},
+  };
+  for (const Case& c : cases) {
+    TSystemData config = InitialSystemData();
+    config.BGMVolume = config.VOICEVolume = config.SEVolume = c.volume;
+    config.MulBGMVolume = config.MulVOICEVolume = config.MulSEVolume = c.factor;
+    config.ExVolume.fill(c.volume);
+    sound->ApplyConfigVolumes(config);
+    for (int g = 0; g < 3; ++g) EXPECT_EQ(sound->GroupVolume(g), c.group) << c.volume << " x " << c.factor;
+    EXPECT_EQ(sound->GroupVolume(3), std::clamp(c.volume, 0, 256)) << c.volume;
+  }
+}
+
+// The stream buffer's size comes from the settings: bounded on both sides.
+TEST(SoundBuffer, StreamBufferSizeIsBounded) {
+  ManualClock clock;
+  TDDSD7 silent(nullptr, clock);  // no device: the mixer alone shows the size
+  for (auto [asked, made] : {std::pair<uint32_t, uint32_t>{0, 16384}, {131072, 131072}, {131075, 131072},
+                             {1u << 28, TSSoundChannels::kMaxBufferBytes}, {0xFFFFFFFFu, TSSoundChannels::kMaxBufferBytes}}) {
+    TSoundSystem system(silent, asked, TSoundDataAccess{});
+    EXPECT_EQ(system.Streams().Mixer().HalfBytes() * 2, made) << asked;
+  }
+}
+
 TEST_F(Sound, SameNameIsKeptButGeneratedNamesReload) {
   files["$$$tone.wav"] = Wave(shortPcm);
   TDSoundChannels& fx = sound->Effects();
