@@ -21,8 +21,6 @@ namespace kel {
 namespace {
 
 constexpr size_t kMaxNameLength = 127;
-// The left button's bit in the input's modifier mask, which mouse events carry.
-constexpr uint32_t kLeftButtonHeld = 8;
 
 bool IsPrivateName(std::string_view name) { return name.starts_with("$$$"); }
 
@@ -288,8 +286,9 @@ void TImageLib::Draw(TARGB8888CellDraw* target, uint32_t layerMask, float offset
 }
 
 bool TImageLib::HitTest(uint32_t eventBit, int x, int y) const {
-  if (!(MouseMask & eventBit) || !animation_) return false;
-  return animation_->HitTest(x, y);
+  if (!(MouseMask & eventBit)) return false;
+  if (OnHitTest) return OnHitTest(eventBit, x, y);
+  return animation_ && animation_->HitTest(x, y);
 }
 
 void TImageLib::MouseEvent(uint32_t eventBit, uint32_t buttons, int x, int y) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ class TImageLib {
   // The state names, by slot.
   static const std::array<std::string_view, kStates> kStateNames;
   enum State { kEnable, kDisable, kOnMouse, kOffMouse, kOnMouseDown, kOnClick };
+  // The left button's bit in the input's modifier mask, which mouse events carry.
+  static constexpr uint32_t kLeftButtonHeld = 8;
 
   using LayerNames = std::array<std::string, kLayers>;
 
@@ -157,6 +160,8 @@ class TImageLib {
   int SoundSyncLoop() const { return syncLoop_; }
 
   bool HitTest(uint32_t eventBit, int x, int y) const;
+  // When set, answers the hit test in place of the animation (after the mouse mask).
+  std::function<bool(uint32_t eventBit, int x, int y)> OnHitTest;
   const Matrix4& LocalMatrix() const { return local_; }
   TImageAnimation* Animation() const { return animation_.get(); }
 
@@ -166,6 +171,10 @@ class TImageLib {
 
  protected:
   bool NamesOnly() const;
+  // The point the last mouse event or click gave.
+  int MousePointX() const { return mouseX_; }
+  int MousePointY() const { return mouseY_; }
+  void SetMousePoint(int x, int y) { mouseX_ = x, mouseY_ = y; }
 
  private:
   // A private copy of an engine-made ("$$$") picture, under the name it was loaded by; a
