@@ -25,7 +25,9 @@
 #include "platform/sdl/SdlSystemInfo.h"
 #include "platform/sdl/SdlWindow.h"
 #include "scene/Input.h"
+#include "platform/sdl/SdlClipboard.h"
 #include "screens/dialogs/DialogHost.h"
+#include "screens/dialogs/HostedScriptDialogs.h"
 #include "screens/dialogs/MessageBoxForm.h"
 
 int main(int argc, char** argv) {
@@ -74,6 +76,9 @@ int main(int argc, char** argv) {
   });
   dialogs.SetInputDevice(&inputDevice);
   HostedMessageBoxes boxes(dialogs);
+  platform::SdlClipboard clipboard;
+  dialogs.SetClipboard(&clipboard);
+  HostedScriptDialogs scriptDialogs(dialogs, &clipboard);
   // The scene parts stay null until their layers exist.
   HeadlessServices parts(files);
 
@@ -83,6 +88,8 @@ int main(int argc, char** argv) {
   devices.clock = &clock;
   devices.files = &files;
   devices.boxes = &boxes;
+  devices.scriptDialogs = &scriptDialogs;
+  devices.clipboard = &clipboard;
   devices.systemInfo = &systemInfo;
   devices.fonts = fonts.get();
   // A sound card that cannot open leaves the game running on a silent real-time device: the
@@ -102,7 +109,9 @@ int main(int argc, char** argv) {
   devices.makeSaveData = parts.services.makeSaveData;
   int status = 0;
   {
-    TForm1 form(window, clock, std::make_unique<KelEngine>(std::move(devices)));
+    auto engine = std::make_unique<KelEngine>(std::move(devices));
+    scriptDialogs.SetMessageDialogs(&engine->Dialogs());
+    TForm1 form(window, clock, std::move(engine));
     dialogs.SetEventSink([&form](const platform::Event& event) { form.Dispatch(event); });
     status = form.Run();
     dialogs.Shutdown();

@@ -1,10 +1,12 @@
 #include "commands/ObjectCommandSets.h"
 
+#include "commands/ClipboardDialogsCommands.h"
 #include "commands/InputCommands.h"
 #include "commands/PluginObjectCommands.h"
 #include "commands/ScrollBarCommands.h"
 #include "commands/SaveDataCommands.h"
 #include "commands/SoundCommands.h"
+#include "commands/TextDialogCommands.h"
 #include "commands/VisualObjectCommands.h"
 
 namespace kel {
@@ -35,6 +37,9 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kSaveDataObjectType, SaveDataObjectCommand);
   table.Install(kSnapshotObjectType, SnapshotObjectCommand);
   table.Install(kSystemDataObjectType, SystemDataObjectCommand);
+  table.Install(kTextDialogObjectType, TextDialogObjectCommand);
+  table.Install(kClipboardObjectType, ClipboardObjectCommand);
+  table.Install(kDialogsObjectType, DialogsObjectCommand);
 }
 
 }  // namespace kel

@@ -13,6 +13,7 @@
 \sub,@@scene
 \sub,@@volume
 \sub,@@saves
+\sub,@@name
 
 // The scene plays while the game waits in "stop": the pictures follow the pointer, and
 // @@frame looks at the button once a frame.
@@ -53,6 +54,7 @@
 @@frame
 \sub,@@volume_frame
 \sub,@@saves_frame
+\sub,@@name_frame
 \var,str,look
 \scp,button
 \gm
@@ -106,3 +108,5 @@
 @@@Volume.s
 
 @@@Saves.s
+
+@@@Name.s

@@ -24,12 +24,14 @@
 namespace kel {
 
 namespace platform {
+class Clipboard;
 class Clock;
 class FontEnumerator;
 }  // namespace platform
 
 class DataFileLookup;
 class MessageDialogs;
+class ScriptDialogs;
 class SoundSyncRelay;
 class TKelScript;
 class TKelSaveData;
@@ -61,6 +63,8 @@ struct EngineServices {
   platform::GameFileSystem* files = nullptr;
   DataFileLookup* lookup = nullptr;
   MessageDialogs* dialogs = nullptr;
+  ScriptDialogs* scriptDialogs = nullptr;
+  platform::Clipboard* clipboard = nullptr;
   const platform::FontEnumerator* fonts = nullptr;
   TSound* sound = nullptr;
   TInput* input = nullptr;
