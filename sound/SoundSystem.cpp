@@ -70,18 +70,4 @@ void TSoundSystem::ApplyGroupVolumes() {
   effects_.ApplyGroupVolumes();
 }
 
-bool TSoundSystem::ApplyConfigVolumes(const TSystemData& c) {
-  std::array<int32_t, 16> v{};
-  v[0] = c.BGMMute == 1 ? 0 : c.BGMVolume * c.MulBGMVolume / 256;
-  v[1] = c.VOICEMute == 1 ? 0 : c.VOICEVolume * c.MulVOICEVolume / 256;
-  v[2] = c.SEMute == 1 ? 0 : c.SEVolume * c.MulSEVolume / 256;
-  for (int i = 0; i < kExVolumeCount; ++i) v[3 + i] = c.ExMute[i] == 1 ? 0 : c.ExVolume[i];
-  bool differs = false;
-  for (int g = 0; g < 16; ++g) differs |= std::clamp(v[g], 0, 256) != GroupVolume(g);
-  if (!differs) return false;
-  for (int g = 0; g < 16; ++g) SetGroupVolume(g, v[g]);
-  ApplyGroupVolumes();
-  return true;
-}
-
 }  // namespace kel

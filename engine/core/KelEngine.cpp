@@ -138,7 +138,7 @@ bool KelEngine::StartUp() {
     return Fail(dialogs_.MessageText("DirectDrawERROR"), dialogs_.TableText("OK"));
   displayReady_ = true;
   // 12. Sound: without a device the game still plays, silently.
-  if (d_.openSound && !d_.openSound())
+  if (d_.openSound && !d_.openSound(config.DirectSoundStickFocus == 1))
     AppendErrorLogLine("[ERROR]Sound:the audio device could not be opened; playing without sound");
   if (d_.makeSound) d_.sound = d_.makeSound();
   // 14. Engine core.
@@ -157,9 +157,8 @@ bool KelEngine::StartUp() {
   services.stackSave = d_.stackSave;
   services.randomSeed = d_.randomSeed;
   services.prepareScript = d_.prepareScript;
-  services.applyScreenMode = [this] {
-    if (d_.display) d_.display->ApplyScreenMode();
-  };
+  services.display = d_.display;
+  if (d_.makeConfigDialog) services.configDialog = d_.makeConfigDialog();
   system_ = std::move(system);
   if (!system_->Setup(std::move(services))) {
     system_.reset();
@@ -227,6 +226,11 @@ bool KelEngine::RunExitLabel() {
   // A running DirectShow movie keeps the window open; no such movie plays here.
   system_->RunSystemLabel(SystemConfig().FormCloseEventLabel);
   return false;
+}
+
+void KelEngine::ActiveChange(bool active) {
+  active_ = active;
+  if (d_.soundFocus) d_.soundFocus(active);
 }
 
 void KelEngine::SystemActiveChange(bool active) {
