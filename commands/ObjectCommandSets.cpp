@@ -1,5 +1,6 @@
 #include "commands/ObjectCommandSets.h"
 
+#include "commands/ConfigCommands.h"
 #include "commands/InputCommands.h"
 #include "commands/PluginObjectCommands.h"
 #include "commands/SoundCommands.h"
@@ -20,6 +21,7 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kCursorObjectType, CursorObjectCommand);
   table.Install(kSysCursorObjectType, SysCursorObjectCommand);
   table.Install(kPluginObjectType, DLLObjectCommand);
+  table.Install(kConfigObjectType, ConfigObjectCommand);
 }
 
 }  // namespace kel

@@ -218,6 +218,34 @@ TEST(KelConfigTest, UserSettingsReachTheRunningGame) {
   SetIntegerCoordinateMode(false);
 }
 
+// A script's change goes through the engine's apply to the running game, is written back
+// to the user's settings file at exit, keeping the file's other lines, and is read again by
+// the next run.
+TEST(KelConfigTest, AScriptsChangeReachesTheGameAndTheNextRun) {
+  const char* script = "@@reset\r\n@@top\r\n\\gvar,cfg,c\r\n\\scp,c\r\n\\ma,100\r\n\\vb,60\r\n\\wait,999999\r\n";
+  GroupSound sound;
+  {
+    EngineRig rig(Files{{"StartUp.s", script}});
+    rig.sound = &sound;
+    ASSERT_TRUE(rig.Start("; the player's own note\r\nMessageAlpha=255\r\n"));
+    rig.Step(3);
+    EXPECT_EQ(rig.Game().MessageWindowAlpha(), 100);
+    EXPECT_EQ(sound.volumes[0], 60);
+    rig.engine->Shutdown();
+    const std::string saved = rig.dir.Read("GameData/System/config.txt");
+    EXPECT_TRUE(saved.starts_with("; the player's own note\r\nMessageAlpha=100\r\n")) << saved;
+    EXPECT_NE(saved.find("\r\nBGMVolume=60\r\n"), std::string::npos);
+
+    EngineRig next(Files{{"StartUp.s", kIdle}});
+    next.dir.Write("GameData/System/config.txt", saved);
+    ASSERT_TRUE(next.Start());
+    EXPECT_EQ(SystemConfig().MessageAlpha, 100);
+    EXPECT_EQ(next.Game().MessageWindowAlpha(), 100);
+    EXPECT_EQ(SystemConfig().BGMVolume, 60);
+  }
+  SetMessageWindowOpacity(255);
+}
+
 // The sound device is opened with sticky focus as the user's setting says (on unless set
 // to something else), and hears of the window's focus.
 TEST(KelConfigTest, StickyFocusFollowsTheUserSetting) {
