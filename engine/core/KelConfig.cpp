@@ -8,6 +8,7 @@
 #include "foundation/DataFileLookup.h"
 #include "foundation/FilePack.h"
 #include "foundation/SystemData.h"
+#include "graphics/ARGB8888Font.h"
 #include "graphics/FontSettings.h"
 #include "sound/Sound.h"
 #include "sound/WaveDataManager.h"
@@ -57,10 +58,25 @@ void TKelConfig::ApplyVolumes() {
   script_->Sound()->ApplyConfigVolumes(SystemConfig());
 }
 
+bool TKelConfig::FontsAsApplied() const {
+  const TSystemData& c = SystemConfig();
+  const AppliedFonts& f = fonts_;
+  if (!f.valid || f.tableChanges != FontTableChanges() || f.styles != c.FontStyle || f.colours != c.FontStyleColor ||
+      f.antiAlias != c.FontAA || f.names != c.FontName || f.defaultFont != c.DefaultFont)
+    return false;
+  for (size_t s = 0; s < kFontSlotCount; ++s)
+    if (f.listLengths[s] != c.FontList[s].size() || c.FontListKind[s].size() != c.FontList[s].size()) return false;
+  return true;
+}
+
 void TKelConfig::ApplyFonts() {
-  LoadBitmapFonts(SystemConfig(), [this](std::string_view name, std::string& bytes) {
+  if (FontsAsApplied()) return;
+  TSystemData& c = SystemConfig();
+  LoadBitmapFonts(c, [this](std::string_view name, std::string& bytes) {
     return lookup_ && lookup_->ReadDataFile(name, bytes);
   });
+  fonts_ = {c.FontName, c.FontStyle, c.FontStyleColor, c.FontAA, {}, c.DefaultFont, FontTableChanges(), true};
+  for (size_t s = 0; s < kFontSlotCount; ++s) fonts_.listLengths[s] = c.FontList[s].size();
 }
 
 void TKelConfig::ApplyMessageAlpha() {

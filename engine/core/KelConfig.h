@@ -4,7 +4,11 @@
 // caches, and the dialog's modal show. This class applies; it shows nothing. The dialog's
 // view derives from it and edits the settings in between.
 
+#include <array>
 #include <cstdint>
+#include <string>
+
+#include "foundation/SystemData.h"
 
 namespace kel {
 
@@ -44,6 +48,20 @@ class TKelConfig {
   DataFileLookup* Lookup() const { return lookup_; }
 
  private:
+  // The font settings as they were last applied, and the font table's change count then:
+  // while neither moved, applying them again would set the same fonts. The candidate lists
+  // are only ever appended to (at set-up), so their lengths tell whether they moved.
+  struct AppliedFonts {
+    std::array<std::string, kFontSlotCount> names;
+    std::array<int32_t, kFontSlotCount> styles{}, colours{}, antiAlias{};
+    std::array<size_t, kFontSlotCount> listLengths{};
+    std::string defaultFont;
+    uint64_t tableChanges = 0;
+    bool valid = false;
+  };
+  bool FontsAsApplied() const;
+
+  AppliedFonts fonts_;
   TKelScript* script_ = nullptr;
   EngineDisplay* display_ = nullptr;
   DataFileLookup* lookup_ = nullptr;

@@ -13,6 +13,8 @@
 #include "animation/AnimationMedia.h"
 #include "engine/core/EngineDisplay.h"
 #include "foundation/FilePack.h"
+#include "graphics/ARGB8888Font.h"
+#include "graphics/FontSettings.h"
 #include "graphics/ImageDrawing.h"
 #include "scene/Input.h"
 #include "sound/NullSound.h"
@@ -146,6 +148,43 @@ TEST(KelConfigTest, ScreenModeIsReappliedOnlyWhenTheSettingsAskForAnother) {
     EXPECT_EQ(display.applies - before, 1);
   }
   InitSystemConfig();
+}
+
+// Fonts are set again only when a font setting moved or someone else changed the fonts.
+TEST(KelConfigTest, FontsAreSetAgainOnlyWhenTheyWouldChange) {
+  InitSystemConfig();
+  TSystemData& c = SystemConfig();
+  c.FontList[0] = {"Gothic", "Mincho"};
+  c.FontListKind[0] = {"0", "0"};
+  c.FontName[0] = "Mincho";
+  TKelConfig config;
+  config.ApplyFonts();
+  const TSystemFont* first = FontSlot(0).SystemFont();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(FontSlot(0).Name(), "Mincho");
+  config.ApplyFonts();
+  EXPECT_EQ(FontSlot(0).SystemFont(), first) << "nothing moved: the same font object";
+
+  c.FontStyle[0] = 2;
+  config.ApplyFonts();
+  ASSERT_NE(FontSlot(0).SystemFont(), nullptr);
+  EXPECT_EQ(FontSlot(0).SystemFont()->Layers(), DecorationLayers(2, 0)) << "a style change is applied";
+
+  FontSlot(0).SetSystemFont("Elsewhere", 0, false, 2);
+  config.ApplyFonts();
+  EXPECT_EQ(FontSlot(0).Name(), "Mincho") << "set back after another change of the fonts";
+
+  c.FontList[0].push_back("Maru");
+  c.FontListKind[0].push_back("0");
+  c.FontName[0] = "Maru";
+  config.ApplyFonts();
+  EXPECT_EQ(FontSlot(0).Name(), "Maru");
+  c.FontName[0] = "  Gothic ";
+  config.ApplyFonts();
+  EXPECT_EQ(FontSlot(0).Name(), "Gothic");
+  EXPECT_EQ(c.FontName[0], "Gothic") << "the settled name is stored back";
+  InitSystemConfig();
+  for (int i = 0; i < kFontTableSize; ++i) FontSlot(i).SetSystemFont("", 0, false, 2);
 }
 
 TEST(KelConfigTest, VolumesAreSentOnlyWhenOneChanged) {
