@@ -189,8 +189,8 @@ TEST(KelConfigTest, FontsAreSetAgainOnlyWhenTheyWouldChange) {
 
 TEST(KelConfigTest, VolumesAreSentOnlyWhenOneChanged) {
   InitSystemConfig();
+  GroupSound sound;  // outlives the engine
   EngineRig rig(Files{{"StartUp.s", kIdle}}, "MulBGMVolume=128\r\n");
-  GroupSound sound;
   rig.sound = &sound;
   ASSERT_TRUE(rig.Start("BGMVolume=200\r\nSEMute=1\r\nExVolume[4]=100\r\nExMute[5]=1\r\n"));
   EXPECT_EQ(sound.volumes[0], 100) << "200 x 128 / 256";
@@ -239,8 +239,8 @@ TEST(KelConfigTest, CacheBoundsFollowTheCacheSize) {
 // The user's settings file reaches the game as it starts: the message windows' opacity,
 // the volumes, the checksum check, the input's timings, the drawing switch.
 TEST(KelConfigTest, UserSettingsReachTheRunningGame) {
+  GroupSound sound;  // outlives the engine
   EngineRig rig(Files{{"StartUp.s", kIdle}});
-  GroupSound sound;
   rig.sound = &sound;
   ASSERT_TRUE(rig.Start(
       "MessageAlpha=128\r\nBGMVolume=64\r\nCRCCheck=0\r\nKeyCallbackTime=300\r\nGraphicIntegerMode=1\r\n"));
