@@ -14,6 +14,7 @@ class GraphicPartsFactory : public NullPartsFactory {
   // Pictures come through the installed data-file lookup; animation sounds play on the
   // sound system's effect channels.
   std::unique_ptr<TImageLib> MakeImage(TSound* sound) override;
+  std::unique_ptr<TImageAnimation> MakeAnimation(TSound* sound) override;
 };
 
 }  // namespace kel

@@ -141,16 +141,6 @@ int32_t InterlaceField() { return Interlace().field; }
 
 void ApplyInterlace(TALSGBitmap& bitmap) { bitmap.SkipParity = Interlace().on ? Interlace().field : -1; }
 
-namespace {
-bool& IntegerCoordinates() {
-  static bool on = false;
-  return on;
-}
-}  // namespace
-
-void SetIntegerCoordinateMode(bool on) { IntegerCoordinates() = on; }
-bool IntegerCoordinateMode() { return IntegerCoordinates(); }
-
 const TALSGBitmap* DistinctSource(const TALSGBitmap* source, const TALSGBitmap* target,
                                   std::unique_ptr<TALSGBitmap>& holder) {
   if (source != target) return source;

@@ -30,10 +30,6 @@ int32_t InterlaceField();
 // Sets the buffer's line parity from the option: every row while it is off, else the rows of
 // the current field's parity are skipped.
 void ApplyInterlace(TALSGBitmap& bitmap);
-// The integer-coordinate drawing switch of the user's settings; process-wide, set by the
-// engine's settings apply on the main thread.
-void SetIntegerCoordinateMode(bool on);
-bool IntegerCoordinateMode();
 
 // True when the image has a current buffer of at least 1 x 1 pixels.
 bool HasPixels(const TARGB8888& image);

@@ -14,10 +14,11 @@
 #include "foundation/SystemData.h"
 #include "foundation/TextRoutines.h"
 #include "foundation/TextToInteger.h"
-#include "graphics/ImageDrawing.h"
+#include "graphics/ARGB8888CellDraw.h"
 #include "graphics/KelGraphic.h"
 #include "platform/GameFileSystem.h"
 #include "scene/Input.h"
+#include "scene/KelLogData.h"
 #include "screens/SaveFile.h"
 #include "screens/ScreenData.h"
 #include "sound/Sound.h"
@@ -205,7 +206,7 @@ void TKelSystem::ApplyConfig() {
   dialog.ApplyCRCCheck();
   s_.input->SetRepeatThreshold(std::max(config.KeyCallbackTime, 50));
   s_.input->SetCursorHideTime(config.MouseHideTime);
-  SetIntegerCoordinateMode(config.GraphicIntegerMode == 1);
+  SetIntegerCoordinateDrawing(config.GraphicIntegerMode == 1);
 }
 
 void TKelSystem::ApplyFontSettings() { s_.configDialog->ApplyFonts(); }

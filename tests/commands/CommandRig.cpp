@@ -20,6 +20,7 @@ class CommandRig::Parts : public NullPartsFactory {
     files.read = h_.services.openDataFile;
     return std::make_unique<TImageLib>(sound, std::make_unique<FakeAnimation>(), std::move(files));
   }
+  std::unique_ptr<TImageAnimation> MakeAnimation(TSound*) override { return std::make_unique<FakeAnimation>(); }
 
  private:
   ScriptHarness& h_;

@@ -1,7 +1,8 @@
 #pragma once
-// A game folder with one archive and the engine over the headless devices, started as the
-// player starts it: for the tests of the engine core and of what the settings reach.
+// A game folder and the engine over the headless devices, in-process: the engine tests and
+// the program tests that need to reach inside a run share it.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,17 +27,19 @@
 
 namespace kel::test {
 
-using Files = std::vector<tools::ArchiveEntry>;
-
-// A game folder with one archive, and the engine over the headless devices.
 class EngineRig {
  public:
+  // One archive of the entries and a "Game.dat" of a 640 x 480 game with the settings added.
   EngineRig(std::vector<tools::ArchiveEntry> entries, const std::string& settings) {
     entries.push_back({"System\\etc\\Game.dat", "GameTitle=Rig\r\nScreenWidth=640\r\nScreenHeight=480\r\n" + settings});
     std::filesystem::create_directories(dir / "GameData");
     tools::WriteArchiveFiles(dir / "GameData" / "data0.pack", entries, {});
   }
   explicit EngineRig(std::vector<tools::ArchiveEntry> entries) : EngineRig(std::move(entries), std::string()) {}
+  // A copy of a whole game folder.
+  explicit EngineRig(const std::filesystem::path& game) {
+    std::filesystem::copy(game, dir.path(), std::filesystem::copy_options::recursive);
+  }
   ~EngineRig() {
     if (engine) engine->Shutdown();
   }
@@ -57,15 +60,16 @@ class EngineRig {
     d.systemInfo = &info;
     d.fonts = &fonts;
     d.sound = sound ? sound : &headless.sound;
+    d.openSound = openSound;
+    d.soundFocus = soundFocus;
+    d.makeConfigDialog = makeConfigDialog;
+    d.makeSound = makeSound;
     d.input = &headless.input;
     d.parts = composing ? static_cast<NullPartsFactory*>(&headless.graphicParts) : &headless.parts;
     d.logData = &headless.logData;
     d.stackSave = &headless.stackSave;
     d.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
     d.randomSeed = 1;
-    d.openSound = openSound;
-    d.soundFocus = soundFocus;
-    d.makeConfigDialog = makeConfigDialog;
     engine = std::make_unique<KelEngine>(std::move(d));
     return engine->StartUp();
   }
@@ -76,7 +80,7 @@ class EngineRig {
   TKelScript& Game() { return System().GameThread(); }
   std::string Label(TKelScript& script) { return script.Reader().GetCurrentLabel(); }
 
-  test::TempDir dir;
+  TempDir dir;
   platform::GameFileSystem files{dir.path()};
   HeadlessServices headless{files};
   platform::ScriptedMessageBoxes boxes;
@@ -85,13 +89,13 @@ class EngineRig {
   platform::FixedSystemInfo info;
   platform::FixedFontEnumerator fonts;
   TSound* sound = nullptr;  // else the headless null sound
-  bool composing = false;   // the real graphic object instead of the null one
+  // A program's own sound, opened and made by the start-up (they win over `sound`).
   std::function<bool(bool stickyFocus)> openSound;
   std::function<void(bool focused)> soundFocus;
   std::function<std::unique_ptr<TKelConfig>()> makeConfigDialog;
+  std::function<TSound*()> makeSound;
+  bool composing = false;  // the real graphic object instead of the null one
   std::unique_ptr<KelEngine> engine;
 };
-
-constexpr const char* kIdle = "@@reset\r\n@@top\r\n\\wait,999999\r\n";
 
 }  // namespace kel::test

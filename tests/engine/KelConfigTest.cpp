@@ -13,9 +13,9 @@
 #include "animation/AnimationMedia.h"
 #include "engine/core/EngineDisplay.h"
 #include "foundation/FilePack.h"
+#include "graphics/ARGB8888CellDraw.h"
 #include "graphics/ARGB8888Font.h"
 #include "graphics/FontSettings.h"
-#include "graphics/ImageDrawing.h"
 #include "scene/Input.h"
 #include "sound/NullSound.h"
 #include "sound/WaveDataManager.h"
@@ -25,8 +25,9 @@ namespace kel {
 namespace {
 
 using test::EngineRig;
-using test::Files;
-using test::kIdle;
+using Files = std::vector<tools::ArchiveEntry>;
+
+constexpr const char* kIdle = "@@reset\r\n@@top\r\n\\wait,999999\r\n";
 
 // The apply steps, in the order they ran.
 class RecordingConfig : public TKelConfig {
@@ -83,6 +84,7 @@ class ModeDisplay : public EngineDisplay {
   PresentResult Present(TKelGraphic&, int, int, int, int, bool, bool, bool, bool, uint32_t) override {
     return PresentResult::Presented;
   }
+  void DrawHaltText(const std::vector<HaltTextLine>&, std::string_view) override {}
   AppliedScreenMode mode;
   int applies = 0;
 };
@@ -102,12 +104,12 @@ TEST(KelConfigTest, TheEnginesApplyRunsTheDialogsStepsInOrder) {
   rig.makeConfigDialog = [&log] { return std::make_unique<RecordingConfig>(log); };
   ASSERT_TRUE(rig.Start("KeyCallbackTime=20\r\nMouseHideTime=700\r\nGraphicIntegerMode=1\r\n"));
   log.clear();
-  SetIntegerCoordinateMode(false);
+  SetIntegerCoordinateDrawing(false);
   rig.System().ApplyConfig();
   EXPECT_EQ(log, (std::vector<std::string>{"volumes", "fonts", "alpha", "cache", "crc"}));
   EXPECT_EQ(rig.headless.input.RepeatThreshold(), 50);
-  EXPECT_TRUE(IntegerCoordinateMode());
-  SetIntegerCoordinateMode(false);
+  EXPECT_TRUE(IntegerCoordinateDrawing());
+  SetIntegerCoordinateDrawing(false);
 }
 
 TEST(KelConfigTest, ScreenModeIsReappliedOnlyWhenTheSettingsAskForAnother) {
@@ -250,11 +252,11 @@ TEST(KelConfigTest, UserSettingsReachTheRunningGame) {
   EXPECT_EQ(sound.volumes[0], 64);
   EXPECT_FALSE(ChecksumCheck());
   EXPECT_EQ(rig.headless.input.RepeatThreshold(), 300);
-  EXPECT_TRUE(IntegerCoordinateMode());
+  EXPECT_TRUE(IntegerCoordinateDrawing());
   rig.engine->Shutdown();
   SetMessageWindowOpacity(255);
   SetChecksumCheck(true);
-  SetIntegerCoordinateMode(false);
+  SetIntegerCoordinateDrawing(false);
 }
 
 // A script's change goes through the engine's apply to the running game, is written back

@@ -19,6 +19,7 @@
 #include "foundation/ActorAndFontLists.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/SystemData.h"
+#include "graphics/ARGB8888CellDraw.h"
 #include "graphics/ARGB8888.h"
 #include "graphics/ARGB8888Font.h"
 #include "graphics/DirectXPack.h"
@@ -38,8 +39,9 @@ namespace kel {
 namespace {
 
 using test::EngineRig;
-using test::Files;
-using test::kIdle;
+using Files = std::vector<tools::ArchiveEntry>;
+
+constexpr const char* kIdle = "@@reset\r\n@@top\r\n\\wait,999999\r\n";
 
 TEST(KelSystemTest, FrameIntervalFollowsLimitActivationAndModes) {
   EngineRig rig(Files{{"StartUp.s", kIdle}});
@@ -431,6 +433,19 @@ TEST(KelSystemTest, StartUpSetsTheFontSlotsFromTheSettings) {
   EXPECT_EQ(FontSlot(0).Name(), gothic);
 }
 
+// "GraphicIntegerMode" 1 turns the compositor's integer-coordinate drawing on; any other
+// value turns it off.
+TEST(KelSystemTest, TheIntegerModeSettingReachesTheCompositor) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  ASSERT_TRUE(rig.Start("GraphicIntegerMode=1\r\n"));
+  EXPECT_TRUE(IntegerCoordinateDrawing());
+  for (const int32_t mode : {0, 2, 1, -1}) {
+    SystemConfig().GraphicIntegerMode = mode;
+    rig.System().ApplyConfig();
+    EXPECT_EQ(IntegerCoordinateDrawing(), mode == 1) << mode;
+  }
+}
+
 TEST(KelSystemTest, TheCacheSizeBoundsTheDecodedPictures) {
   EngineRig rig(Files{{"StartUp.s", kIdle}});
   ASSERT_TRUE(rig.Start("CacheSize=3000000\r\n"));
@@ -466,6 +481,82 @@ TEST(KelSystemTest, DisplayAndPictureMessagesShowTheirBoxes) {
   picture.LoadFromStream(&broken, "broken.jpg");
   ASSERT_EQ(rig.boxes.Transcript().size(), 2u);
   EXPECT_NE(rig.boxes.Transcript()[1].text.find("JPEG"), std::string::npos);
+}
+
+// Closing the window asks Exit / Reset / Cancel. Only Exit closes and only Reset resets: a
+// close of the box and the runner's default (the focused Cancel) leave the game untouched.
+TEST(KelSystemTest, CloseQueryFollowsTheExitDialog) {
+  // "runs" is a system variable: it outlives a reset and counts the starts of the game.
+  const Files files{{"StartUp.s", "@@reset\r\n@@top\r\n\\vexs,runs\r\n\\if,ResultInt[0]==0\r\n\\svar,int,runs\r\n"
+                                  "\\fi\r\n\\cal,runs=runs+1\r\n\\wait,999999\r\n"}};
+  struct Case {
+    const char* answers;  // nullptr: the default button
+    bool closes, resets;
+  } cases[] = {
+      {"yes", true, false}, {"no", false, true}, {"cancel", false, false}, {"close", false, false},
+      {nullptr, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers ? c.answers : "default");
+    EngineRig rig(files);
+    ASSERT_TRUE(rig.Start());
+    rig.Step(3);
+    ASSERT_EQ(rig.Game().EvalParam("runs").Int, 1);
+    if (c.answers) rig.boxes.Queue(*platform::ScriptedMessageBoxes::ParseAnswers(c.answers));
+    EXPECT_EQ(rig.engine->CloseQuery(false), c.closes);
+    ASSERT_EQ(rig.boxes.Transcript().size(), 1u);
+    EXPECT_EQ(rig.boxes.Transcript()[0].buttons.size(), 3u);
+    EXPECT_EQ(rig.System().State, kStateGame);
+    rig.Step(3);
+    EXPECT_EQ(rig.Label(rig.Game()), "@@top");
+    EXPECT_EQ(rig.Game().EvalParam("runs").Int, c.resets ? 2 : 1);
+    EXPECT_FALSE(ErrorFlag());
+  }
+}
+
+// With a close label the close runs it in the system thread and asks nothing; the engine's
+// own quit closes without it.
+TEST(KelSystemTest, CloseLabelDecidesTheClose) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}, {"SysStartUp.s", "@@closing\r\n\\gvar,int,asked\r\n\\cal,asked=1\r\n"
+                                                              "\\wait,999999\r\n"}},
+                "FormCloseEventLabel=@@closing\r\n");
+  ASSERT_TRUE(rig.Start());
+  rig.Step(2);
+  EXPECT_FALSE(rig.engine->CloseQuery(false));
+  EXPECT_TRUE(rig.boxes.Transcript().empty());
+  EXPECT_EQ(rig.System().State, kStateSystemThread);
+  rig.Step(2);
+  EXPECT_EQ(rig.Label(rig.System().SystemThread()), "@@closing");
+  EXPECT_EQ(rig.System().SystemThread().EvalParam("asked").Int, 1);
+  EXPECT_TRUE(rig.engine->CloseQuery(true));
+}
+
+// With a title label every close that passes becomes a jump to that label of "Startup.s",
+// unless the game already stands there; then the close goes ahead.
+TEST(KelSystemTest, CloseGoesBackToTheTitleLabelFirst) {
+  EngineRig rig(Files{{"StartUp.s", "@@reset\r\n@@top\r\n\\wait,999999\r\n@@title\r\n\\gvar,int,t\r\n\\cal,t=1\r\n"
+                                    "\\wait,999999\r\n"}},
+                "FormFreeEventLabel=@@title\r\n");
+  ASSERT_TRUE(rig.Start());
+  rig.Step(2);
+  ASSERT_EQ(rig.Label(rig.Game()), "@@top");
+  rig.boxes.Queue(*platform::ScriptedMessageBoxes::ParseAnswers("yes"));
+  EXPECT_FALSE(rig.engine->CloseQuery(false));  // Exit, then the redirect
+  rig.Step(2);
+  EXPECT_EQ(rig.Label(rig.Game()), "@@title");
+  EXPECT_EQ(rig.Game().EvalParam("t").Int, 1);
+  EXPECT_TRUE(rig.engine->CloseQuery(true));  // the engine's quit, at the title: closes
+  // A cancelled question is no close: nothing to redirect.
+  rig.System().Reset("@@top", "StartUp.s");
+  rig.Step(2);
+  rig.boxes.Queue(*platform::ScriptedMessageBoxes::ParseAnswers("cancel"));
+  EXPECT_FALSE(rig.engine->CloseQuery(false));
+  rig.Step(2);
+  EXPECT_EQ(rig.Label(rig.Game()), "@@top");
+  // The engine's quit elsewhere goes to the title too.
+  EXPECT_FALSE(rig.engine->CloseQuery(true));
+  rig.Step(2);
+  EXPECT_EQ(rig.Label(rig.Game()), "@@title");
 }
 
 }  // namespace

@@ -16,8 +16,9 @@ namespace kel {
 namespace {
 
 using test::EngineRig;
-using test::Files;
-using test::kIdle;
+using Files = std::vector<tools::ArchiveEntry>;
+
+constexpr const char* kIdle = "@@reset\r\n@@top\r\n\\wait,999999\r\n";
 
 // A view run by the test.
 class ScriptedView : public SettingsView {
