@@ -36,6 +36,7 @@ class TSound;
 class TInput;
 class TKelLogData;
 class TKelStackSaveData;
+class TKelSaveData;
 class ScriptPartsFactory;
 
 struct EngineDevices {
@@ -51,6 +52,8 @@ struct EngineDevices {
   ScriptPartsFactory* parts = nullptr;
   TKelLogData* logData = nullptr;
   TKelStackSaveData* stackSave = nullptr;
+  // Makes the save files (for the game's code key); unset, nothing can be saved.
+  std::function<std::unique_ptr<TKelSaveData>(uint32_t key)> makeSaveData;
   // The audio device, with sticky focus or not (the user's "DirectSoundStickFocus"); unset
   // counts as opened. One that cannot open leaves the sound silent.
   std::function<bool(bool stickyFocus)> openSound;
