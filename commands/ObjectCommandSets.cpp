@@ -1,6 +1,7 @@
 #include "commands/ObjectCommandSets.h"
 
 #include "commands/ClipboardDialogsCommands.h"
+#include "commands/ConfigCommands.h"
 #include "commands/InputCommands.h"
 #include "commands/PluginObjectCommands.h"
 #include "commands/ScrollBarCommands.h"
@@ -40,6 +41,7 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kTextDialogObjectType, TextDialogObjectCommand);
   table.Install(kClipboardObjectType, ClipboardObjectCommand);
   table.Install(kDialogsObjectType, DialogsObjectCommand);
+  table.Install(kConfigObjectType, ConfigObjectCommand);
 }
 
 }  // namespace kel
