@@ -14,6 +14,7 @@
 // hexadecimal. Input is muted for the first 150 ms of a run, as after every reset.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,13 +38,17 @@ class ScriptedInput {
   // The virtual-key number of a key name; 0 when unknown.
   static uint16_t KeyNumber(std::string_view name);
 
-  // Hands every item due by this tick to the input.
+  // Hands the items due by this tick to the input, in order. A key or button changes only
+  // once the input has been polled since its last change, so that a script frame sees every
+  // press and every release even when frames skip their poll; the items behind such a change
+  // wait with it.
   void Feed(int tick, TInput& input);
   const std::vector<Item>& Items() const { return items_; }
 
  private:
   std::vector<Item> items_;  // in tick order, list order within a tick
   size_t next_ = 0;
+  std::map<uint16_t, uint64_t> changedAtPoll_;  // key or button: the poll count at its last change
 };
 
 }  // namespace kel
