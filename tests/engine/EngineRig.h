@@ -67,6 +67,7 @@ class EngineRig {
     d.logData = &headless.logData;
     d.stackSave = &headless.stackSave;
     d.makeSaveData = headless.services.makeSaveData;
+    d.chooseQuickLoad = chooseQuickLoad;
     d.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
     d.randomSeed = 1;
     engine = std::make_unique<KelEngine>(std::move(d));
@@ -91,6 +92,7 @@ class EngineRig {
   // A program's own sound, opened and made by the start-up (they win over `sound`).
   std::function<bool()> openSound;
   std::function<TSound*()> makeSound;
+  std::function<std::string()> chooseQuickLoad;  // the quick-load form's choice
   bool composing = false;  // the real graphic object instead of the null one
   std::unique_ptr<KelEngine> engine;
 };

@@ -572,5 +572,104 @@ TEST(KelSystemTest, CloseGoesBackToTheTitleLabelFirst) {
   EXPECT_EQ(rig.Label(rig.Game()), "@@title");
 }
 
+// A game whose key A is bound to an action; "runs" counts its starts and survives loads
+// (a system variable), "x" is game state that saves hold.
+Files LoadGame(const char* action) {
+  return {{"StartUp.s", std::string("@@reset\r\n@@top\r\n\\gvar,int,x\r\n\\gvar,skey,keys\r\n\\scp,keys\r\n") +
+                            "\\a,65,\"" + action + "\"\r\n\\cal,x=1\r\n\\wait,999999\r\n"},
+          {"SysStartUp.s", "@@QUICKLOAD\r\n\\gvar,int,form\r\n\\cal,form=1\r\n\\wait,999999\r\n"}};
+}
+
+// Presses key A and lets the frames see it.
+void PressA(EngineRig& rig) {
+  platform::Event e;
+  e.kind = platform::EventKind::KeyDown;
+  e.key = 65;
+  rig.headless.input.HandleEvent(e);
+  rig.Step(2);
+  e.kind = platform::EventKind::KeyUp;
+  rig.headless.input.HandleEvent(e);
+  rig.Step(2);
+}
+
+// Request 18 loads "SelectSaveData.svd" only when it exists and the player says yes, and
+// marks the indicator only when the load happened.
+TEST(KelSystemTest, SelectLoadRequest) {
+  EngineRig rig(LoadGame("selectload"));
+  ASSERT_TRUE(rig.Start());
+  rig.Game().State().SetLockFlags(0);
+  rig.Step(10);  // past the input's start-up mute
+  TKelScript& game = rig.Game();
+  PressA(rig);  // no save: no question
+  EXPECT_TRUE(rig.boxes.Transcript().empty());
+  ASSERT_TRUE(game.SaveGame("SelectSaveData.svd", true));
+  game.SetVarInt("x", 0, 2);
+  rig.boxes.Queue(*platform::ScriptedMessageBoxes::ParseAnswers("no"));
+  PressA(rig);
+  ASSERT_EQ(rig.boxes.Transcript().size(), 1u);
+  EXPECT_EQ(game.EvalParam("x").Int, 2);
+  rig.boxes.Queue(*platform::ScriptedMessageBoxes::ParseAnswers("yes"));
+  PressA(rig);
+  EXPECT_EQ(game.EvalParam("x").Int, 1);
+  EXPECT_EQ(rig.System().State, kStateGame);
+  // The indicator says "loaded" only after a load (the next frame shows and clears it).
+  rig.boxes.Queue(*platform::ScriptedMessageBoxes::ParseAnswers("yes"));
+  rig.System().SelectLoad();
+  EXPECT_EQ(game.PendingIndicatorState, "*OnSelectLoad");
+  game.PendingIndicatorState.clear();
+  rig.files.WriteFile("SaveData\\SelectSaveData.svd", "damaged");
+  game.SetVarInt("x", 0, 3);
+  rig.boxes.Queue(*platform::ScriptedMessageBoxes::ParseAnswers("yes,ok"));
+  rig.System().SelectLoad();
+  EXPECT_EQ(game.PendingIndicatorState, "");
+  rig.Step(2);
+  EXPECT_EQ(game.EvalParam("x").Int, 3);
+  EXPECT_FALSE(ErrorFlag());
+}
+
+// Request 17: without the quick-load layout the game's "@@QUICKLOAD" label stands in; with
+// it the form's choice is loaded, and a cancelled form or a failed load changes nothing.
+TEST(KelSystemTest, QuickLoadRequest) {
+  {
+    EngineRig rig(LoadGame("quickload"));
+    ASSERT_TRUE(rig.Start());
+    rig.Game().State().SetLockFlags(0);
+    rig.Step(10);
+    PressA(rig);
+    EXPECT_EQ(rig.System().State, kStateSystemThread);
+    EXPECT_EQ(rig.System().SystemThread().EvalParam("form").Int, 1);
+  }
+  Files files = LoadGame("quickload");
+  files.push_back({"System\\QuickSaveLoad\\Layout.dat", "x"});
+  EngineRig rig(files);
+  std::string choice;
+  rig.chooseQuickLoad = [&choice] { return choice; };
+  ASSERT_TRUE(rig.Start());
+  rig.Game().State().SetLockFlags(0);
+  rig.Step(10);
+  TKelScript& game = rig.Game();
+  ASSERT_TRUE(game.SaveGame("QuickSaveData0.svd", true));
+  game.SetVarInt("x", 0, 2);
+  PressA(rig);  // cancelled
+  EXPECT_EQ(game.EvalParam("x").Int, 2);
+  EXPECT_EQ(rig.System().State, kStateGame);
+  choice = "QuickSaveData0.svd";
+  PressA(rig);
+  EXPECT_EQ(game.EvalParam("x").Int, 1);
+  EXPECT_EQ(rig.System().State, kStateGame);
+  game.PendingIndicatorState.clear();
+  rig.System().QuickLoad();
+  EXPECT_EQ(game.PendingIndicatorState, "*OnQuickLoad");
+  game.PendingIndicatorState.clear();
+  game.SetVarInt("x", 0, 4);
+  choice = "NoSuchSave.svd";
+  rig.boxes.Queue(*platform::ScriptedMessageBoxes::ParseAnswers("ok"));
+  rig.System().QuickLoad();
+  EXPECT_EQ(game.PendingIndicatorState, "");
+  rig.Step(2);
+  EXPECT_EQ(game.EvalParam("x").Int, 4);
+  EXPECT_FALSE(ErrorFlag());
+}
+
 }  // namespace
 }  // namespace kel
