@@ -671,5 +671,57 @@ TEST(KelSystemTest, QuickLoadRequest) {
   EXPECT_FALSE(ErrorFlag());
 }
 
+// Game states written by the older formats (versions 0 to 3): watch texts of 16 bytes before
+// version 3, no Flash state before 1, no snapshots before 2, and the save-information
+// texts in the state block before 4. Each loads whole.
+TEST(KelSystemTest, OlderGameStateVersionsLoad) {
+  EngineRig rig(Files{{"StartUp.s", "@@reset\r\n@@top\r\n\\gvar,int,x\r\n\\cal,x=7\r\n\\wait,999999\r\n"}});
+  ASSERT_TRUE(rig.Start());
+  rig.Step(3);
+  TKelScript& game = rig.Game();
+  game.FrameEventLabel.clear();
+  for (std::string& text : game.SaveInfo) text.clear();
+  for (std::string& text : game.WatchTexts) text.clear();
+  MemoryStream current;
+  ASSERT_TRUE(game.WriteGameState(current, false));
+  // What follows the state block in the current format, with the texts empty: the frame-event
+  // label, two switch bytes, the watch texts, an empty snapshot set and eight save texts.
+  const size_t tail = StateBlock::kSize + 2 + 2 + 64 * 64 + 4 + 8 * 2;
+  ASSERT_GT(current.Bytes().size(), tail);
+  const std::string head = current.Bytes().substr(0, current.Bytes().size() - tail);
+  std::string block = current.Bytes().substr(head.size(), StateBlock::kSize);
+  block[StateBlock::kFrameEventSaved] = 1;
+  for (int i = 0; i < 4; ++i) {
+    const std::string info = "info" + std::to_string(i);
+    block[StateBlock::kOldSaveInfo + 64 * i] = static_cast<char>(info.size());
+    block.replace(StateBlock::kOldSaveInfo + 64 * i + 1, info.size(), info);
+  }
+  for (uint8_t version = 0; version <= 3; ++version) {
+    SCOPED_TRACE(int(version));
+    block[StateBlock::kFormatVersion] = static_cast<char>(version);
+    std::string old = head + block;
+    old += std::string(2, '\0');  // an empty frame-event label
+    old += std::string{'\1', '\0'};  // read-text marking off, file counting on
+    const size_t field = version >= 3 ? 64 : 16;
+    std::string watch(64 * field, '\0');
+    watch[0] = 6;
+    watch.replace(1, 6, "file.s");
+    old += watch;
+    if (version >= 2) old += std::string(4, '\0');  // no snapshots
+    game.SetVarInt("x", 0, 1);
+    game.ResetAll();
+    MemoryStream in(old);
+    ASSERT_TRUE(game.ReadGameState(in));
+    EXPECT_EQ(in.Position(), in.Size());
+    EXPECT_EQ(game.EvalParam("x").Int, 7);
+    EXPECT_TRUE(game.ReadMarkingOff);
+    EXPECT_EQ(game.WatchTexts[0], "file.s");
+    EXPECT_EQ(game.WatchTexts[1], "");
+    EXPECT_EQ(game.SaveInfo[0], "info0");
+    EXPECT_EQ(game.SaveInfo[3], "info3");
+    EXPECT_EQ(game.SaveInfo[4], "");
+  }
+}
+
 }  // namespace
 }  // namespace kel
