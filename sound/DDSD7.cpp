@@ -253,6 +253,10 @@ bool TDDSD7::Initialize() {
   return true;
 }
 
+void TDDSD7::PlayPrimary() {
+  if (initialized_ && device_ && !device_->IsOpen()) device_->Open();
+}
+
 void TDDSD7::SetPrimaryFormat(uint32_t rate, int bits, bool stereo) {
   if (!initialized_) return;
   if (rate != platform::kAudioRate || bits != 16 || !stereo) ReportError(kPrimaryFormatFailed, kBadFormat);
