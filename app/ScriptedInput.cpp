@@ -167,4 +167,8 @@ void ScriptedInput::Feed(int tick, TInput& input) {
   }
 }
 
+void ScriptedInput::Feed(int tick, const std::function<void(const platform::Event&)>& to) {
+  while (next_ < items_.size() && items_[next_].tick <= tick) to(items_[next_++].event);
+}
+
 }  // namespace kel

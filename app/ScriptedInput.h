@@ -14,6 +14,7 @@
 // hexadecimal. Input is muted for the first 150 ms of a run, as after every reset.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,6 +44,11 @@ class ScriptedInput {
   // press and every release even when frames skip their poll; the items behind such a change
   // wait with it.
   void Feed(int tick, TInput& input);
+  // The items due by this tick, in order, to any taker (the window's events while a dialog is
+  // open: the dialog reads every event as it comes, so nothing is held).
+  void Feed(int tick, const std::function<void(const platform::Event&)>& to);
+  // Items are left to play.
+  bool Pending() const { return next_ < items_.size(); }
   const std::vector<Item>& Items() const { return items_; }
 
  private:
