@@ -1,5 +1,6 @@
 #include "app/HeadlessServices.h"
 
+#include "animation/MovieMedia.h"
 #include "graphics/SystemFontCache.h"
 #include "platform/GlyphRasterizer.h"
 
@@ -16,6 +17,7 @@ HeadlessServices::HeadlessServices(platform::GameFileSystem& files, int streamCh
   services.fileUseLog = &fileUseLog;
   services.readTextLog = &readTextLog;
   services.parts = &parts;
+  InstallMovieMakers();
   // Headless text is drawn with one pinned font file: the same glyphs on every machine.
   if (!GlyphCache().Rasterizer()) GlyphCache().SetRasterizer(platform::MakePinnedFontRasterizer(platform::kPinnedFontFile));
 }

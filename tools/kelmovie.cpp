@@ -1,0 +1,80 @@
+// kelmovie: writes the movies of the tests and the demo game from a drawn test pattern.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "tools/MotionMovieWriter.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: kelmovie m OUT.m [--kind K] [--frames N] [--size WxH] [--duration MS] [--index N] [--hold N]\n"
+    "  a \".m\" motion movie of the test pattern: frame kind K (0, 1, 2 JPEG colour, grey, colour\n"
+    "  with alpha; 16..19 raw BGR, BGRA, 565, 4444; default 0), N frames (default 30) of WxH\n"
+    "  (default 64x48), lasting MS milliseconds (default 1000), an index entry every N frames\n"
+    "  (default 10; 0 none), each picture held for N frames by links (default 1)\n";
+
+bool WriteFile(const char* path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) std::fprintf(stderr, "kelmovie: cannot write %s\n", path);
+  return static_cast<bool>(out);
+}
+
+int Usage() {
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+int WriteMotion(int argc, char** argv) {
+  int kind = 0, frames = 30, w = 64, h = 48, duration = 1000, index = 10, hold = 1;
+  for (int i = 3; i < argc; i += 2) {
+    if (i + 1 >= argc) return Usage();
+    const std::string key = argv[i];
+    const char* value = argv[i + 1];
+    if (key == "--kind") kind = std::atoi(value);
+    else if (key == "--frames") frames = std::atoi(value);
+    else if (key == "--duration") duration = std::atoi(value);
+    else if (key == "--index") index = std::atoi(value);
+    else if (key == "--hold") hold = std::atoi(value);
+    else if (key == "--size") {
+      if (std::sscanf(value, "%dx%d", &w, &h) != 2) return Usage();
+    } else return Usage();
+  }
+  if (frames < 1 || w < 1 || h < 1 || w > 4096 || h > 4096 || hold < 1 || index < 0 || duration < 0) return Usage();
+  kel::tools::MotionMovieSpec spec;
+  spec.durationMs = static_cast<uint32_t>(duration);
+  spec.indexSpacing = static_cast<uint32_t>(index);
+  kel::TALSGBitmap picture;
+  for (int f = 0; f < frames; ++f) {
+    kel::tools::MotionMovieFrame frame;
+    frame.kind = kind;
+    if (f % hold != 0) {
+      frame.repeats = f - f % hold;
+    } else {
+      std::string error;
+      kel::tools::DrawMoviePattern(picture, w, h, f, kind == 2 || kind == 17 || kind == 19);
+      frame.data = kel::tools::EncodeMotionFrame(kind, picture, 90, error);
+      if (frame.data.empty()) {
+        std::fprintf(stderr, "kelmovie: %s\n", error.c_str());
+        return 1;
+      }
+    }
+    spec.frames.push_back(std::move(frame));
+  }
+  return WriteFile(argv[2], kel::tools::WriteMotionMovie(spec)) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc >= 3 && std::strcmp(argv[1], "m") == 0) return WriteMotion(argc, argv);
+  return Usage();
+}
