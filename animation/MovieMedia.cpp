@@ -1,6 +1,7 @@
 #include "animation/MovieMedia.h"
 
 #include "animation/ARGB8888Movie.h"
+#include "animation/ARGB8888Theora.h"
 #include "animation/AnimationMedia.h"
 
 namespace kel {
@@ -8,6 +9,7 @@ namespace kel {
 void InstallMovieMakers() {
   TAnimationMediaMakers makers = AnimationMediaMakers();
   makers.Movie = [] { return std::make_unique<TARGB8888Movie>(); };
+  makers.Theora = [] { return std::make_unique<TARGB8888Theora>(); };
   SetAnimationMediaMakers(std::move(makers));
 }
 

@@ -1,6 +1,9 @@
 #include "app/GraphicPartsFactory.h"
 
 #include "foundation/DataFileLookup.h"
+#include "foundation/FileReadStream.h"
+#include "platform/GameFileSystem.h"
+#include "platform/RandomAccessFile.h"
 #include "foundation/SystemData.h"
 #include "graphics/KelGraphicObject.h"
 #include "scene/AnimationSoundChannels.h"
@@ -35,6 +38,34 @@ std::unique_ptr<TImageLib> GraphicPartsFactory::MakeImage(TSound* sound) {
   };
   auto animation = std::make_unique<TImageAnimationBMP>(std::make_unique<TAnimationSoundChannels>(sound));
   return std::make_unique<TImageLib>(sound, std::move(animation), std::move(files));
+}
+
+}  // namespace kel
+
+namespace kel {
+
+MovieFiles GraphicPartsFactory::Files() const {
+  MovieFiles f;
+  platform::GameFileSystem* files = files_;
+  f.openLoose = [files](std::string_view name) -> std::unique_ptr<Stream> {
+    if (!files || name.empty()) return nullptr;
+    std::unique_ptr<Stream> found;
+    for (const char* base : {"", "GameData\\"}) {
+      const std::optional<std::filesystem::path> path = files->Resolve(std::string(base) + "movie\\" + std::string(name));
+      if (!path) continue;
+      if (auto file = platform::RandomAccessFile::Open(*path)) found = std::make_unique<FileReadStream>(std::move(file));
+    }
+    return found;
+  };
+  f.openData = [](std::string_view name) -> std::unique_ptr<Stream> {
+    if (name.empty() || ResolveDataName(name).empty()) return nullptr;
+    return OpenDataFile(name);
+  };
+  return f;
+}
+
+std::unique_ptr<TKelTheoraMovie> GraphicPartsFactory::MakeTheoraMovie(TSound* sound, const void* owner) {
+  return std::make_unique<TKelTheoraMovie>(sound, owner, clock_, Files());
 }
 
 }  // namespace kel

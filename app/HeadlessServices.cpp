@@ -7,7 +7,7 @@
 namespace kel {
 
 HeadlessServices::HeadlessServices(platform::GameFileSystem& files, int streamChannels, int effectChannels)
-    : sound(streamChannels, effectChannels) {
+    : sound(streamChannels, effectChannels), graphicParts(&files, &clock) {
   services.files = &files;
   services.clock = &clock;
   services.sound = &sound;

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   devices.input = &input;
   devices.inputEvent = [&input](const platform::Event& event) { input.HandleEvent(event); };
   devices.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
+  parts.graphicParts.SetClock(&clock);
   devices.parts = &parts.graphicParts;
   devices.logData = &parts.logData;
   devices.stackSave = &parts.stackSave;

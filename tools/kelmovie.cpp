@@ -7,6 +7,8 @@
 #include <string>
 
 #include "tools/MotionMovieWriter.h"
+#include "tools/TheoraMovieWriter.h"
+#include <stdexcept>
 
 namespace {
 
@@ -15,7 +17,12 @@ const char kUsage[] =
     "  a \".m\" motion movie of the test pattern: frame kind K (0, 1, 2 JPEG colour, grey, colour\n"
     "  with alpha; 16..19 raw BGR, BGRA, 565, 4444; default 0), N frames (default 30) of WxH\n"
     "  (default 64x48), lasting MS milliseconds (default 1000), an index entry every N frames\n"
-    "  (default 10; 0 none), each picture held for N frames by links (default 1)\n";
+    "  (default 10; 0 none), each picture held for N frames by links (default 1)\n"
+    "       kelmovie theora OUT.ogv [--size WxH] [--frames N] [--fps N] [--keyint N] [--format 420|422|444]\n"
+    "                [--rate HZ] [--tone HZ] [--no-sound]\n"
+    "  an Ogg Theora movie of the test pattern (default 64x48, 30 frames at 30 a second, a key\n"
+    "  frame every 8, 4:2:0) with a Vorbis sound track of a tone (default 44100 Hz, 440 Hz) as\n"
+    "  long as the picture\n";
 
 bool WriteFile(const char* path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -68,6 +75,43 @@ int WriteMotion(int argc, char** argv) {
   return WriteFile(argv[2], kel::tools::WriteMotionMovie(spec)) ? 0 : 1;
 }
 
+int WriteTheora(int argc, char** argv) {
+  kel::tools::TheoraMovieSpec spec;
+  double tone = 440;
+  for (int i = 3; i < argc; ++i) {
+    const std::string key = argv[i];
+    if (key == "--no-sound") {
+      spec.withSound = false;
+      continue;
+    }
+    if (i + 1 >= argc) return Usage();
+    const char* value = argv[++i];
+    if (key == "--frames") spec.frames = std::atoi(value);
+    else if (key == "--fps") spec.fpsNumerator = std::atoi(value);
+    else if (key == "--keyint") spec.keyframeInterval = std::atoi(value);
+    else if (key == "--rate") spec.sound.rate = std::atoi(value);
+    else if (key == "--tone") tone = std::atof(value);
+    else if (key == "--format") {
+      const int f = std::atoi(value);
+      if (f != 420 && f != 422 && f != 444) return Usage();
+      spec.pixelFormat = f == 420 ? 0 : f == 422 ? 2 : 3;
+    } else if (key == "--size") {
+      if (std::sscanf(value, "%dx%d", &spec.width, &spec.height) != 2) return Usage();
+    } else return Usage();
+  }
+  if (spec.frames < 1 || spec.fpsNumerator < 1 || spec.width < 1 || spec.height < 1 || spec.width > 4096 ||
+      spec.height > 4096 || spec.sound.rate < 8000)
+    return Usage();
+  spec.sound.tones = {tone};
+  spec.sound.frames = static_cast<int64_t>(spec.sound.rate) * spec.frames / spec.fpsNumerator;
+  try {
+    return WriteFile(argv[2], kel::tools::WriteTheoraMovie(spec)) ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kelmovie: %s\n", e.what());
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,5 +120,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc >= 3 && std::strcmp(argv[1], "m") == 0) return WriteMotion(argc, argv);
+  if (argc >= 3 && std::strcmp(argv[1], "theora") == 0) return WriteTheora(argc, argv);
   return Usage();
 }

@@ -29,6 +29,7 @@ class TKelSystemKey;
 class TKelTextDialog;
 class TKelDirectShowPlayer;
 class TKelFlashLib;
+class TKelTheoraMovie;
 class TKelObjectDataCustom;
 class TKelDLLCustomObject;
 class TKelSaveData;
@@ -43,6 +44,8 @@ class ScriptPartsFactory {
   virtual std::unique_ptr<TKelTextDialog> MakeTextDialog() = 0;
   virtual std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer() = 0;
   virtual std::unique_ptr<TKelFlashLib> MakeFlashPlayer() = 0;
+  // The movie of a "theora" object; owner is the script context that makes it.
+  virtual std::unique_ptr<TKelTheoraMovie> MakeTheoraMovie(TSound* sound, const void* owner) = 0;
 };
 
 // Makes the null stand-ins of every part.
@@ -55,6 +58,7 @@ class NullPartsFactory : public ScriptPartsFactory {
   std::unique_ptr<TKelTextDialog> MakeTextDialog() override;
   std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer() override;
   std::unique_ptr<TKelFlashLib> MakeFlashPlayer() override;
+  std::unique_ptr<TKelTheoraMovie> MakeTheoraMovie(TSound* sound, const void* owner) override;
 };
 
 struct ScriptServices {

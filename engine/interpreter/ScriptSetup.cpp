@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "animation/KelTheoraMovie.h"
 #include "animation/MoviePlayers.h"
 #include "animation/NullMoviePlayers.h"
 #include "engine/interpreter/KelCalculation.h"
@@ -46,6 +47,9 @@ std::unique_ptr<TKelDirectShowPlayer> NullPartsFactory::MakeDirectShowPlayer() {
   return std::make_unique<NullDirectShowPlayer>();
 }
 std::unique_ptr<TKelFlashLib> NullPartsFactory::MakeFlashPlayer() { return std::make_unique<NullFlashPlayer>(); }
+std::unique_ptr<TKelTheoraMovie> NullPartsFactory::MakeTheoraMovie(TSound* sound, const void* owner) {
+  return std::make_unique<TKelTheoraMovie>(sound, owner, nullptr, MovieFiles{});
+}
 
 bool TKelScript::EnsureFolder(const platform::GameFileSystem& files, std::string_view path) {
   return (files.Exists(path) && !files.IsFile(path)) || files.CreateFolder(path);
@@ -190,7 +194,10 @@ std::unique_ptr<TKelObjectDataCustom> TKelScript::CreateObject(std::string_view 
   const std::string type = CaseFold(typeName);
   ScriptObjectParts parts;
   parts.sound = sound_;
-  if (services_ && services_->parts) parts.makeImage = [this] { return services_->parts->MakeImage(sound_); };
+  if (services_ && services_->parts) {
+    parts.makeImage = [this] { return services_->parts->MakeImage(sound_); };
+    parts.makeTheora = [this] { return services_->parts->MakeTheoraMovie(sound_, this); };
+  }
   if (services_) {
     parts.readDataFile = services_->openDataFile;
     parts.resolveDataName = services_->resolveDataName;
