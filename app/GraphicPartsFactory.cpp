@@ -1,5 +1,6 @@
 #include "app/GraphicPartsFactory.h"
 
+#include "animation/MoviePlayers.h"
 #include "foundation/DataFileLookup.h"
 #include "foundation/FileReadStream.h"
 #include "platform/GameFileSystem.h"
@@ -44,18 +45,37 @@ std::unique_ptr<TImageLib> GraphicPartsFactory::MakeImage(TSound* sound) {
 
 namespace kel {
 
+std::optional<std::filesystem::path> GraphicPartsFactory::FindMovie(std::string_view name) const {
+  std::optional<std::filesystem::path> found;
+  if (!files_ || name.empty()) return found;
+  for (const char* base : {"", "GameData\\"}) {
+    std::optional<std::filesystem::path> path = files_->Resolve(std::string(base) + "movie\\" + std::string(name));
+    if (path && files_->IsFile(std::string(base) + "movie\\" + std::string(name))) found = std::move(path);
+  }
+  return found;
+}
+
+std::unique_ptr<TKelDirectShowPlayer> GraphicPartsFactory::MakeDirectShowPlayer(TSound* sound) {
+  TKelDirectShowPlayer::Environment env;
+  env.findMovie = [this](std::string_view name) { return FindMovie(name); };
+  env.sound = sound;
+  env.clock = clock_;
+  return std::make_unique<TKelDirectShowPlayer>(std::move(env));
+}
+
+std::unique_ptr<TKelFlashLib> GraphicPartsFactory::MakeFlashPlayer() {
+  TKelFlashLib::Environment env;
+  env.findMovie = [this](std::string_view name) { return FindMovie(name); };
+  return std::make_unique<TKelFlashLib>(std::move(env));
+}
+
 MovieFiles GraphicPartsFactory::Files() const {
   MovieFiles f;
-  platform::GameFileSystem* files = files_;
-  f.openLoose = [files](std::string_view name) -> std::unique_ptr<Stream> {
-    if (!files || name.empty()) return nullptr;
-    std::unique_ptr<Stream> found;
-    for (const char* base : {"", "GameData\\"}) {
-      const std::optional<std::filesystem::path> path = files->Resolve(std::string(base) + "movie\\" + std::string(name));
-      if (!path) continue;
-      if (auto file = platform::RandomAccessFile::Open(*path)) found = std::make_unique<FileReadStream>(std::move(file));
-    }
-    return found;
+  f.openLoose = [this](std::string_view name) -> std::unique_ptr<Stream> {
+    const std::optional<std::filesystem::path> path = FindMovie(name);
+    if (!path) return nullptr;
+    auto file = platform::RandomAccessFile::Open(*path);
+    return file ? std::make_unique<FileReadStream>(std::move(file)) : nullptr;
   };
   f.openData = [](std::string_view name) -> std::unique_ptr<Stream> {
     if (name.empty() || ResolveDataName(name).empty()) return nullptr;

@@ -2,7 +2,10 @@
 // The maker of per-context parts with the real graphic object and display objects that play
 // animations through it; the other parts stay null until their layers exist.
 
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "animation/KelTheoraMovie.h"
 #include "engine/interpreter/ScriptServices.h"
@@ -26,6 +29,10 @@ class GraphicPartsFactory : public NullPartsFactory {
   // data-file lookup; the clock times their sound.
   std::unique_ptr<TKelTheoraMovie> MakeTheoraMovie(TSound* sound, const void* owner) override;
   MovieFiles Files() const;
+  std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer(TSound* sound) override;
+  std::unique_ptr<TKelFlashLib> MakeFlashPlayer() override;
+  // The last existing of "movie\" + name and "GameData\movie\" + name.
+  std::optional<std::filesystem::path> FindMovie(std::string_view name) const;
   void SetClock(platform::Clock* clock) { clock_ = clock; }
 
  private:

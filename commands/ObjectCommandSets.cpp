@@ -1,6 +1,7 @@
 #include "commands/ObjectCommandSets.h"
 
 #include "commands/InputCommands.h"
+#include "commands/MovieCommands.h"
 #include "commands/PluginObjectCommands.h"
 #include "commands/SoundCommands.h"
 #include "commands/VisualObjectCommands.h"
@@ -20,6 +21,9 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kCursorObjectType, CursorObjectCommand);
   table.Install(kSysCursorObjectType, SysCursorObjectCommand);
   table.Install(kPluginObjectType, DLLObjectCommand);
+  table.Install(kTheoraObjectType, TheoraObjectCommand);
+  table.Install(kShowObjectType, ShowObjectCommand);
+  table.Install(kFlashObjectType, FlashObjectCommand);
 }
 
 }  // namespace kel

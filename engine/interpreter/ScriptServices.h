@@ -42,7 +42,7 @@ class ScriptPartsFactory {
   virtual std::unique_ptr<TCamera> MakeCamera() = 0;
   virtual std::unique_ptr<TKelSystemKey> MakeSystemKey(TInput& input) = 0;
   virtual std::unique_ptr<TKelTextDialog> MakeTextDialog() = 0;
-  virtual std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer() = 0;
+  virtual std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer(TSound* sound) = 0;
   virtual std::unique_ptr<TKelFlashLib> MakeFlashPlayer() = 0;
   // The movie of a "theora" object; owner is the script context that makes it.
   virtual std::unique_ptr<TKelTheoraMovie> MakeTheoraMovie(TSound* sound, const void* owner) = 0;
@@ -56,7 +56,7 @@ class NullPartsFactory : public ScriptPartsFactory {
   std::unique_ptr<TCamera> MakeCamera() override;
   std::unique_ptr<TKelSystemKey> MakeSystemKey(TInput& input) override;
   std::unique_ptr<TKelTextDialog> MakeTextDialog() override;
-  std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer() override;
+  std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer(TSound* sound) override;
   std::unique_ptr<TKelFlashLib> MakeFlashPlayer() override;
   std::unique_ptr<TKelTheoraMovie> MakeTheoraMovie(TSound* sound, const void* owner) override;
 };

@@ -6,7 +6,6 @@
 
 #include "animation/KelTheoraMovie.h"
 #include "animation/MoviePlayers.h"
-#include "animation/NullMoviePlayers.h"
 #include "engine/interpreter/KelCalculation.h"
 #include "engine/bindings/KelDLLCustomObject.h"
 #include "engine/bindings/KelObjectDataDLLObject.h"
@@ -43,10 +42,10 @@ std::unique_ptr<TKelSystemKey> NullPartsFactory::MakeSystemKey(TInput& input) {
   return std::make_unique<TKelSystemKey>(input);
 }
 std::unique_ptr<TKelTextDialog> NullPartsFactory::MakeTextDialog() { return std::make_unique<NullTextDialog>(); }
-std::unique_ptr<TKelDirectShowPlayer> NullPartsFactory::MakeDirectShowPlayer() {
-  return std::make_unique<NullDirectShowPlayer>();
+std::unique_ptr<TKelDirectShowPlayer> NullPartsFactory::MakeDirectShowPlayer(TSound*) {
+  return std::make_unique<TKelDirectShowPlayer>();
 }
-std::unique_ptr<TKelFlashLib> NullPartsFactory::MakeFlashPlayer() { return std::make_unique<NullFlashPlayer>(); }
+std::unique_ptr<TKelFlashLib> NullPartsFactory::MakeFlashPlayer() { return std::make_unique<TKelFlashLib>(); }
 std::unique_ptr<TKelTheoraMovie> NullPartsFactory::MakeTheoraMovie(TSound* sound, const void* owner) {
   return std::make_unique<TKelTheoraMovie>(sound, owner, nullptr, MovieFiles{});
 }
@@ -85,7 +84,7 @@ bool TKelScript::Setup(const ScriptServices& services, TKelScript* parent) {
   searchPath_->SetExistsHook([this](std::string_view name) { return DataFileExists(name); });
   searchPath_->SetBasePathHook([this]() { return GetCurrentScriptFolder(); });
   searchPath_->SetQuiet(OldFileErrorLevel());
-  directShow_ = parts.MakeDirectShowPlayer();
+  directShow_ = parts.MakeDirectShowPlayer(sound_);
   flash_ = parts.MakeFlashPlayer();
   flash_->SetCommandCallback([this](const std::string& command, const std::string& args) {
     OnFlashCommand(command, args);
