@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "tools/FfmpegMovieWriter.h"
 #include "tools/MotionMovieWriter.h"
 #include "tools/TheoraMovieWriter.h"
 #include <stdexcept>
@@ -22,7 +23,10 @@ const char kUsage[] =
     "                [--rate HZ] [--tone HZ] [--no-sound]\n"
     "  an Ogg Theora movie of the test pattern (default 64x48, 30 frames at 30 a second, a key\n"
     "  frame every 8, 4:2:0) with a Vorbis sound track of a tone (default 44100 Hz, 440 Hz) as\n"
-    "  long as the picture\n";
+    "  long as the picture\n"
+    "       kelmovie avi OUT.avi [--size WxH] [--frames N] [--fps N] [--rate HZ] [--tone HZ] [--no-sound]\n"
+    "  an AVI file of MPEG-4 pictures of the test pattern (default 64x48, 30 frames at 30 a\n"
+    "  second) with a 16-bit PCM tone track (default 44100 Hz, 440 Hz)\n";
 
 bool WriteFile(const char* path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -112,6 +116,35 @@ int WriteTheora(int argc, char** argv) {
   }
 }
 
+int WriteAvi(int argc, char** argv) {
+  kel::tools::FfmpegMovieSpec spec;
+  for (int i = 3; i < argc; ++i) {
+    const std::string key = argv[i];
+    if (key == "--no-sound") {
+      spec.withSound = false;
+      continue;
+    }
+    if (i + 1 >= argc) return Usage();
+    const char* value = argv[++i];
+    if (key == "--frames") spec.frames = std::atoi(value);
+    else if (key == "--fps") spec.fps = std::atoi(value);
+    else if (key == "--rate") spec.rate = std::atoi(value);
+    else if (key == "--tone") spec.tone = std::atof(value);
+    else if (key == "--size") {
+      if (std::sscanf(value, "%dx%d", &spec.width, &spec.height) != 2) return Usage();
+    } else return Usage();
+  }
+  if (spec.frames < 1 || spec.fps < 1 || spec.width < 2 || spec.height < 2 || spec.width > 4096 ||
+      spec.height > 4096 || spec.rate < 8000)
+    return Usage();
+  std::string error;
+  if (!kel::tools::WriteFfmpegMovie(argv[2], spec, error)) {
+    std::fprintf(stderr, "kelmovie: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,5 +154,6 @@ int main(int argc, char** argv) {
   }
   if (argc >= 3 && std::strcmp(argv[1], "m") == 0) return WriteMotion(argc, argv);
   if (argc >= 3 && std::strcmp(argv[1], "theora") == 0) return WriteTheora(argc, argv);
+  if (argc >= 3 && std::strcmp(argv[1], "avi") == 0) return WriteAvi(argc, argv);
   return Usage();
 }
