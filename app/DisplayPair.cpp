@@ -1,5 +1,6 @@
 #include "app/DisplayPair.h"
 
+#include "graphics/CanvasText.h"
 #include "graphics/DDDD7.h"
 #include "graphics/DDDDGenSurface.h"
 #include "graphics/DirectXPack.h"
@@ -58,6 +59,21 @@ PresentResult DisplayPair::Present(TKelGraphic& graphic, int x, int y, int width
                          (windowColour >> 16 & 0xFF);
   back->FillRect({x, y, x + width, y + height}, pixel);
   return ddraw_.Present() ? PresentResult::Presented : PresentResult::Skipped;
+}
+
+void DisplayPair::DrawHaltText(const std::vector<HaltTextLine>& lines, std::string_view fontName) {
+  TDDDDGenSurface* back = ddraw_.BackBuffer();
+  TDDDDSurfaceDesc desc;
+  if (lines.empty() || !back || !back->Lock(desc)) return;
+  const GlyphTarget target{desc.Pixels, desc.Pitch / 4, desc.Width, desc.Height};
+  back->MarkRows(0, 0);
+  for (const HaltTextLine& line : lines) {
+    DrawCanvasText(target, line.x, line.y, line.text, fontName, kHaltTextHeight, CanvasColour(kHaltTextColour),
+                   CanvasColour(kHaltTextBrush));
+    back->MarkRows(line.y, line.y + kHaltTextHeight);
+  }
+  back->Unlock();
+  ddraw_.Present();
 }
 
 }  // namespace kel

@@ -27,6 +27,7 @@ class DisplayPair : public EngineDisplay {
   void SetVsync(bool on) override;
   PresentResult Present(TKelGraphic& graphic, int x, int y, int width, int height, bool forceFull, bool interlaced,
                         bool engineScreen, bool activeForm, uint32_t windowColour) override;
+  void DrawHaltText(const std::vector<HaltTextLine>& lines, std::string_view fontName) override;
 
  private:
   TDDDD7& ddraw_;

@@ -37,8 +37,11 @@ std::unique_ptr<TImageLib> GraphicPartsFactory::MakeImage(TSound* sound) {
     bytes = file->TakeBytes();
     return true;
   };
-  auto animation = std::make_unique<TImageAnimationBMP>(std::make_unique<TAnimationSoundChannels>(sound));
-  return std::make_unique<TImageLib>(sound, std::move(animation), std::move(files));
+  return std::make_unique<TImageLib>(sound, MakeAnimation(sound), std::move(files));
+}
+
+std::unique_ptr<TImageAnimation> GraphicPartsFactory::MakeAnimation(TSound* sound) {
+  return std::make_unique<TImageAnimationBMP>(std::make_unique<TAnimationSoundChannels>(sound));
 }
 
 }  // namespace kel

@@ -25,6 +25,7 @@ class GraphicPartsFactory : public NullPartsFactory {
   // Pictures come through the installed data-file lookup; animation sounds play on the
   // sound system's effect channels.
   std::unique_ptr<TImageLib> MakeImage(TSound* sound) override;
+  std::unique_ptr<TImageAnimation> MakeAnimation(TSound* sound) override;
   // Movies come from "movie\" under the game folder or "GameData\", or through the
   // data-file lookup; the clock times their sound.
   std::unique_ptr<TKelTheoraMovie> MakeTheoraMovie(TSound* sound, const void* owner) override;

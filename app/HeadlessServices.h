@@ -12,6 +12,7 @@
 #include "platform/GameFileSystem.h"
 #include "platform/headless/VirtualClock.h"
 #include "scene/Input.h"
+#include "scene/KelLogData.h"
 #include "screens/NullScreenData.h"
 #include "sound/NullSound.h"
 
@@ -26,7 +27,7 @@ struct HeadlessServices {
   NullSound sound;
   platform::EventInputDevice inputDevice;
   TInput input{inputDevice, clock};
-  NullLogData logData;
+  TKelLogData logData;
   NullStackSaveData stackSave;
   TLabelLog fileUseLog;
   TLabelLog readTextLog;

@@ -76,10 +76,11 @@ int main(int argc, char** argv) {
   devices.boxes = &boxes;
   devices.systemInfo = &systemInfo;
   devices.fonts = fonts.get();
-  // A sound card that cannot open leaves the game running on a silent real-time device.
-  std::unique_ptr<platform::AudioDevice> audio = platform::OpenAudioDevice(clock);
-  if (!dynamic_cast<platform::SdlAudioDevice*>(audio.get()))
-    LogError("Sound", "the audio device could not be opened; playing without sound");
+  // A sound card that cannot open leaves the game running on a silent real-time device: the
+  // player says so here, once; the game hears nothing of it.
+  std::unique_ptr<platform::AudioDevice> audio = platform::OpenAudioDevice(clock, [] {
+    std::fprintf(stderr, "kelplayer: the audio device could not be opened; playing without sound\n");
+  });
   SoundRig sound(std::move(audio), clock);
   devices.openSound = [&sound] { return sound.Open(); };
   devices.makeSound = [&sound] { return sound.Make(); };

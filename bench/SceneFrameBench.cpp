@@ -130,6 +130,9 @@ class TimedDisplay : public EngineDisplay {
     ++presents;
     return result;
   }
+  void DrawHaltText(const std::vector<HaltTextLine>& lines, std::string_view fontName) override {
+    inner_.DrawHaltText(lines, fontName);
+  }
   Clock::duration spent{};
   int64_t presents = 0;
 

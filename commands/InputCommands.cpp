@@ -7,8 +7,11 @@
 #include "engine/interpreter/KelScript.h"
 #include "engine/interpreter/StateBlock.h"
 #include "foundation/SystemData.h"
+#include "foundation/CaseFold.h"
 #include "foundation/TextToInteger.h"
 #include "scene/Input.h"
+#include "scene/KelObjectManager.h"
+#include "scene/ScriptObjectClasses.h"
 #include "scene/SystemKey.h"
 
 namespace kel {
@@ -18,6 +21,15 @@ namespace {
 constexpr int kMaxResults = 16;
 // Key query codes above this have no kind that can hold.
 constexpr uint32_t kHighestQuery = 0x4FFFF;
+constexpr uint32_t kKeyBits = 0xFFF;
+
+// The focus moves "bs" names, as the key actions that make them.
+struct FocusMove {
+  std::string_view name;
+  int action;
+};
+constexpr FocusMove kFocusMoves[] = {{"left", 26},    {"right", 27},   {"up", 28},         {"down", 29},
+                                     {"tabnext", 30}, {"tabprev", 31}, {"tab100next", 32}, {"tab100prev", 33}};
 
 TReturnValue Param(TKelScript& script, const ScriptParams& params, size_t i) {
   return script.EvalParam(i < params.size() ? std::string_view(params[i]) : std::string_view());
@@ -63,9 +75,13 @@ bool InputObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params,
       script.ClearResults();
       const uint32_t first = static_cast<uint32_t>(IntParam(script, params, 1));
       const uint32_t last = std::min(static_cast<uint32_t>(IntParam(script, params, 2)), kHighestQuery);
+      // Only the 272 key numbers of each block of modifiers and kind can hold: the walk
+      // skips the rest, so any range costs at most 80 blocks of 272 tests.
       int n = 0;
-      for (uint32_t key = first; key <= last && n < kMaxResults; ++key)
-        if (input->GetKeyState(key)) script.SetVarInt("ResultInt", n++, static_cast<int32_t>(key));
+      for (uint32_t block = first & ~kKeyBits; block <= last && n < kMaxResults; block += kKeyBits + 1)
+        for (uint32_t key = std::max(first, block); key <= std::min(last, block + TInput::kKeyCount - 1) && n < kMaxResults;
+             ++key)
+          if (input->GetKeyState(key)) script.SetVarInt("ResultInt", n++, static_cast<int32_t>(key));
       return true;
     }
     case Cmd("sk"): input->SendKey(static_cast<uint32_t>(IntParam(script, params, 1))); return true;
@@ -90,6 +106,39 @@ bool InputObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params,
       script.SetVarInt("ResultInt", 0, static_cast<int32_t>(script.State().U32(StateBlock::kKeyWeightAlong)));
       script.SetVarInt("ResultInt", 1, static_cast<int32_t>(script.State().U32(StateBlock::kKeyWeightAcross)));
       return true;
+    case Cmd("sc"):
+    case Cmd("?sc"): {
+      script.ClearResults();
+      TKelScript& root = script.GetRootScript();
+      if (root.ClickCountdown >= 1) {
+        script.SetVarInt("ResultInt", 0, 1);
+        root.ClickCountdown = 1;
+      }
+      return true;
+    }
+    case Cmd("bs"): {
+      const std::string direction = CaseFold(Param(script, params, 1).Text);
+      for (const FocusMove& move : kFocusMoves)
+        if (move.name == direction) script.Owner().ObjectManager().MoveKeyboardCursor(move.action);
+      return true;
+    }
+    case Cmd("gsc"): {
+      script.ClearResults();
+      TKelObjectManager& objects = script.Owner().ObjectManager();
+      for (int i = 0; i < objects.Count(); ++i) {
+        auto* bar = dynamic_cast<TKelObjectDataScrollBar*>(objects.At(i));
+        if (!bar || bar->TypeCode() != 9 || bar->ScrollBar().DragMarker <= 0) continue;
+        TImageScrollBar& b = bar->ScrollBar();
+        b.DragMarker = 0;
+        script.SetVarObj("ResultObj", 0, bar->Name());
+        for (int u = 0; u < 4; ++u) {
+          script.SetVarInt("ResultInt", u, b.UserInts[static_cast<size_t>(u)]);
+          script.SetVarStr("ResultStr", u, b.UserStrs[static_cast<size_t>(u)]);
+        }
+        break;
+      }
+      return true;
+    }
     default: return false;
   }
 }

@@ -3,10 +3,19 @@
 #include "commands/InputCommands.h"
 #include "commands/MovieCommands.h"
 #include "commands/PluginObjectCommands.h"
+#include "commands/ScrollBarCommands.h"
 #include "commands/SoundCommands.h"
 #include "commands/VisualObjectCommands.h"
 
 namespace kel {
+
+namespace {
+
+// The "tcp" object takes every command and does nothing.
+constexpr uint8_t kTcpObjectType = 22;
+bool TcpObjectCommand(TKelScript&, uint32_t, ScriptParams&, TKelObjectDataCustom&) { return true; }
+
+}  // namespace
 
 void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kSoundObjectType, SoundObjectCommand);
@@ -18,12 +27,14 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kMessageObjectType, MessageObjectCommand);
   table.Install(kButtonObjectType, ButtonObjectCommand);
   table.Install(kSysButtonObjectType, ButtonObjectCommand);
+  table.Install(kScrollBarObjectType, ScrollBarObjectCommand);
   table.Install(kCursorObjectType, CursorObjectCommand);
   table.Install(kSysCursorObjectType, SysCursorObjectCommand);
   table.Install(kPluginObjectType, DLLObjectCommand);
   table.Install(kTheoraObjectType, TheoraObjectCommand);
   table.Install(kShowObjectType, ShowObjectCommand);
   table.Install(kFlashObjectType, FlashObjectCommand);
+  table.Install(kTcpObjectType, TcpObjectCommand);
 }
 
 }  // namespace kel

@@ -245,4 +245,21 @@ std::string HexTextConvert(std::string_view text, bool decode) {
   return out;
 }
 
+std::string ChangeFileExt(std::string_view name, std::string_view ext) {
+  size_t dot = std::string_view::npos;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (IsSJISLeadByte(c)) {
+      ++i;
+    } else if (c == '.') {
+      dot = i;
+    } else if (c == '\\' || c == '/' || c == ':') {
+      dot = std::string_view::npos;
+    }
+  }
+  std::string out(name.substr(0, dot));
+  out.append(ext);
+  return out;
+}
+
 }  // namespace kel

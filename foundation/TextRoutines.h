@@ -35,5 +35,8 @@ bool TextToBool(std::string_view text, bool defaultValue);
 uint32_t FourCharCode(std::string_view text);
 // Hex text with the LOW nibble first in each pair (decode), or the reverse (encode).
 std::string HexTextConvert(std::string_view text, bool decode);
+// The name with its extension (from the last "." after the last "\", "/" or ":", found
+// double-byte aware) replaced by ext, or ext appended when it has none.
+std::string ChangeFileExt(std::string_view name, std::string_view ext);
 
 }  // namespace kel

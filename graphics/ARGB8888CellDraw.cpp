@@ -11,6 +11,9 @@ namespace kel {
 
 namespace {
 
+// Set from the user's settings on the main thread; read there when a render starts.
+bool g_integerCoordinates = false;
+
 bool IsPolygonKind(int32_t kind) {
   return kind == kDrawPolygon || kind == kDrawCrossFade || kind == kDrawEffect2 || kind == kDrawEffect3 ||
          kind == kDrawLevelPolygon;
@@ -23,6 +26,9 @@ void FillRows(TALSGBitmap& b, int32_t top, int32_t bottom, uint32_t colour) {
 }
 
 }  // namespace
+
+void SetIntegerCoordinateDrawing(bool on) { g_integerCoordinates = on; }
+bool IntegerCoordinateDrawing() { return g_integerCoordinates; }
 
 TARGB8888CellDraw::TARGB8888CellDraw() {
   SetThreadCount(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
@@ -338,6 +344,7 @@ void TARGB8888CellDraw::Render(uint32_t backColor, bool interlaced, float offset
   frameLog_.Sort();
 
   const float fcx = float(width_) / 2, fcy = float(height_) / 2;
+  const bool integerCoordinates = IntegerCoordinateDrawing();
   int32_t level = 255;
   for (size_t i = 0; i < frameLog_.Count(); ++i) {
     TDrawCommand r = frameLog_.Get(i);
@@ -373,6 +380,12 @@ void TARGB8888CellDraw::Render(uint32_t backColor, bool interlaced, float offset
     if (IsPolygonKind(r.Kind)) transforms_.Apply(r);
     if (ProjectPerspective(r, fcx, fcy)) continue;
     const int n = VertexCount(r);
+    if (integerCoordinates && IsPolygonKind(r.Kind)) {
+      for (int k = 0; k < n; ++k) {
+        r.X[k] = std::floor(r.X[k] + 0.5f);
+        r.Y[k] = std::floor(r.Y[k] + 0.5f);
+      }
+    }
     bool coincide = true;
     float minX = r.X[0], maxX = r.X[0], minY = r.Y[0], maxY = r.Y[0];
     for (int k = 1; k < n; ++k) {

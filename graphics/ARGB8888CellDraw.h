@@ -19,6 +19,11 @@ namespace kel {
 
 class TDDDD7;
 
+// Integer-coordinate drawing: while on, every render places the corners of its polygons on
+// whole pixels. Off by default.
+void SetIntegerCoordinateDrawing(bool on);
+bool IntegerCoordinateDrawing();
+
 class TARGB8888CellDraw {
  public:
   static constexpr int32_t kBandRows = 100;

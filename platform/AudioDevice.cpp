@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/headless/NullAudioSink.h"
+
 namespace kel::platform {
 
 namespace {
@@ -165,6 +167,16 @@ void AudioDevice::Mix(int16_t* out, size_t frames) {
 void AudioDevice::SetWriteLead(uint32_t frames) {
   std::lock_guard lock(mutex_);
   writeLeadFrames_ = frames;
+}
+
+std::unique_ptr<AudioDevice> OpenAudioOrSilence(std::unique_ptr<AudioDevice> card, Clock& clock,
+                                                const std::function<void()>& noCard) {
+  if (card && card->Open()) return card;
+  card.reset();
+  auto sink = std::make_unique<NullAudioSink>(clock);
+  sink->Open();
+  if (noCard) noCard();
+  return sink;
 }
 
 }  // namespace kel::platform

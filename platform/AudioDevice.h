@@ -6,6 +6,7 @@
 // by the device's own short lock, never by a lock of the engine's mixer.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -105,5 +106,12 @@ class AudioDevice {
   std::vector<AudioBuffer*> buffers_;
   uint32_t writeLeadFrames_ = 0;
 };
+
+class Clock;
+
+// The card when it opens; else the silent null device on the clock, open, which consumes the
+// mix in real time so that sounds end and streams refill as on a card; `noCard` is told.
+std::unique_ptr<AudioDevice> OpenAudioOrSilence(std::unique_ptr<AudioDevice> card, Clock& clock,
+                                                const std::function<void()>& noCard);
 
 }  // namespace kel::platform

@@ -62,6 +62,20 @@ class TImageAnimation {
   // The size of image entry `index`; false when it has no picture.
   virtual bool ImageSize(int index, int& width, int& height) const = 0;
 
+  // What a saved game keeps of the playback: per-layer times, delays and shown bytes, the
+  // jump guards and targets, and the part of a frame not yet applied.
+  struct PlayState {
+    std::array<float, 256> times{}, delays{};
+    std::array<uint8_t, 256> shown{};
+    std::array<uint8_t, 32> guards{}, targets{};
+    float carry = 0;
+  };
+  // Through the per-layer accessors above; an animation with a time carry adds it.
+  virtual PlayState GetPlayState() const;
+  // Selects the motion and writes the values back; an animation that knows its keys then
+  // counts the keys in force as seen, so their entry events do not fire again.
+  virtual void RestorePlayState(int motion, const PlayState& state);
+
   // Advances by `time` units (an absolute time when `absolute`), with the object's depth
   // and local matrix; starts a new set of hit areas.
   virtual void Update(TARGB8888CellDraw* target, int time, bool absolute, float depth, const Matrix4& local) = 0;

@@ -161,4 +161,28 @@ void TImageAnimationBMP::Draw(TARGB8888CellDraw* target, const Matrix4& matrix, 
   animation_->Draw(args);
 }
 
+TImageAnimation::PlayState TImageAnimationBMP::GetPlayState() const {
+  const TAnimationBMP& a = *animation_;
+  PlayState s;
+  s.times = a.LayerTime;
+  s.delays = a.LayerDelay;
+  s.shown = a.LayerShown;
+  s.guards = a.JumpGuards;
+  s.targets = a.JumpTargets;
+  s.carry = a.TimeCarry;
+  return s;
+}
+
+void TImageAnimationBMP::RestorePlayState(int motion, const PlayState& s) {
+  TAnimationBMP& a = *animation_;
+  a.SetMotion(motion, true);
+  a.LayerTime = s.times;
+  a.LayerDelay = s.delays;
+  a.LayerShown = s.shown;
+  a.JumpGuards = s.guards;
+  a.JumpTargets = s.targets;
+  a.TimeCarry = s.carry;
+  a.RefreshLayers();
+}
+
 }  // namespace kel

@@ -49,6 +49,8 @@ class TImageAnimationBMP : public TImageAnimation {
   int Length() const override;
   std::string Comment() const override { return animation_->Data().Comment; }
   bool ImageSize(int index, int& width, int& height) const override;
+  PlayState GetPlayState() const override;
+  void RestorePlayState(int motion, const PlayState& state) override;
 
   void Update(TARGB8888CellDraw* target, int time, bool absolute, float depth, const Matrix4& local) override;
   void PushHitArea(const std::array<float, 8>& corners, float depth) override;

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "animation/ARGB8888Manager.h"
 #include "foundation/CaseFold.h"
+#include "foundation/RecordBlock.h"
+#include "foundation/StreamString.h"
 #include "foundation/SystemData.h"
+#include "foundation/TextRoutines.h"
 #include "foundation/TextToInteger.h"
+#include "graphics/ARGB8888.h"
 #include "sound/Sound.h"
 
 namespace kel {
@@ -16,8 +21,6 @@ namespace kel {
 namespace {
 
 constexpr size_t kMaxNameLength = 127;
-// The left button's bit in the input's modifier mask, which mouse events carry.
-constexpr uint32_t kLeftButtonHeld = 8;
 
 bool IsPrivateName(std::string_view name) { return name.starts_with("$$$"); }
 
@@ -35,6 +38,12 @@ std::string Cut(std::string_view name) {
 }
 
 int Round(float v) { return static_cast<int>(RoundHalfAway(v)); }
+
+// Progress of a move or fade in 1024ths; wide enough for any time a script or a save gives.
+int Progress(int left, int duration) {
+  if (duration < 1) return 1024;
+  return static_cast<int>(std::clamp<int64_t>(1024 - (int64_t{left} * 1024) / duration, -1, 1024));
+}
 
 Matrix4 Translate(float x, float y, float z) {
   Matrix4 m;
@@ -87,14 +96,12 @@ float TImageLib::Interpolate(float s, float e, int p, int mode, int k, bool shak
 void TImageLib::ClearPictures(bool keepEntries) {
   if (animation_) animation_->Clear();
   stateMotions_.fill(-1);
-  for (int i = 0; i < kLayers; ++i) {
-    layerNames_[static_cast<size_t>(i)].clear();
-    copyNames_[static_cast<size_t>(i)].clear();
-    copies_[static_cast<size_t>(i)].clear();
-  }
+  for (std::string& n : layerNames_) n.clear();
+  for (PictureCopy& c : layerCopies_) c = {};
   if (keepEntries) return;
-  for (auto* a : {&imageNames_, &imageCopies_, &soundNames_, &filters_})
+  for (auto* a : {&imageNames_, &soundNames_, &filters_})
     for (std::string& s : *a) s.clear();
+  for (PictureCopy& c : entryCopies_) c = {};
 }
 
 void TImageLib::Reset() {
@@ -144,7 +151,7 @@ void TImageLib::Reset() {
 }
 
 void TImageLib::RecomputeMove() {
-  const int p = moveDuration_ < 1 ? 1024 : 1024 - (moveLeft_ * 1024) / moveDuration_;
+  const int p = Progress(moveLeft_, moveDuration_);
   const std::array<std::pair<int, int>, 6> ends = {{{moveStart_[0], moveTarget_[0]},
                                                     {moveStart_[1], moveTarget_[1]},
                                                     {moveStart_[2], moveTarget_[2]},
@@ -235,7 +242,7 @@ void TImageLib::Update(TARGB8888CellDraw* target, uint32_t, int elapsed) {
   moveLeft_ = std::max(0, moveLeft_ - elapsed);
   RecomputeMove();
   fadeLeft_ = std::max(0, fadeLeft_ - elapsed);
-  const int p = fadeDuration_ < 1 ? 1024 : 1024 - (fadeLeft_ * 1024) / fadeDuration_;
+  const int p = Progress(fadeLeft_, fadeDuration_);
   alpha_ = Round(Interpolate(static_cast<float>(fadeStart_), static_cast<float>(fadeTarget_), p, 1, 100, false));
   if (!visible_) {
     lastReportedMotion_ = -1;
@@ -279,8 +286,9 @@ void TImageLib::Draw(TARGB8888CellDraw* target, uint32_t layerMask, float offset
 }
 
 bool TImageLib::HitTest(uint32_t eventBit, int x, int y) const {
-  if (!(MouseMask & eventBit) || !animation_) return false;
-  return animation_->HitTest(x, y);
+  if (!(MouseMask & eventBit)) return false;
+  if (OnHitTest) return OnHitTest(eventBit, x, y);
+  return animation_ && animation_->HitTest(x, y);
 }
 
 void TImageLib::MouseEvent(uint32_t eventBit, uint32_t buttons, int x, int y) {
@@ -389,8 +397,11 @@ void TImageLib::RestoreState() {
   else SetState(state, true);
 }
 
-std::string TImageLib::LoaderName(std::string_view name) {
-  if (!IsPrivateName(name)) return std::string(name);
+std::string TImageLib::LoaderName(std::string_view given, bool jpeg) {
+  // The loaders choose their decoder by the extension: a copy from a save is a JPEG.
+  const std::string named = jpeg ? ChangeFileExt(given, ".jpg") : std::string(given);
+  const std::string_view name = named;
+  if (!IsPrivateName(name)) return named;
   // The number goes before the extension: the loaders choose their decoder by it.
   const size_t dot = name.find_last_of('.'), sep = name.find_last_of("\\/:");
   const size_t cut = dot == std::string_view::npos || (sep != std::string_view::npos && sep > dot) ? name.size() : dot;
@@ -401,11 +412,17 @@ std::string TImageLib::LoaderName(std::string_view name) {
   return out;
 }
 
-bool TImageLib::FetchPicture(std::string_view name, const std::string& copyName, const std::string& copy, bool keep,
-                             std::string& bytes) {
+bool TImageLib::HasCopy(const PictureCopy& copy, std::string_view name) {
+  return !copy.bytes.empty() && CaseFold(name) == CaseFold(copy.name);
+}
+
+bool TImageLib::FetchPicture(std::string_view name, const PictureCopy& copy, bool keep, std::string& bytes,
+                             bool& jpeg) {
   ARGB8888Manager().Release(cacheLock_);
-  if (keep && !copy.empty() && CaseFold(name) == CaseFold(copyName)) {
-    bytes = copy;
+  jpeg = false;
+  if (keep && HasCopy(copy, name)) {
+    bytes = copy.bytes;
+    jpeg = copy.jpeg;
     return true;
   }
   // A picture already decoded is not read again: the loader finds it in the cache by name,
@@ -449,8 +466,13 @@ bool TImageLib::LoadImages(const LayerNames& names, bool force, bool keepEntries
     }
   }
   LayerNames resolved;
-  for (size_t i = 0; i < kLayers; ++i)
-    if (!names[i].empty() && files_.resolve) resolved[i] = files_.resolve(names[i]);
+  for (size_t i = 0; i < kLayers; ++i) {
+    // A picture the object keeps a copy of needs no file: an engine-made picture may be
+    // gone (a save deleted, a game restarted) when a restore or a loaded game asks for it.
+    if (names[i].empty()) continue;
+    if (keepEntries && HasCopy(layerCopies_[i], names[i])) resolved[i] = names[i];
+    else if (files_.resolve) resolved[i] = files_.resolve(names[i]);
+  }
   if (resolved[0].empty()) {
     ClearPictures(keepEntries);
     return false;
@@ -463,29 +485,23 @@ bool TImageLib::LoadImages(const LayerNames& names, bool force, bool keepEntries
       if (resolved[i] != layerNames_[i] || IsPrivateName(resolved[i])) unchanged = false;
     if (unchanged) return true;
   }
-  const LayerNames oldCopyNames = copyNames_, oldCopies = copies_;
+  const std::array<PictureCopy, kLayers> oldCopies = std::exchange(layerCopies_, {});
   Hide();
   ClearPictures(keepEntries);
   bool ok = false;
   std::string bytes;
-  if (FetchPicture(resolved[0], oldCopyNames[0], oldCopies[0], keepEntries, bytes) && animation_) {
-    if (IsPrivateName(resolved[0])) {
-      copies_[0] = bytes;
-      copyNames_[0] = resolved[0];
-    }
+  bool jpeg = false;
+  if (FetchPicture(resolved[0], oldCopies[0], keepEntries, bytes, jpeg) && animation_) {
+    if (IsPrivateName(resolved[0])) layerCopies_[0] = {resolved[0], bytes, jpeg};
     MemoryStream main(bytes);
-    ok = animation_->Load(LoaderName(resolved[0]), main);
+    ok = animation_->Load(LoaderName(resolved[0], jpeg), main);
   }
   if (ok) {
     for (size_t i = 1; i < kLayers; ++i) {
-      if (resolved[i].empty() || !FetchPicture(resolved[i], oldCopyNames[i], oldCopies[i], keepEntries, bytes))
-        continue;
-      if (IsPrivateName(resolved[i])) {
-        copies_[i] = bytes;
-        copyNames_[i] = resolved[i];
-      }
+      if (resolved[i].empty() || !FetchPicture(resolved[i], oldCopies[i], keepEntries, bytes, jpeg)) continue;
+      if (IsPrivateName(resolved[i])) layerCopies_[i] = {resolved[i], bytes, jpeg};
       MemoryStream layer(bytes);
-      animation_->LoadImageEntry(static_cast<int>(i) - 1, LoaderName(resolved[i]), &layer);
+      animation_->LoadImageEntry(static_cast<int>(i) - 1, LoaderName(resolved[i], jpeg), &layer);
     }
     for (size_t i = 0; i < kLayers; ++i) layerNames_[i] = Cut(resolved[i]);
   } else {
@@ -517,19 +533,21 @@ bool TImageLib::LoadImageEntry(int index, std::string_view name, bool keep) {
   if (name.empty() || name == "@") {
     if (animation_) animation_->LoadImageEntry(index, {}, nullptr);
     imageNames_[i].assign(1, '@');
-    imageCopies_[i].clear();
+    entryCopies_[i] = {};
     return true;
   }
-  const std::string resolved = files_.resolve ? files_.resolve(name) : std::string();
+  const std::string resolved = keep && HasCopy(entryCopies_[i], name) ? std::string(name)
+                               : files_.resolve                       ? files_.resolve(name)
+                                                                      : std::string();
   std::string bytes;
-  if (resolved.empty() || !animation_ || !FetchPicture(resolved, imageNames_[i], imageCopies_[i], keep, bytes))
-    return false;
+  bool jpeg = false;
+  if (resolved.empty() || !animation_ || !FetchPicture(resolved, entryCopies_[i], keep, bytes, jpeg)) return false;
   MemoryStream stream(bytes);
-  const bool loaded = animation_->LoadImageEntry(index, LoaderName(resolved), &stream);
+  const bool loaded = animation_->LoadImageEntry(index, LoaderName(resolved, jpeg), &stream);
   ARGB8888Manager().Release(cacheLock_);
   if (!loaded) return false;
   imageNames_[i] = resolved;
-  imageCopies_[i] = IsPrivateName(resolved) ? bytes : std::string();
+  entryCopies_[i] = IsPrivateName(resolved) ? PictureCopy{resolved, std::move(bytes), jpeg} : PictureCopy{};
   ApplyImageFilters();
   return true;
 }
@@ -614,6 +632,275 @@ void TImageLib::SetSoundSync(bool on, int offset, int loop) {
   soundSync_ = on;
   syncOffset_ = offset;
   syncLoop_ = loop;
+}
+
+// ---- the saved state
+
+namespace {
+
+// Offsets in the state block.
+namespace off {
+constexpr size_t kVisible = 0, kActive = 1, kVolume = 2, kMotion = 6, kLayerTimes = 10, kLayerDelays = 1034;
+constexpr size_t kPosition = 2058, kAlpha = 2070, kStreamChannel = 2074, kEffectChannel = 2078;
+constexpr size_t kHitRect = 2338, kMousePoint = 2354, kDisplayRect = 2362, kMoveStart = 2378, kMoveTarget = 2390;
+constexpr size_t kMoveTime = 2402, kFade = 2410, kMoveMode = 2426, kUserInts = 2443 - 16, kUserStrs = 2443;
+constexpr size_t kAnchor = 2699, kMouseMask = 2707, kOutputMask = 2711, kSelectPoint = 2715, kLastMotion = 2723;
+constexpr size_t kPaused = 2727, kCopyFlags = 3112, kPercentage = 3120, kSoundSync = 3124, kSyncLoop = 3125;
+constexpr size_t kSyncOffset = 3129, kSpeed = 3133, kVolumeType = 3142, kStrength = 3146, kScaleX = 3150;
+constexpr size_t kScaleY = 3162, kFormatFlag = 3570, kVersion = 3571, kBlend = 3572, kFilter = 3576;
+constexpr size_t kMatrix = 3577, kDepth = 3641, kPixelSnap = 3653, kGuards = 3654, kTargets = 3686, kCarry = 3718;
+// The eight layer names, in layer order.
+constexpr std::array<size_t, 8> kLayerNames = {2082, 2210, 2728, 2856, 2984, 3186, 3314, 3442};
+}  // namespace off
+
+constexpr size_t kNameField = 128, kUserStrField = 64, kLayerBytes = 256;
+
+void PutInts(RecordBlock& b, size_t offset, std::initializer_list<int32_t> values) {
+  for (int32_t v : values) {
+    b.SetI32(offset, v);
+    offset += 4;
+  }
+}
+
+int32_t IntAt(const RecordBlock& b, size_t offset, size_t index) { return b.I32(offset + 4 * index); }
+
+void WriteText(Stream& stream, std::string_view text) { WriteStreamString(&stream, text.substr(0, kMaxStreamString)); }
+
+// A picture copy: u32 byte count, then the bytes (bounded by what the stream holds).
+bool ReadCounted(Stream& stream, std::string& bytes) {
+  uint32_t n = 0;
+  return stream.ReadU32(n) && stream.ReadBytes(bytes, n);
+}
+
+}  // namespace
+
+std::string TImageLib::CopyAsJpeg(const PictureCopy& copy) {
+  if (copy.jpeg) return copy.bytes;  // kept as it came: a second save writes the same bytes
+  TARGB8888 picture;
+  try {
+    MemoryStream in(copy.bytes);
+    picture.LoadFromStream(&in, copy.name);
+  } catch (const ImageLoadError&) {
+    return {};
+  }
+  MemoryStream out;
+  return picture.SaveToJpegStream(&out, 90) ? out.TakeBytes() : std::string();
+}
+
+bool TImageLib::SaveToStream(Stream& stream) {
+  BuildLocalMatrix();  // as the next draw will have it, moved or not since the last frame
+  RecordBlock b(kStateBlockSize);
+  TImageAnimation::PlayState play;
+  int motion = currentMotion_;
+  float factor = static_cast<float>(speed_ == 0 ? 100 : speed_) / 100.0f;
+  if (animation_) {
+    play = animation_->GetPlayState();
+    motion = animation_->CurrentMotion();
+    factor = animation_->Speed();
+  }
+  b.SetU8(off::kVisible, visible_ ? 1 : 0);
+  b.SetU8(off::kActive, active_ ? 1 : 0);
+  b.SetI32(off::kVolume, volume_);
+  b.SetI32(off::kMotion, motion);
+  for (size_t i = 0; i < kLayerBytes; ++i) {
+    b.SetI32(off::kLayerTimes + 4 * i, RoundToInt32(play.times[i]));
+    b.SetI32(off::kLayerDelays + 4 * i, RoundToInt32(play.delays[i]));
+  }
+  PutInts(b, off::kPosition, {position_[0], position_[1], position_[2]});
+  b.SetI32(off::kAlpha, alpha_);
+  b.SetI32(off::kStreamChannel, soundChannel_);
+  b.SetI32(off::kEffectChannel, effectChannel_);
+  for (size_t i = 0; i < kLayers; ++i) b.SetShortString(off::kLayerNames[i], kNameField, layerNames_[i]);
+  PutInts(b, off::kHitRect, {hitRect_[0], hitRect_[1], hitRect_[2], hitRect_[3]});
+  PutInts(b, off::kMousePoint, {mouseX_, mouseY_});
+  PutInts(b, off::kDisplayRect, {displayRect_[0], displayRect_[1], displayRect_[2], displayRect_[3]});
+  PutInts(b, off::kMoveStart, {moveStart_[0], moveStart_[1], moveStart_[2]});
+  PutInts(b, off::kMoveTarget, {moveTarget_[0], moveTarget_[1], moveTarget_[2]});
+  PutInts(b, off::kMoveTime, {moveLeft_, moveDuration_});
+  PutInts(b, off::kFade, {fadeStart_, fadeTarget_, fadeLeft_, fadeDuration_});
+  b.SetU8(off::kMoveMode, static_cast<uint8_t>(moveMode_));
+  for (size_t i = 0; i < 4; ++i) {
+    b.SetI32(off::kUserInts + 4 * i, UserInts[i]);
+    b.SetShortString(off::kUserStrs + kUserStrField * i, kUserStrField, UserStrs[i]);
+  }
+  PutInts(b, off::kAnchor, {anchorX_, anchorY_});
+  b.SetU32(off::kMouseMask, MouseMask);
+  b.SetU32(off::kOutputMask, OutputMask);
+  PutInts(b, off::kSelectPoint, {selectX_, selectY_});
+  b.SetI32(off::kLastMotion, lastReportedMotion_);
+  b.SetU8(off::kPaused, Paused ? 1 : 0);
+  for (size_t i = 0; i < kLayers; ++i) b.SetU8(off::kCopyFlags + i, layerCopies_[i].bytes.empty() ? 0 : 1);
+  b.SetI32(off::kPercentage, ZeroAsMinusOne(RoundToInt32(factor * 100)));
+  b.SetU8(off::kSoundSync, soundSync_ ? 1 : 0);
+  b.SetI32(off::kSyncLoop, syncLoop_);
+  b.SetI32(off::kSyncOffset, syncOffset_);
+  b.SetI32(off::kSpeed, speed_);
+  b.SetI32(off::kVolumeType, static_cast<int32_t>(static_cast<uint32_t>(volumeType_) + 1));
+  b.SetI32(off::kStrength, ZeroAsMinusOne(moveStrength_));
+  for (size_t i = 0; i < 3; ++i) {
+    b.SetI32(off::kScaleX + 4 * i, ZeroAsMinusOne(scaleX_[i]));
+    b.SetI32(off::kScaleY + 4 * i, ZeroAsMinusOne(scaleY_[i]));
+  }
+  b.SetU8(off::kFormatFlag, 1);
+  b.SetU8(off::kVersion, kStreamVersion);
+  b.SetI32(off::kBlend, BlendMode);
+  b.SetU8(off::kFilter, DrawFilter);
+  for (size_t i = 0; i < 16; ++i) b.SetF32(off::kMatrix + 4 * i, local_[i]);
+  PutInts(b, off::kDepth, {depth_[0], depth_[1], depth_[2]});
+  b.SetU8(off::kPixelSnap, PixelSnap);
+  for (size_t i = 0; i < 32; ++i) {
+    b.SetU8(off::kGuards + i, play.guards[i]);
+    b.SetU8(off::kTargets + i, play.targets[i]);
+  }
+  b.SetI32(off::kCarry, RoundToInt32(play.carry));
+
+  try {
+    if (!b.WriteTo(stream)) return false;
+    for (const std::string& f : DefaultFilters) WriteText(stream, f);
+    for (const PictureCopy& copy : layerCopies_) {
+      if (copy.bytes.empty()) continue;
+      const std::string jpeg = CopyAsJpeg(copy);
+      WriteText(stream, ChangeFileExt(copy.name, ".jpg"));
+      stream.WriteU32(static_cast<uint32_t>(jpeg.size()));
+      stream.WriteBytes(jpeg);
+    }
+    for (size_t i = 0; i < kEntries; ++i) {
+      const PictureCopy& copy = entryCopies_[i];
+      if (copy.bytes.empty()) {
+        WriteText(stream, imageNames_[i]);
+        stream.WriteU32(0);
+        continue;
+      }
+      const std::string jpeg = CopyAsJpeg(copy);
+      WriteText(stream, ChangeFileExt(imageNames_[i], ".jpg"));
+      stream.WriteU32(static_cast<uint32_t>(jpeg.size()));
+      stream.WriteBytes(jpeg);
+    }
+    for (const std::string& n : soundNames_) WriteText(stream, n);
+    for (const std::string& f : filters_) WriteText(stream, f);
+    std::array<uint8_t, kLayerBytes> shown = play.shown;
+    return stream.WriteAll(shown.data(), shown.size());
+  } catch (const StreamStringTooLong&) {
+    return false;
+  }
+}
+
+bool TImageLib::LoadFromStream(Stream& stream) {
+  // Everything is read first: a stream that ends early changes nothing.
+  RecordBlock b(kStateBlockSize);
+  if (!b.ReadFrom(stream)) return false;
+  std::array<std::string, 16> defaults;
+  for (std::string& f : defaults)
+    if (!ReadStreamString(stream, f)) return false;
+  LayerNames names;
+  for (size_t i = 0; i < kLayers; ++i) names[i] = b.ShortString(off::kLayerNames[i], kNameField);
+  std::array<PictureCopy, kLayers> layerCopies;
+  for (size_t i = 0; i < kLayers; ++i) {
+    if (b.U8(off::kCopyFlags + i) != 1) continue;
+    PictureCopy& copy = layerCopies[i];
+    if (!ReadStreamString(stream, copy.name) || !ReadCounted(stream, copy.bytes)) return false;
+    // The copy belongs to its layer's picture, whatever extension the stream gave it.
+    copy.name = names[i].empty() ? ChangeFileExt(copy.name, ".bmp") : names[i];
+    copy.jpeg = true;
+  }
+  std::array<std::string, kEntries> imageNames, soundNames, filters;
+  std::array<PictureCopy, kEntries> entryCopies;
+  for (size_t i = 0; i < kEntries; ++i) {
+    PictureCopy& copy = entryCopies[i];
+    if (!ReadStreamString(stream, imageNames[i]) || !ReadCounted(stream, copy.bytes)) return false;
+    if (copy.bytes.empty()) continue;
+    imageNames[i] = ChangeFileExt(imageNames[i], ".bmp");
+    copy.name = imageNames[i];
+    copy.jpeg = true;
+  }
+  for (std::string& n : soundNames)
+    if (!ReadStreamString(stream, n)) return false;
+  for (std::string& f : filters)
+    if (!ReadStreamString(stream, f)) return false;
+  TImageAnimation::PlayState play;
+  if (!stream.ReadExact(play.shown.data(), play.shown.size())) return false;
+
+  // The pictures, entries and sounds, through the object's own copies.
+  const bool current = b.U8(off::kVersion) >= 2;
+  DefaultFilters = std::move(defaults);
+  layerCopies_ = std::move(layerCopies);
+  imageNames_ = imageNames;
+  entryCopies_ = std::move(entryCopies);
+  soundNames_ = soundNames;
+  filters_ = std::move(filters);
+  LoadImages(names, true, true);
+  for (int i = 0; i < kEntries; ++i)
+    if (!imageNames[static_cast<size_t>(i)].empty()) LoadImageEntry(i, imageNames[static_cast<size_t>(i)], true);
+  for (int i = 0; i < kEntries; ++i)
+    if (!soundNames[static_cast<size_t>(i)].empty()) LoadSoundEntry(i, soundNames[static_cast<size_t>(i)], true);
+  ApplyImageFilters();
+  SetVolume(b.I32(off::kVolume));
+  const int32_t storedType = b.I32(off::kVolumeType);
+  SetVolumeType(storedType == 0 ? 2 : static_cast<int32_t>(static_cast<uint32_t>(storedType) - 1));
+  SetSoundChannel(b.I32(off::kStreamChannel));
+  SetEffectChannel(b.I32(off::kEffectChannel));
+  SetSpeed(b.I32(off::kSpeed));
+
+  // The animation's playback as it was.
+  currentMotion_ = b.I32(off::kMotion);
+  for (size_t i = 0; i < kLayerBytes; ++i) {
+    play.times[i] = static_cast<float>(b.I32(off::kLayerTimes + 4 * i));
+    play.delays[i] = static_cast<float>(b.I32(off::kLayerDelays + 4 * i));
+  }
+  for (size_t i = 0; i < 32; ++i) {
+    play.guards[i] = current ? b.U8(off::kGuards + i) : 0;
+    play.targets[i] = current ? b.U8(off::kTargets + i) : 255;
+  }
+  play.carry = static_cast<float>(b.I32(off::kCarry));
+  if (animation_) {
+    animation_->SetSpeed(static_cast<float>(StoredOrDefault(b.I32(off::kPercentage), 100)) / 100.0f);
+    animation_->RestorePlayState(currentMotion_, play);
+  }
+  for (size_t i = 0; i < 4; ++i) hitRect_[i] = IntAt(b, off::kHitRect, i);
+
+  // The rest of the block as it was saved.
+  visible_ = b.U8(off::kVisible) != 0;
+  active_ = b.U8(off::kActive) != 0;
+  for (size_t i = 0; i < 3; ++i) {
+    position_[i] = IntAt(b, off::kPosition, i);
+    moveStart_[i] = IntAt(b, off::kMoveStart, i);
+    moveTarget_[i] = IntAt(b, off::kMoveTarget, i);
+    scaleX_[i] = StoredOrDefault(IntAt(b, off::kScaleX, i), 2000);
+    scaleY_[i] = StoredOrDefault(IntAt(b, off::kScaleY, i), 2000);
+    depth_[i] = IntAt(b, off::kDepth, i);
+  }
+  alpha_ = b.I32(off::kAlpha);
+  mouseX_ = IntAt(b, off::kMousePoint, 0);
+  mouseY_ = IntAt(b, off::kMousePoint, 1);
+  for (size_t i = 0; i < 4; ++i) displayRect_[i] = IntAt(b, off::kDisplayRect, i);
+  moveLeft_ = IntAt(b, off::kMoveTime, 0);
+  moveDuration_ = IntAt(b, off::kMoveTime, 1);
+  fadeStart_ = IntAt(b, off::kFade, 0);
+  fadeTarget_ = IntAt(b, off::kFade, 1);
+  fadeLeft_ = IntAt(b, off::kFade, 2);
+  fadeDuration_ = IntAt(b, off::kFade, 3);
+  moveMode_ = b.U8(off::kMoveMode);
+  moveStrength_ = std::clamp(StoredOrDefault(b.I32(off::kStrength), 100), 0, 200);
+  for (size_t i = 0; i < 4; ++i) {
+    UserInts[i] = b.I32(off::kUserInts + 4 * i);
+    UserStrs[i] = b.ShortString(off::kUserStrs + kUserStrField * i, kUserStrField);
+  }
+  anchorX_ = IntAt(b, off::kAnchor, 0);
+  anchorY_ = IntAt(b, off::kAnchor, 1);
+  MouseMask = b.U32(off::kMouseMask);
+  OutputMask = b.U32(off::kOutputMask);
+  selectX_ = IntAt(b, off::kSelectPoint, 0);
+  selectY_ = IntAt(b, off::kSelectPoint, 1);
+  lastReportedMotion_ = b.I32(off::kLastMotion);
+  Paused = b.U8(off::kPaused) != 0;
+  SetSoundSync(b.U8(off::kSoundSync) != 0, b.I32(off::kSyncOffset), b.I32(off::kSyncLoop));
+  BlendMode = b.I32(off::kBlend);
+  DrawFilter = b.U8(off::kFilter);
+  PixelSnap = b.U8(off::kPixelSnap);
+  RecomputeMove();
+  BuildLocalMatrix();
+  RememberState();
+  return true;
 }
 
 }  // namespace kel

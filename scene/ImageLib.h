@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ class TImageLib {
   // The state names, by slot.
   static const std::array<std::string_view, kStates> kStateNames;
   enum State { kEnable, kDisable, kOnMouse, kOffMouse, kOnMouseDown, kOnClick };
+  // The left button's bit in the input's modifier mask, which mouse events carry.
+  static constexpr uint32_t kLeftButtonHeld = 8;
 
   using LayerNames = std::array<std::string, kLayers>;
 
@@ -58,8 +61,16 @@ class TImageLib {
   virtual void Disable();
   virtual void RememberState();
   virtual void RestoreState();
-  virtual bool SaveToStream(Stream&) { return true; }
-  virtual bool LoadFromStream(Stream&) { return true; }
+  // The saved state: the state block, then the object's strings and pictures. A class
+  // that adds state overrides both, calls the base first and puts its own blocks after
+  // it, so a stream holds the base's part, then each descendant's, in class order. Load
+  // reads its whole part before it changes anything: false (the object as it was) for a
+  // stream that ends early or holds a count past its end.
+  virtual bool SaveToStream(Stream& stream);
+  virtual bool LoadFromStream(Stream& stream);
+  // The state block's size and the format version written.
+  static constexpr size_t kStateBlockSize = 4776;
+  static constexpr uint8_t kStreamVersion = 2;
 
   virtual void Draw(TARGB8888CellDraw* target, uint32_t layerMask) { Draw(target, layerMask, 0, 0, 1, 1, 0); }
 
@@ -111,8 +122,9 @@ class TImageLib {
   uint8_t DrawFilter = 0;
   uint8_t PixelSnap = 1;
   bool Paused = false;
-  // Kept for the scripts: user values, the byte that makes the object hide what lies
-  // below it from input, the tab-order number, and two bytes only stored and answered.
+  // Kept for the scripts: user values (the four system-function slots of a saved state),
+  // the byte that makes the object hide what lies below it from input, the tab-order
+  // number, and two bytes only stored and answered. The last four are not saved.
   std::array<int32_t, 4> UserInts{};
   std::array<std::string, 4> UserStrs;
   uint8_t BlocksBelow = 0;
@@ -148,6 +160,8 @@ class TImageLib {
   int SoundSyncLoop() const { return syncLoop_; }
 
   bool HitTest(uint32_t eventBit, int x, int y) const;
+  // When set, answers the hit test in place of the animation (after the mouse mask).
+  std::function<bool(uint32_t eventBit, int x, int y)> OnHitTest;
   const Matrix4& LocalMatrix() const { return local_; }
   TImageAnimation* Animation() const { return animation_.get(); }
 
@@ -157,24 +171,39 @@ class TImageLib {
 
  protected:
   bool NamesOnly() const;
+  // The point the last mouse event or click gave.
+  int MousePointX() const { return mouseX_; }
+  int MousePointY() const { return mouseY_; }
+  void SetMousePoint(int x, int y) { mouseX_ = x, mouseY_ = y; }
 
  private:
+  // A private copy of an engine-made ("$$$") picture, under the name it was loaded by; a
+  // copy that came from a saved game holds JPEG bytes whatever its name says.
+  struct PictureCopy {
+    std::string name;
+    std::string bytes;
+    bool jpeg = false;
+  };
+  static bool HasCopy(const PictureCopy& copy, std::string_view name);
+  // The copy as JPEG of quality 90 (as it is when it came from a save); empty when its
+  // picture cannot be decoded.
+  static std::string CopyAsJpeg(const PictureCopy& copy);
+
   void ClearPictures(bool keepEntries);
   void RecomputeMove();
   void BuildLocalMatrix();
   // The picture's bytes; none (and the cache entry locked) when it is decoded already.
-  bool FetchPicture(std::string_view name, const std::string& copyName, const std::string& copy, bool keep,
-                    std::string& bytes);
-  std::string LoaderName(std::string_view name);
+  bool FetchPicture(std::string_view name, const PictureCopy& copy, bool keep, std::string& bytes, bool& jpeg);
+  std::string LoaderName(std::string_view name, bool jpeg);
 
   TSound* sound_;
   std::unique_ptr<TImageAnimation> animation_;
   ImageFiles files_;
 
   LayerNames layerNames_;
-  LayerNames copyNames_;
-  LayerNames copies_;
-  std::array<std::string, kEntries> imageNames_, imageCopies_, soundNames_, filters_;
+  std::array<PictureCopy, kLayers> layerCopies_;
+  std::array<std::string, kEntries> imageNames_, soundNames_, filters_;
+  std::array<PictureCopy, kEntries> entryCopies_;
   std::array<int, kStates> stateMotions_{};
   std::string rememberedState_;
   bool rememberedActive_ = false;

@@ -5,6 +5,8 @@
 #include "foundation/CaseFold.h"
 #include "foundation/StreamString.h"
 #include "foundation/TextToInteger.h"
+#include "scene/ImageAnimation.h"
+#include "scene/Input.h"
 #include "sound/Sound.h"
 
 namespace kel {
@@ -46,6 +48,15 @@ std::unique_ptr<TKelObjectDataCustom> MakeScriptObject(std::string_view keyword,
         return std::make_unique<TKelObjectDataImage>(
             name, c.typeCode, c.drawCategory,
             parts.makeImage ? parts.makeImage() : std::make_unique<TImageLib>(parts.sound));
+      case 9: {
+        ImageFiles files{parts.resolveDataName, parts.readDataFile};
+        auto makePart = [&parts, &files] {
+          return std::make_unique<TLockImage>(parts.sound, parts.makeAnimation ? parts.makeAnimation() : nullptr,
+                                              files);
+        };
+        return std::make_unique<TKelObjectDataScrollBar>(name, parts.input,
+                                                         std::make_unique<TImageScrollBar>(makePart));
+      }
       default: return std::make_unique<TKelObjectDataCustom>(name, c.typeCode, c.drawCategory);
     }
   }
@@ -146,15 +157,9 @@ void TKelObjectDataImage::GetInfo(std::string& text) {
   text += "motion(" + std::to_string(i.GetMotionIndex()) + ":" + i.GetMotionName() + ")";
 }
 
-bool TKelObjectDataImage::SaveToStream(Stream& stream) {
-  image_->SaveToStream(stream);
-  return true;
-}
+bool TKelObjectDataImage::SaveToStream(Stream& stream) { return image_->SaveToStream(stream); }
 
-bool TKelObjectDataImage::LoadFromStream(Stream& stream) {
-  image_->LoadFromStream(stream);
-  return true;
-}
+bool TKelObjectDataImage::LoadFromStream(Stream& stream) { return image_->LoadFromStream(stream); }
 
 void TKelObjectDataImage::Update(TARGB8888CellDraw* target, uint32_t eventMask, int elapsed) {
   image_->Update(target, eventMask, elapsed);
@@ -224,6 +229,38 @@ bool TKelObjectDataTheora::SwapPayload(TKelObjectDataCustom& other) {
   if (!theora) return false;
   movie_.swap(theora->movie_);
   return true;
+}
+
+TKelObjectDataScrollBar::TKelObjectDataScrollBar(std::string_view name, TInput* input,
+                                                 std::unique_ptr<TImageScrollBar> bar)
+    : TKelObjectDataCustom(name, 9, 3), input_(input), bar_(std::move(bar)) {}
+
+void TKelObjectDataScrollBar::Reset() {
+  TKelObjectDataCustom::Reset();
+  bar_->Reset();
+}
+
+void TKelObjectDataScrollBar::GetInfo(std::string& text) {
+  const TImageScrollBar& b = *bar_;
+  text = b.GetEnabled() ? "show(1) " : "show(0) ";
+  text += "file(" + b.ThumbName() + "," + b.TrackName() + "," + b.FillName() + ")";
+  text += "pos(" + std::to_string(b.X()) + "," + std::to_string(b.Y()) + "," + std::to_string(b.Z()) + ")";
+  text += "alp(" + std::to_string(b.Alpha()) + ")";
+  text += "val(" + std::to_string(b.Value()) + "/" + std::to_string(b.Max()) + ")";
+}
+
+void TKelObjectDataScrollBar::Update(TARGB8888CellDraw* target, uint32_t eventMask, int elapsed) {
+  bar_->Update(target, eventMask, elapsed);
+}
+
+void TKelObjectDataScrollBar::Draw(TARGB8888CellDraw* target, uint32_t layerMask) {
+  bar_->Draw(target, layerMask, -offsetX_, -offsetY_, scaleX_, scaleY_, angle_);
+}
+
+// The bar drags by the input's own left button, whatever flags the event carries.
+void TKelObjectDataScrollBar::MouseEvent(uint32_t eventMask, uint32_t buttons, int x, int y) {
+  const bool held = input_ ? input_->GetKeyState(TInput::kLeftButtonQuery) : (buttons & TImageLib::kLeftButtonHeld) != 0;
+  bar_->MouseEvent(eventMask, held ? TImageLib::kLeftButtonHeld : 0, x, y);
 }
 
 int SoundChannelFromName(std::string_view name) {

@@ -15,10 +15,13 @@
 #include "foundation/FileIOLib.h"
 #include "animation/KelTheoraMovie.h"
 #include "scene/ImageLib.h"
+#include "scene/ImageScrollBar.h"
 #include "scene/ScriptObject.h"
 
 namespace kel {
 
+class TImageAnimation;
+class TInput;
 class TSound;
 
 struct ScriptObjectClass {
@@ -36,6 +39,10 @@ struct ScriptObjectParts {
   std::function<std::unique_ptr<TImageLib>()> makeImage;
   // Makes the movie of a "theora" object; without it the object holds one that finds no file.
   std::function<std::unique_ptr<TKelTheoraMovie>()> makeTheora;
+  // Makes the animation of the other display objects (scroll-bar parts); none: they show
+  // nothing.
+  std::function<std::unique_ptr<TImageAnimation>()> makeAnimation;
+  TInput* input = nullptr;
   DataFileReader readDataFile;
   DataNameResolver resolveDataName;
 };
@@ -111,6 +118,27 @@ class TKelObjectDataTheora : public TKelObjectDataCustom {
 
  private:
   std::unique_ptr<TKelTheoraMovie> movie_;
+};
+
+// "bar": a scroll bar, told by the input whether the left button is held.
+class TKelObjectDataScrollBar : public TKelObjectDataCustom {
+ public:
+  TKelObjectDataScrollBar(std::string_view name, TInput* input, std::unique_ptr<TImageScrollBar> bar);
+  TImageScrollBar& ScrollBar() { return *bar_; }
+  void Reset() override;
+  void GetInfo(std::string& text) override;
+  void Update(TARGB8888CellDraw* target, uint32_t eventMask, int elapsed) override;
+  void Draw(TARGB8888CellDraw* target, uint32_t layerMask) override;
+  void MouseEvent(uint32_t eventMask, uint32_t buttons, int x, int y) override;
+  void RestoreState() override { bar_->RestoreState(); }
+  void RememberState() override { bar_->RememberState(); }
+  int GetPriority() const override { return bar_->Z(); }
+  bool HitTest(uint32_t eventMask, int x, int y) override { return bar_->HitTest(eventMask, x, y); }
+  bool BlocksBelow() const override { return bar_->BlocksBelow != 0; }
+
+ private:
+  TInput* input_;
+  std::unique_ptr<TImageScrollBar> bar_;
 };
 
 // "snd" and "dsnd": a channel of the sound system, numbered by the name's field after

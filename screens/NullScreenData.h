@@ -5,13 +5,6 @@
 
 namespace kel {
 
-class NullLogData : public TKelLogData {
- public:
-  void Clear() override {}
-  bool SaveToStream(Stream&) override { return true; }
-  bool LoadFromStream(Stream&) override { return true; }
-};
-
 class NullStackSaveData : public TKelStackSaveData {
  public:
   void Clear() override {}

@@ -1,21 +1,13 @@
 #pragma once
-// The screen-side data a script context holds: the back-log ring, the named save
-// snapshots and the text-input dialog. The script context only stores them and hands
-// them to the game state.
+// The screen-side data a script context holds: the named save snapshots and the
+// text-input dialog. The script context only stores them and hands them to the game
+// state. The back-log ring is the scene's (scene/KelLogData.h).
 
 #include <string_view>
 
 #include "foundation/Stream.h"
 
 namespace kel {
-
-class TKelLogData {
- public:
-  virtual ~TKelLogData() = default;
-  virtual void Clear() = 0;
-  virtual bool SaveToStream(Stream& stream) = 0;
-  virtual bool LoadFromStream(Stream& stream) = 0;
-};
 
 class TKelStackSaveData {
  public:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/EngineHost.h"
 
@@ -33,6 +34,9 @@ class EngineDisplay {
   // window is active and skipped while it is not.
   virtual PresentResult Present(TKelGraphic& graphic, int x, int y, int width, int height, bool forceFull,
                                 bool interlaced, bool engineScreen, bool activeForm, uint32_t windowColour) = 0;
+  // Writes the lines over the picture the display shows (display pixels, not game ones), in
+  // the face at the halt screens' height and colours, and shows the result.
+  virtual void DrawHaltText(const std::vector<HaltTextLine>& lines, std::string_view fontName) = 0;
 };
 
 }  // namespace kel

@@ -17,6 +17,10 @@ struct HaltTextLine {
   int x = 0, y = 0;
   std::string text;  // CP932
 };
+// The halt screens' font height and colours (0x02BBGGRR): light yellow on black.
+inline constexpr int kHaltTextHeight = 12;
+inline constexpr uint32_t kHaltTextColour = 0x0288FFFF;
+inline constexpr uint32_t kHaltTextBrush = 0x02000000;
 
 enum class PresentResult {
   Presented,

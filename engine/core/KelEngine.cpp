@@ -3,6 +3,7 @@
 #include "engine/bindings/BRegExp.h"
 #include "engine/bindings/DllSystemInfo.h"
 #include "engine/bindings/ScriptReplaceDLL.h"
+#include "engine/core/ExitDialog.h"
 #include "engine/core/KelSystem.h"
 #include "engine/interpreter/KelReader.h"
 #include "engine/interpreter/KelScript.h"
@@ -137,9 +138,9 @@ bool KelEngine::StartUp() {
   if (d_.display && !d_.display->Open(displayWidth_, displayHeight_))
     return Fail(dialogs_.MessageText("DirectDrawERROR"), dialogs_.TableText("OK"));
   displayReady_ = true;
-  // 12. Sound: without a device the game still plays, silently.
-  if (d_.openSound && !d_.openSound())
-    AppendErrorLogLine("[ERROR]Sound:the audio device could not be opened; playing without sound");
+  // 12. Sound: without a device every sound call does nothing and the game plays on, silently;
+  // the program that chose the device tells the user.
+  if (d_.openSound) d_.openSound();
   if (d_.makeSound) d_.sound = d_.makeSound();
   // 14. Engine core.
   auto system = std::make_unique<TKelSystem>();
@@ -214,11 +215,12 @@ bool KelEngine::CloseQuery(bool byEngine) {
 }
 
 bool KelEngine::ConfirmAppClose() {
-  const int32_t answer = dialogs_.AskYesNoCancel("", "APPCLOSE_Text", "APPCLOSE_Exit", "APPCLOSE_Reset",
-                                                 "APPCLOSE_Cancel");
+  const int32_t answer =
+      ShowExitDialog(dialogs_, "", dialogs_.MessageText("APPCLOSE_Text"), dialogs_.TableText("APPCLOSE_Exit"),
+                     dialogs_.TableText("APPCLOSE_Reset"), dialogs_.TableText("APPCLOSE_Cancel"));
   bool close = false;
-  if (answer == 0) system_->Reset({}, {});
-  if (answer == 1) close = true;
+  if (answer == kExitDialogReset) system_->Reset({}, {});
+  if (answer == kExitDialogExit) close = true;
   if (d_.input) d_.input->Reset();
   return close;
 }
@@ -282,8 +284,9 @@ PresentResult KelEngine::Present(TKelGraphic& graphic, int x, int y, int width, 
   return d_.display->Present(graphic, x, y, width, height, forceFull, interlaced, engineScreen, active_, windowColor_);
 }
 
-// The halt texts stay with the engine core (HaltText) until the form can draw text.
-void KelEngine::DrawHaltText(const std::vector<HaltTextLine>&, std::string_view) {}
+void KelEngine::DrawHaltText(const std::vector<HaltTextLine>& lines, std::string_view fontName) {
+  if (d_.display && displayReady_) d_.display->DrawHaltText(lines, fontName);
+}
 
 bool KelEngine::WriteSystemData() { return system_ && system_->GameThread().WriteSystemData("SystemData.dat"); }
 

@@ -15,10 +15,12 @@
 #include "foundation/SystemData.h"
 #include "foundation/TextRoutines.h"
 #include "foundation/TextToInteger.h"
+#include "graphics/ARGB8888CellDraw.h"
 #include "graphics/FontSettings.h"
 #include "graphics/KelGraphic.h"
 #include "platform/GameFileSystem.h"
 #include "scene/Input.h"
+#include "scene/KelLogData.h"
 #include "screens/SaveFile.h"
 #include "screens/ScreenData.h"
 #include "sound/Sound.h"
@@ -215,6 +217,7 @@ void TKelSystem::ApplyConfig() {
   SetChecksumCheck(config.CRCCheck == 1);
   s_.input->SetRepeatThreshold(std::max(config.KeyCallbackTime, 50));
   s_.input->SetCursorHideTime(config.MouseHideTime);
+  SetIntegerCoordinateDrawing(config.GraphicIntegerMode == 1);
 }
 
 void TKelSystem::ApplyFontSettings() {

@@ -52,6 +52,9 @@ class MessageDialogs {
   int32_t AskYesNoCancel(std::string_view caption, std::string_view messageKey, std::string_view yesKey,
                          std::string_view noKey, std::string_view cancelKey);
 
+  // The device the boxes go to, for the dialogs built beside these (the exit question).
+  platform::MessageBoxes& Device() { return device_; }
+
   // Form filling, exposed for the boxes drawn by other dialogs.
   std::string FormCaption(std::string_view caption) const;
   static std::string FormMessage(std::string_view message);

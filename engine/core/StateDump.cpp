@@ -1,5 +1,6 @@
 #include "engine/core/StateDump.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/interpreter/KelCalculation.h"
@@ -7,52 +8,14 @@
 #include "engine/interpreter/KelScript.h"
 #include "engine/interpreter/ScriptThread.h"
 #include "foundation/ErrorLog.h"
+#include "foundation/TextRoutines.h"
 #include "platform/Cp932.h"
 
 namespace kel {
 
 namespace {
 
-const char* KindName(uint8_t kind) {
-  switch (kind) {
-    case kValueInt:
-      return "int";
-    case kValueString:
-      return "str";
-    case kValueObject:
-      return "obj";
-    default:
-      return "none";
-  }
-}
-
-void DumpTable(std::string& out, const TValue& table) {
-  out += "[";
-  for (int v = 0; v < table.Count(); ++v) {
-    const TValueData& data = table.Variable(v);
-    const TValueArrayCustom& array = *data.Array;
-    out += v ? ",\n    " : "\n    ";
-    out += "{\"name\":" + JsonString(array.Name) + ",\"type\":" + JsonString(array.TypeName) + ",\"kind\":\"" +
-           KindName(array.Kind) + "\",\"key\":" + std::to_string(static_cast<int16_t>(data.Key)) +
-           ",\"flags\":" + std::to_string(data.Flags) + ",\"dims\":[" + std::to_string(array.Dim3) + "," +
-           std::to_string(array.Dim2) + "," + std::to_string(array.Dim1) + "," + std::to_string(array.Dim0) +
-           "],\"values\":[";
-    for (int32_t i = 0; i < array.Count; ++i) {
-      TReturnValue value;
-      array.GetElement(i, value);
-      if (i) out += ",";
-      out += array.Kind == kValueInt ? std::to_string(value.Int) : JsonString(value.Text);
-    }
-    out += "]}";
-  }
-  out += table.Count() ? "\n  ]" : "]";
-}
-
-}  // namespace
-
-std::string JsonString(std::string_view cp932) {
-  const std::string utf8 = platform::Cp932ToUtf8(cp932);
-  std::string out = "\"";
+void AppendEscaped(std::string& out, std::string_view utf8) {
   for (unsigned char c : utf8) {
     switch (c) {
       case '"':
@@ -80,8 +43,75 @@ std::string JsonString(std::string_view cp932) {
         }
     }
   }
-  return out + "\"";
 }
+
+const char* KindName(uint8_t kind) {
+  switch (kind) {
+    case kValueInt:
+      return "int";
+    case kValueString:
+      return "str";
+    case kValueObject:
+      return "obj";
+    default:
+      return "none";
+  }
+}
+
+void DumpTable(std::string& out, const TValue& table) {
+  out += "[";
+  for (int v = 0; v < table.Count(); ++v) {
+    const TValueData& data = table.Variable(v);
+    const TValueArrayCustom& array = *data.Array;
+    out += v ? ",\n    " : "\n    ";
+    out += "{\"name\":" + JsonString(array.Name) + ",\"type\":" + JsonString(array.TypeName) + ",\"kind\":\"" +
+           KindName(array.Kind) + "\",\"key\":" + std::to_string(static_cast<int16_t>(data.Key)) +
+           ",\"flags\":" + std::to_string(data.Flags) + ",\"dims\":[" + std::to_string(array.Dim3) + "," +
+           std::to_string(array.Dim2) + "," + std::to_string(array.Dim1) + "," + std::to_string(array.Dim0) +
+           "],\"values\":[";
+    // Texts are read in place: a variable can hold hundreds of megabytes.
+    const std::vector<std::string>* texts = nullptr;
+    if (const auto* strings = dynamic_cast<const TValueArrayString*>(&array)) texts = &strings->Elements;
+    if (const auto* objects = dynamic_cast<const TValueArrayObject*>(&array)) texts = &objects->Elements;
+    for (int32_t i = 0; i < array.Count; ++i) {
+      if (i) out += ",";
+      if (texts && static_cast<size_t>(i) < texts->size()) {
+        AppendJsonString(out, (*texts)[static_cast<size_t>(i)]);
+        continue;
+      }
+      TReturnValue value;
+      array.GetElement(i, value);
+      out += array.Kind == kValueInt ? std::to_string(value.Int) : JsonString(value.Text);
+    }
+    out += "]}";
+  }
+  out += table.Count() ? "\n  ]" : "]";
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view cp932) {
+  std::string out;
+  AppendJsonString(out, cp932);
+  return out;
+}
+
+void AppendJsonString(std::string& out, std::string_view cp932) {
+  out += '"';
+  // Converted a piece at a time, cut between characters, so that a long text costs no
+  // whole converted copy besides the document.
+  constexpr size_t kPiece = 64 << 10;
+  for (size_t at = 0; at < cp932.size();) {
+    size_t end = std::min(at + kPiece, cp932.size());
+    size_t cut = at;
+    while (cut < end) cut += IsSJISLeadByte(cp932[cut]) ? 2 : 1;
+    end = std::min(cut, cp932.size());
+    AppendEscaped(out, platform::Cp932ToUtf8(cp932.substr(at, end - at)));
+    at = end;
+  }
+  out += '"';
+}
+
 
 std::string DumpState(const RunSummary& run, const std::vector<TKelScript*>& threads,
                       const std::vector<platform::MessageBoxRecord>& boxes) {

@@ -35,5 +35,7 @@ std::string DumpState(const RunSummary& run, const std::vector<TKelScript*>& thr
 
 // A JSON string literal of CP932 text.
 std::string JsonString(std::string_view cp932);
+// The same, appended to out.
+void AppendJsonString(std::string& out, std::string_view cp932);
 
 }  // namespace kel

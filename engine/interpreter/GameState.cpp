@@ -17,6 +17,7 @@
 #include "platform/GameFileSystem.h"
 #include "scene/Camera.h"
 #include "scene/ImageLib.h"
+#include "scene/KelLogData.h"
 #include "scene/SystemKey.h"
 #include "screens/SaveFile.h"
 #include "screens/ScreenData.h"

@@ -427,7 +427,15 @@ void TKelCalculation::Resolve(TReturnValue& value, int key) {
   if (value.Kind != kValueOperand || value.Text.empty()) return;
   if (value.Text[0] == '"') {
     value.Kind = kValueString;
-    value.Text = BracketContent(value.Text);
+    // Cut in place: a literal can be long.
+    const std::string_view content = BracketContentView(value.Text);
+    if (content.empty()) {
+      value.Text.clear();
+    } else {
+      const size_t start = static_cast<size_t>(content.data() - value.Text.data());
+      value.Text.erase(start + content.size());
+      value.Text.erase(0, start);
+    }
     value.Int = TextToInt(value.Text);
     return;
   }
@@ -681,7 +689,11 @@ TReturnValue TKelCalculation::Evaluate(std::string_view text, int key) {
     AssignedFlag = 0;
     if (!EnterNesting()) return TReturnValue::None();
     std::unique_ptr<const Compiled> unkept;
-    const Compiled* compiled = CompiledFor(text, key, unkept);
+    // A long text is cut afresh and not kept; its literals are counted before they are
+    // copied out of it.
+    const bool longText = text.size() >= ScriptMemory::kLongText;
+    const ScriptMemoryHold hold(text.size());
+    const Compiled* compiled = longText ? nullptr : CompiledFor(text, key, unkept);
     if (compiled && nesting_ + compiled->Depth <= kMaxExpressionNesting) {
       result = RunCompiled(*compiled, text, key);
     } else if (!HasOperator(text)) {

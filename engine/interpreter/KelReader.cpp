@@ -5,6 +5,7 @@
 
 #include "engine/bindings/BRegExp.h"
 #include "engine/bindings/ScriptReplaceDLL.h"
+#include "engine/interpreter/ScriptMemory.h"
 #include "foundation/ByteReader.h"
 #include "foundation/CaseFold.h"
 #include "foundation/ErrorLog.h"
@@ -237,6 +238,8 @@ bool TKelReader::LoadOne(LoadContext& context, std::string_view fileName) {
     pos = end;
     if (pos < text.size()) pos += (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
 
+    // Stripping only removes: room for the line keeps a long one from doubling the buffer.
+    if (stripped.capacity() < line.size()) stripped.reserve(line.size());
     StripComments(line, inComment, stripped);
     std::string_view t = TrimControl(stripped);
     if (t.size() >= 4 && StartsWith(t, "@@@") && t[3] != '!') {
@@ -429,8 +432,12 @@ bool TKelReader::GotoLine(int32_t index, int32_t offset) {
   }
   Line = index;
   Offset = offset;
-  // Assigned in place: the line buffer is reused from line to line.
-  CurrentText.assign(LineText(index));
+  // Assigned in place: the line buffer is reused from line to line, but not kept at the
+  // size of a long line once a short one follows.
+  const std::string_view text = LineText(index);
+  if (CurrentText.capacity() >= ScriptMemory::kLongText && text.size() < CurrentText.capacity() / 2)
+    std::string().swap(CurrentText);
+  CurrentText.assign(text);
   if (rewrite) {
     CurrentText = ApplyReplaceRules(ApplyLineReplaceLibrary(std::move(CurrentText)));
     if (CurrentText.empty()) CurrentText = EmptyLinePrefix;

@@ -6,6 +6,7 @@
 #include "engine/interpreter/KelReader.h"
 #include "engine/interpreter/LabelLog.h"
 #include "engine/interpreter/ParamSplit.h"
+#include "engine/interpreter/ScriptMemory.h"
 #include "engine/interpreter/ScriptMessages.h"
 #include "engine/interpreter/ScriptSettings.h"
 #include "engine/interpreter/ScriptThread.h"
@@ -49,9 +50,11 @@ bool TKelScript::ExecCommand(std::string_view line) {
   const std::string_view trimmed = line.substr(b, e - b);
   if (trimmed.empty() || (trimmed[0] != '\\' && trimmed[0] != '@')) return false;
 
+  // A long line's split and the copies its handler makes count as script data.
+  const ScriptMemoryHold hold(trimmed.size());
   if (paramLists_.size() <= execDepth_) paramLists_.emplace_back();
   ScriptParams& ownList = paramLists_[execDepth_];
-  SplitLine* split = SplitCommandLine(trimmed);
+  SplitLine* split = trimmed.size() < ScriptMemory::kLongText ? SplitCommandLine(trimmed) : nullptr;
   uint32_t code;
   ScriptParams* list = &ownList;
   if (!split) {
@@ -84,6 +87,8 @@ bool TKelScript::ExecCommand(std::string_view line) {
   if (!ControlFlowCommand(code, params) && !JumpCommand(code, params) && !LabelLine(params[0]) &&
       !GeneralCommand(code, params))
     ObjectCommands(owner, code, params, line);
+  // A long line's parameters are not kept for the next line at this depth to reuse.
+  if (trimmed.size() >= ScriptMemory::kLongText) ScriptParams().swap(ownList);
   if (ErrorFlag()) ReportScriptError();
   return false;
 }

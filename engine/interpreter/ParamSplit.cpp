@@ -47,7 +47,9 @@ std::vector<std::string> SplitParams(std::string_view text, char separator, size
   return items;
 }
 
-std::string BracketContent(std::string_view text) {
+std::string BracketContent(std::string_view text) { return std::string(BracketContentView(text)); }
+
+std::string_view BracketContentView(std::string_view text) {
   bool quoted = false;
   int depth = 0;
   size_t start = std::string_view::npos;
@@ -64,7 +66,7 @@ std::string BracketContent(std::string_view text) {
         start = i + 1;
         closer = '"';
       } else if (!quoted && closer == '"' && depth == 0) {
-        return std::string(text.substr(start, i - start));
+        return text.substr(start, i - start);
       }
       continue;
     }
@@ -78,7 +80,7 @@ std::string BracketContent(std::string_view text) {
       }
     } else if (c == ']' || c == ')') {
       if (start != std::string_view::npos && depth == 0 && c == closer) {
-        return std::string(text.substr(start, i - start));
+        return text.substr(start, i - start);
       }
       --depth;
     }

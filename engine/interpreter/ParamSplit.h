@@ -19,6 +19,8 @@ std::vector<std::string> SplitParams(std::string_view text, char separator, size
 // The text strictly inside the first double-quote, "[" or "(" pair (nesting and quotes
 // respected); empty when the closer never comes.
 std::string BracketContent(std::string_view text);
+// The same, as a view into text.
+std::string_view BracketContentView(std::string_view text);
 
 // The text before the first double quote, "[" or "(" (or "{" with oldStringWords); all but
 // the last character when none occurs.

@@ -39,6 +39,30 @@ class ScriptMemory {
   static void Give(uint64_t bytes);
   // Throws ScriptMemoryError when a string of this length is over the cap.
   static void CheckTextLength(uint64_t length);
+
+  // A line or expression at least this long is worked on without the kept splits and
+  // programs, and its working copies are counted against the budget while it runs.
+  static constexpr size_t kLongText = size_t{64} << 10;
+};
+
+// Bytes taken from the budget for as long as it lives (the working copies of one long
+// line); nothing for shorter texts. Throws ScriptMemoryError, nothing taken, when they do
+// not fit.
+class ScriptMemoryHold {
+ public:
+  explicit ScriptMemoryHold(size_t textLength) {
+    if (textLength < ScriptMemory::kLongText) return;
+    ScriptMemory::Take(textLength);
+    bytes_ = textLength;
+  }
+  ~ScriptMemoryHold() {
+    if (bytes_) ScriptMemory::Give(bytes_);
+  }
+  ScriptMemoryHold(const ScriptMemoryHold&) = delete;
+  ScriptMemoryHold& operator=(const ScriptMemoryHold&) = delete;
+
+ private:
+  uint64_t bytes_ = 0;
 };
 
 }  // namespace kel

@@ -24,6 +24,7 @@ class TKelStackSaveData;
 class TLabelLog;
 class TKelGraphic;
 class TImageLib;
+class TImageAnimation;
 class TCamera;
 class TKelSystemKey;
 class TKelTextDialog;
@@ -39,6 +40,9 @@ class ScriptPartsFactory {
   virtual ~ScriptPartsFactory() = default;
   virtual std::unique_ptr<TKelGraphic> MakeGraphic(TSound* sound) = 0;
   virtual std::unique_ptr<TImageLib> MakeImage(TSound* sound) = 0;
+  // The animation a display object of the scene shows; none (the null maker's): the
+  // object shows nothing.
+  virtual std::unique_ptr<TImageAnimation> MakeAnimation(TSound* sound);
   virtual std::unique_ptr<TCamera> MakeCamera() = 0;
   virtual std::unique_ptr<TKelSystemKey> MakeSystemKey(TInput& input) = 0;
   virtual std::unique_ptr<TKelTextDialog> MakeTextDialog() = 0;

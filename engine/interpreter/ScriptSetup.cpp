@@ -25,6 +25,7 @@
 #include "platform/Clock.h"
 #include "platform/GameFileSystem.h"
 #include "scene/Camera.h"
+#include "scene/ImageAnimation.h"
 #include "scene/Input.h"
 #include "scene/KelObjectManager.h"
 #include "scene/NullScene.h"
@@ -37,6 +38,7 @@ namespace kel {
 
 std::unique_ptr<TKelGraphic> NullPartsFactory::MakeGraphic(TSound*) { return std::make_unique<NullGraphic>(); }
 std::unique_ptr<TImageLib> NullPartsFactory::MakeImage(TSound*) { return std::make_unique<NullImageLib>(); }
+std::unique_ptr<TImageAnimation> ScriptPartsFactory::MakeAnimation(TSound*) { return nullptr; }
 std::unique_ptr<TCamera> NullPartsFactory::MakeCamera() { return std::make_unique<TCamera>(); }
 std::unique_ptr<TKelSystemKey> NullPartsFactory::MakeSystemKey(TInput& input) {
   return std::make_unique<TKelSystemKey>(input);
@@ -196,7 +198,9 @@ std::unique_ptr<TKelObjectDataCustom> TKelScript::CreateObject(std::string_view 
   if (services_ && services_->parts) {
     parts.makeImage = [this] { return services_->parts->MakeImage(sound_); };
     parts.makeTheora = [this] { return services_->parts->MakeTheoraMovie(sound_, this); };
+    parts.makeAnimation = [this] { return services_->parts->MakeAnimation(sound_); };
   }
+  parts.input = input_;
   if (services_) {
     parts.readDataFile = services_->openDataFile;
     parts.resolveDataName = services_->resolveDataName;

@@ -242,8 +242,8 @@ bool TValue::GetValue(int index, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
   return true;
 }
 
-bool TValue::SetValue(int index, int32_t i0, int32_t i1, int32_t i2, int32_t i3, TReturnValue value, bool force,
-                      std::string_view nameAsked) {
+bool TValue::SetValue(int index, int32_t i0, int32_t i1, int32_t i2, int32_t i3, const TReturnValue& value,
+                      bool force, std::string_view nameAsked) {
   TValueData* found = At(index);
   if (!found) {
     ReportError(std::string(kUndeclared) + std::string(nameAsked));
@@ -254,8 +254,18 @@ bool TValue::SetValue(int index, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
     ReportError(std::string(kWriteLocked) + data.Name());
     return false;
   }
-  value.Kind = data.Kind();
-  if (!data.Array->SetElement(data.Array->Position(i0, i1, i2, i3), value)) {
+  // The element takes the variable's kind; a value of that kind is stored without a copy
+  // of its text.
+  const int64_t position = data.Array->Position(i0, i1, i2, i3);
+  bool stored;
+  if (value.Kind == data.Kind()) {
+    stored = data.Array->SetElement(position, value);
+  } else {
+    TReturnValue converted = value;
+    converted.Kind = data.Kind();
+    stored = data.Array->SetElement(position, converted);
+  }
+  if (!stored) {
     ReportError(std::string(kWriteOutOfRange) + data.Name());
     return false;
   }

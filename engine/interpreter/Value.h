@@ -71,7 +71,7 @@ class TValue {
                 bool force) const;
   // Writes one element as the variable's own kind (Int of an integer variable, Text
   // otherwise). nameAsked names an undeclared variable (index -1) in its message.
-  bool SetValue(int index, int32_t i0, int32_t i1, int32_t i2, int32_t i3, TReturnValue value, bool force,
+  bool SetValue(int index, int32_t i0, int32_t i1, int32_t i2, int32_t i3, const TReturnValue& value, bool force,
                 std::string_view nameAsked = {});
   bool SetValueByName(std::string_view name, int key, int32_t i0, int32_t i1, int32_t i2, int32_t i3,
                       const TReturnValue& value, bool force);

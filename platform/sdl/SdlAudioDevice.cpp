@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include "platform/headless/NullAudioSink.h"
-
 namespace kel::platform {
 
 SdlAudioDevice::~SdlAudioDevice() { Close(); }
@@ -50,12 +48,8 @@ void SdlAudioDevice::Callback(void* self, uint8_t* stream, int len) {
   device->Mix(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / kAudioFrameBytes);
 }
 
-std::unique_ptr<AudioDevice> OpenAudioDevice(Clock& clock) {
-  auto sdl = std::make_unique<SdlAudioDevice>();
-  if (sdl->Open()) return sdl;
-  auto sink = std::make_unique<NullAudioSink>(clock);
-  sink->Open();
-  return sink;
+std::unique_ptr<AudioDevice> OpenAudioDevice(Clock& clock, const std::function<void()>& noCard) {
+  return OpenAudioOrSilence(std::make_unique<SdlAudioDevice>(), clock, noCard);
 }
 
 }  // namespace kel::platform

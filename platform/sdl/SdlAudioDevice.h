@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/AudioDevice.h"
@@ -24,7 +25,8 @@ class SdlAudioDevice : public AudioDevice {
   bool audioInit_ = false;
 };
 
-// The SDL device when it opens, else a null sink on the clock; the result is open.
-std::unique_ptr<AudioDevice> OpenAudioDevice(Clock& clock);
+// The SDL device when it opens, else the silent null sink on the clock (and `noCard` is told);
+// the result is open.
+std::unique_ptr<AudioDevice> OpenAudioDevice(Clock& clock, const std::function<void()>& noCard = {});
 
 }  // namespace kel::platform

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -15,13 +16,15 @@
 namespace kel {
 namespace {
 
-pid_t StartPlayer(const std::filesystem::path& game, const std::filesystem::path& runtime) {
+pid_t StartPlayer(const std::filesystem::path& game, const std::filesystem::path& runtime,
+                  const char* audioDriver = "dummy", const std::filesystem::path& errors = {}) {
   std::string exe = KELPLAYER_PATH;
   pid_t pid = fork();
   if (pid == 0) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", audioDriver, 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    if (!errors.empty()) std::freopen(errors.c_str(), "w", stderr);
     execl(exe.c_str(), exe.c_str(), game.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -61,6 +64,24 @@ TEST(Kelplayer, PlaysTheDemoGameAndClosesCleanly) {
   EXPECT_EQ(WaitExit(pid, 10000), 0);
   EXPECT_TRUE(std::filesystem::is_regular_file(game.path() / "GameData" / "System" / "config.txt"));
   EXPECT_TRUE(std::filesystem::is_regular_file(game.path() / "SaveData" / "SystemData.dat"));
+}
+
+// No sound card to open: the player says so once on standard error and the game plays on,
+// silently, with nothing in its error log.
+TEST(Kelplayer, PlaysOnWithoutASoundCard) {
+  test::TempDir game, runtime;
+  std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+  pid_t pid = StartPlayer(game.path(), runtime.path(), "no-such-driver", runtime / "stderr.txt");
+  ASSERT_GT(pid, 0);
+  for (int waited = 0; waited < 10000 && !std::filesystem::exists(game.path() / "SaveData"); waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(WaitExit(pid, 300), -1) << "the player ended by itself";
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid, 10000), 0);
+  EXPECT_EQ(runtime.Read("stderr.txt"), "kelplayer: the audio device could not be opened; playing without sound\n");
+  const std::filesystem::path log = game.path() / "ERRORLOG.txt";
+  EXPECT_TRUE(!std::filesystem::exists(log) || game.Read("ERRORLOG.txt").find("[ERROR]") == std::string::npos)
+      << game.Read("ERRORLOG.txt");
 }
 
 TEST(Kelplayer, SecondCopyEndsAtOnce) {

@@ -2,8 +2,12 @@
 // ticks, checked through the state document, the exit status and the files left behind.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -286,6 +290,103 @@ TEST(DemoGame, PlaysHeadlessToItsIdleLoop) {
   EXPECT_TRUE(Has(state, "{\"name\":\"demo_total\",\"type\":\"\",\"kind\":\"int\",\"key\":0,\"flags\":255,"
                          "\"dims\":[1,1,1,1],\"values\":[55]}"))
       << state;
+}
+
+}  // namespace
+}  // namespace kel
+
+namespace kel {
+namespace {
+
+// Under the address sanitizer the resident size also holds the shadow of every block ever
+// mapped, so peaks are compared in the plain build only.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KEL_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KEL_TEST_SANITIZED 1
+#endif
+#if defined(KEL_TEST_SANITIZED)
+constexpr bool kPeaksComparable = false;
+#else
+constexpr bool kPeaksComparable = true;
+#endif
+
+// The peak resident size of one kelrun, in bytes (0 when it could not run).
+uint64_t PeakOfRun(const std::vector<std::string>& args, int& status) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // Large blocks are mapped and unmapped as they come and go (no heap kept by the C
+  // library, no quarantine of the address sanitizer), so that the resident peak is the
+  // peak of live memory.
+  std::vector<std::string> variables;
+  std::string sanitizer = "ASAN_OPTIONS=quarantine_size_mb=0";
+  for (char** e = environ; *e; ++e) {
+    const std::string_view variable(*e);
+    if (variable.starts_with("ASAN_OPTIONS=")) sanitizer = std::string(variable) + ":quarantine_size_mb=0";
+    else if (!variable.starts_with("GLIBC_TUNABLES=")) variables.emplace_back(variable);
+  }
+  variables.push_back(sanitizer);
+  variables.push_back("GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072");
+  std::vector<char*> envp;
+  for (std::string& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return 0;
+  int raw = 0;
+  rusage usage{};
+  if (wait4(pid, &raw, 0, &usage) != pid) return 0;
+  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+// A long string literal on one line costs a small multiple of its size: the script, the
+// line's working copies and the variable, nothing kept besides. Measured against the same
+// game with a short literal, so that the runner's own memory drops out.
+TEST_F(KelrunTest, ALongLiteralCostsASmallMultipleOfItsSize) {
+  constexpr size_t kLiteral = size_t{4} << 20;
+  auto run = [&](size_t length, const char* budgetMib, int& status) {
+    Pack({{"StartUp.s", "@@reset\r\n@@top\r\n\\gvar,str,s\r\n\\gvar,int,n\r\n\\cal,s=\"" +
+                            std::string(length, 'a') + "\"\r\n\\hlen,s\r\n\\cal,n=ResultInt[0],s=\"\"\r\n"}});
+    return PeakOfRun({KELRUN_PATH, game_.path().string(), "--ticks", "5", "--script-memory", budgetMib,
+                      "--dump-state", (out_ / "state.json").string()},
+                     status);
+  };
+  int status = -1;
+  const uint64_t small = run(16, "1024", status);
+  ASSERT_EQ(status, 0);
+  const uint64_t big = run(kLiteral, "1024", status);
+  ASSERT_EQ(status, 0);
+  const std::string dump = out_.Read("state.json");
+  EXPECT_TRUE(Has(dump, "\"name\":\"n\",\"type\":\"\",\"kind\":\"int\",\"key\":0,\"flags\":255,"
+                        "\"dims\":[1,1,1,1],\"values\":[" + std::to_string(kLiteral) + "]}"))
+      << dump.substr(0, 4000);
+  ASSERT_GT(small, 0u);
+  ASSERT_GT(big, small);
+  // About 6 times today (script, current line, command, parameters, value, variable); 9
+  // and more while the lines and programs of long texts were kept.
+  if (kPeaksComparable) {
+    EXPECT_LT(2 * (big - small), 15 * kLiteral) << "peak " << (big >> 20) << " MiB against " << (small >> 20);
+  }
+
+  // The line counts against the budget before it is copied: a budget smaller than the
+  // literal stops it while little more than the script is in memory.
+  const uint64_t refused = run(kLiteral, "2", status);
+  EXPECT_EQ(status, 3);
+  ASSERT_GT(refused, small);
+  EXPECT_TRUE(Has(out_.Read("state.json"), "over its memory budget of 2 MiB")) << out_.Read("state.json");
+  if (kPeaksComparable) {
+    EXPECT_LT(refused - small, 4 * kLiteral) << "peak " << (refused >> 20) << " MiB";
+  }
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ class CommandRig::Parts : public NullPartsFactory {
     files.read = h_.services.openDataFile;
     return std::make_unique<TImageLib>(sound, std::make_unique<FakeAnimation>(), std::move(files));
   }
+  std::unique_ptr<TImageAnimation> MakeAnimation(TSound*) override { return std::make_unique<FakeAnimation>(); }
 
   std::optional<std::filesystem::path> Find(std::string_view name) const {
     if (rig_.movieFolder.empty() || name.empty()) return std::nullopt;

@@ -8,6 +8,7 @@
 #include "foundation/SystemData.h"
 #include "scene/Input.h"
 #include "scene/SystemKey.h"
+#include "tests/commands/CommandRig.h"
 #include "tests/engine/ScriptHarness.h"
 
 namespace kel {
@@ -47,6 +48,9 @@ TEST(InputCommands, KeyQueries) {
       {"\\kl2,60,70", {65}},
       {"\\kl2,70,60", {}},
       {"\\kl2,262144,2147483647", {262157, 262209}},
+      // Every code up to the top: only the key numbers of each block are tried.
+      {"\\kl2,0,-1", {13, 65, 131085, 131137, 262157, 262209}},
+      {"\\kl2,4095,4096", {}},
   };
   for (const Row& row : rows) {
     r.Exec(row.line);
@@ -81,6 +85,46 @@ TEST(InputCommands, PointerWheelCursorAndWeights) {
   r.Exec("\\ms,1\\mh,0");
   r.h.Run(1);
   EXPECT_TRUE(r.h.input.CursorShown());
+}
+
+TEST(InputCommands, ClickCounterAndFocusMoves) {
+  test::CommandRig r({{"img", "a"}, {"img", "b"}, {"inp", "in"}}, {{"a.b", "x"}});
+  SystemConfig().ScreenWidth = 800;
+  SystemConfig().ScreenHeight = 600;
+  TKelScript& script = r.Script();
+  struct Click {
+    int counter;
+    const char* line;
+    int result, after;
+  };
+  const Click clicks[] = {{3, "\\sc", 1, 1}, {1, "\\?sc", 1, 1}, {0, "\\sc", 0, 0}, {-2, "\\?sc", 0, -2}};
+  for (const Click& c : clicks) {
+    script.ClickCountdown = c.counter;
+    r.Exec("in", c.line);
+    EXPECT_EQ(r.h.Int("ResultInt[0]"), c.result) << c.counter;
+    EXPECT_EQ(script.ClickCountdown, c.after) << c.counter;
+  }
+
+  r.Exec("a", "\\l,\"a.b\"\\e,1\\p,100,100,0,0\\sp,10,10\\tab,2");
+  r.Exec("b", "\\l,\"a.b\"\\e,1\\p,300,300,0,0\\sp,10,10\\tab,1");
+  r.h.input.SetMousePos(110, 110);
+  r.h.Run(10);
+  struct Move {
+    const char* direction;
+    int x, y;
+  };
+  const Move moves[] = {
+      {"\"right\"", 310, 310}, {"\"UP\"", 110, 110}, {"\"Down\"", 310, 310}, {"\"left\"", 110, 110},
+      {"\"tab\"", 110, 110},   {"\"tabnext\"", 310, 310}, {"\"TabPrev\"", 110, 110}, {"\"tab100next\"", 310, 310},
+      {"\"tab100prev\"", 110, 110}, {"\"sideways\"", 110, 110},
+  };
+  for (const Move& m : moves) {
+    r.Exec("in", std::string("\\bs,") + m.direction);
+    r.h.Run(1);
+    EXPECT_EQ(r.h.input.MouseX(), m.x) << m.direction;
+    EXPECT_EQ(r.h.input.MouseY(), m.y) << m.direction;
+  }
+  EXPECT_EQ(r.h.FirstError(), "");
 }
 
 TEST(InputCommands, SentKeysFireBindings) {

@@ -19,6 +19,7 @@
 #include "foundation/ActorAndFontLists.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/SystemData.h"
+#include "graphics/ARGB8888CellDraw.h"
 #include "graphics/ARGB8888.h"
 #include "graphics/ARGB8888Font.h"
 #include "graphics/DirectXPack.h"
@@ -29,6 +30,7 @@
 #include "scene/Input.h"
 #include "screens/SaveFile.h"
 #include "scene/SystemKey.h"
+#include "tests/engine/EngineRig.h"
 #include "tests/graphics/OfWriter.h"
 #include "tests/support/TempDir.h"
 #include "tools/ArchiveWriter.h"
@@ -36,65 +38,8 @@
 namespace kel {
 namespace {
 
+using test::EngineRig;
 using Files = std::vector<tools::ArchiveEntry>;
-
-// A game folder with one archive, and the engine over the headless devices.
-class EngineRig {
- public:
-  EngineRig(std::vector<tools::ArchiveEntry> entries, const std::string& settings) {
-    entries.push_back({"System\\etc\\Game.dat", "GameTitle=Rig\r\nScreenWidth=640\r\nScreenHeight=480\r\n" + settings});
-    std::filesystem::create_directories(dir / "GameData");
-    tools::WriteArchiveFiles(dir / "GameData" / "data0.pack", entries, {});
-  }
-  explicit EngineRig(std::vector<tools::ArchiveEntry> entries) : EngineRig(std::move(entries), std::string()) {}
-  ~EngineRig() {
-    if (engine) engine->Shutdown();
-  }
-
-  bool Start(std::string_view userSettings = {}) {
-    if (!userSettings.empty()) dir.Write("GameData/System/config.txt", userSettings);
-    InitSystemConfig();
-    SetErrorLogFolder(dir.path());
-    ClearErrorLog();
-    SetErrorFlag(false);
-    display.Window().Open(640, 480);
-    EngineDevices d;
-    d.window = &display.Window();
-    d.display = &pair;
-    d.clock = &headless.clock;
-    d.files = &files;
-    d.boxes = &boxes;
-    d.systemInfo = &info;
-    d.fonts = &fonts;
-    d.sound = sound ? sound : &headless.sound;
-    d.input = &headless.input;
-    d.parts = composing ? static_cast<NullPartsFactory*>(&headless.graphicParts) : &headless.parts;
-    d.logData = &headless.logData;
-    d.stackSave = &headless.stackSave;
-    d.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
-    d.randomSeed = 1;
-    engine = std::make_unique<KelEngine>(std::move(d));
-    return engine->StartUp();
-  }
-  void Step(int n = 1) {
-    for (int i = 0; i < n; ++i) engine->Step();
-  }
-  TKelSystem& System() { return *engine->System(); }
-  TKelScript& Game() { return System().GameThread(); }
-  std::string Label(TKelScript& script) { return script.Reader().GetCurrentLabel(); }
-
-  test::TempDir dir;
-  platform::GameFileSystem files{dir.path()};
-  HeadlessServices headless{files};
-  platform::ScriptedMessageBoxes boxes;
-  HeadlessDisplay display{headless.clock};
-  DisplayPair pair{display.DDraw()};
-  platform::FixedSystemInfo info;
-  platform::FixedFontEnumerator fonts;
-  TSound* sound = nullptr;  // else the headless null sound
-  bool composing = false;   // the real graphic object instead of the null one
-  std::unique_ptr<KelEngine> engine;
-};
 
 constexpr const char* kIdle = "@@reset\r\n@@top\r\n\\wait,999999\r\n";
 
@@ -488,6 +433,19 @@ TEST(KelSystemTest, StartUpSetsTheFontSlotsFromTheSettings) {
   EXPECT_EQ(FontSlot(0).Name(), gothic);
 }
 
+// "GraphicIntegerMode" 1 turns the compositor's integer-coordinate drawing on; any other
+// value turns it off.
+TEST(KelSystemTest, TheIntegerModeSettingReachesTheCompositor) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  ASSERT_TRUE(rig.Start("GraphicIntegerMode=1\r\n"));
+  EXPECT_TRUE(IntegerCoordinateDrawing());
+  for (const int32_t mode : {0, 2, 1, -1}) {
+    SystemConfig().GraphicIntegerMode = mode;
+    rig.System().ApplyConfig();
+    EXPECT_EQ(IntegerCoordinateDrawing(), mode == 1) << mode;
+  }
+}
+
 TEST(KelSystemTest, TheCacheSizeBoundsTheDecodedPictures) {
   EngineRig rig(Files{{"StartUp.s", kIdle}});
   ASSERT_TRUE(rig.Start("CacheSize=3000000\r\n"));
@@ -523,6 +481,82 @@ TEST(KelSystemTest, DisplayAndPictureMessagesShowTheirBoxes) {
   picture.LoadFromStream(&broken, "broken.jpg");
   ASSERT_EQ(rig.boxes.Transcript().size(), 2u);
   EXPECT_NE(rig.boxes.Transcript()[1].text.find("JPEG"), std::string::npos);
+}
+
+// Closing the window asks Exit / Reset / Cancel. Only Exit closes and only Reset resets: a
+// close of the box and the runner's default (the focused Cancel) leave the game untouched.
+TEST(KelSystemTest, CloseQueryFollowsTheExitDialog) {
+  // "runs" is a system variable: it outlives a reset and counts the starts of the game.
+  const Files files{{"StartUp.s", "@@reset\r\n@@top\r\n\\vexs,runs\r\n\\if,ResultInt[0]==0\r\n\\svar,int,runs\r\n"
+                                  "\\fi\r\n\\cal,runs=runs+1\r\n\\wait,999999\r\n"}};
+  struct Case {
+    const char* answers;  // nullptr: the default button
+    bool closes, resets;
+  } cases[] = {
+      {"yes", true, false}, {"no", false, true}, {"cancel", false, false}, {"close", false, false},
+      {nullptr, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers ? c.answers : "default");
+    EngineRig rig(files);
+    ASSERT_TRUE(rig.Start());
+    rig.Step(3);
+    ASSERT_EQ(rig.Game().EvalParam("runs").Int, 1);
+    if (c.answers) rig.boxes.Queue(*platform::ScriptedMessageBoxes::ParseAnswers(c.answers));
+    EXPECT_EQ(rig.engine->CloseQuery(false), c.closes);
+    ASSERT_EQ(rig.boxes.Transcript().size(), 1u);
+    EXPECT_EQ(rig.boxes.Transcript()[0].buttons.size(), 3u);
+    EXPECT_EQ(rig.System().State, kStateGame);
+    rig.Step(3);
+    EXPECT_EQ(rig.Label(rig.Game()), "@@top");
+    EXPECT_EQ(rig.Game().EvalParam("runs").Int, c.resets ? 2 : 1);
+    EXPECT_FALSE(ErrorFlag());
+  }
+}
+
+// With a close label the close runs it in the system thread and asks nothing; the engine's
+// own quit closes without it.
+TEST(KelSystemTest, CloseLabelDecidesTheClose) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}, {"SysStartUp.s", "@@closing\r\n\\gvar,int,asked\r\n\\cal,asked=1\r\n"
+                                                              "\\wait,999999\r\n"}},
+                "FormCloseEventLabel=@@closing\r\n");
+  ASSERT_TRUE(rig.Start());
+  rig.Step(2);
+  EXPECT_FALSE(rig.engine->CloseQuery(false));
+  EXPECT_TRUE(rig.boxes.Transcript().empty());
+  EXPECT_EQ(rig.System().State, kStateSystemThread);
+  rig.Step(2);
+  EXPECT_EQ(rig.Label(rig.System().SystemThread()), "@@closing");
+  EXPECT_EQ(rig.System().SystemThread().EvalParam("asked").Int, 1);
+  EXPECT_TRUE(rig.engine->CloseQuery(true));
+}
+
+// With a title label every close that passes becomes a jump to that label of "Startup.s",
+// unless the game already stands there; then the close goes ahead.
+TEST(KelSystemTest, CloseGoesBackToTheTitleLabelFirst) {
+  EngineRig rig(Files{{"StartUp.s", "@@reset\r\n@@top\r\n\\wait,999999\r\n@@title\r\n\\gvar,int,t\r\n\\cal,t=1\r\n"
+                                    "\\wait,999999\r\n"}},
+                "FormFreeEventLabel=@@title\r\n");
+  ASSERT_TRUE(rig.Start());
+  rig.Step(2);
+  ASSERT_EQ(rig.Label(rig.Game()), "@@top");
+  rig.boxes.Queue(*platform::ScriptedMessageBoxes::ParseAnswers("yes"));
+  EXPECT_FALSE(rig.engine->CloseQuery(false));  // Exit, then the redirect
+  rig.Step(2);
+  EXPECT_EQ(rig.Label(rig.Game()), "@@title");
+  EXPECT_EQ(rig.Game().EvalParam("t").Int, 1);
+  EXPECT_TRUE(rig.engine->CloseQuery(true));  // the engine's quit, at the title: closes
+  // A cancelled question is no close: nothing to redirect.
+  rig.System().Reset("@@top", "StartUp.s");
+  rig.Step(2);
+  rig.boxes.Queue(*platform::ScriptedMessageBoxes::ParseAnswers("cancel"));
+  EXPECT_FALSE(rig.engine->CloseQuery(false));
+  rig.Step(2);
+  EXPECT_EQ(rig.Label(rig.Game()), "@@top");
+  // The engine's quit elsewhere goes to the title too.
+  EXPECT_FALSE(rig.engine->CloseQuery(true));
+  rig.Step(2);
+  EXPECT_EQ(rig.Label(rig.Game()), "@@title");
 }
 
 }  // namespace

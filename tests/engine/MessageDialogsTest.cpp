@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "engine/core/ExitDialog.h"
 #include "foundation/ErrorLog.h"
 #include "platform/headless/ScriptedMessageBoxes.h"
 #include "tests/support/TempDir.h"
@@ -171,6 +172,43 @@ TEST_F(MessageDialogsTest, WithoutATableEveryKeyFallsBack) {
   MessageDialogs bare(boxes_);
   EXPECT_EQ(bare.TableText("OK"), "");
   EXPECT_EQ(bare.MessageText("EXIT_Text"), "Quit the game?");
+}
+
+// The close question: Exit, Reset, Cancel, with Cancel focused, so that a close of the box
+// and the runner's default both keep the game as it is.
+TEST_F(MessageDialogsTest, ExitDialogAnswersAndFocus) {
+  struct Case {
+    const char* answers;  // nullptr: the default button
+    int32_t result;
+    const char* transcript;
+  } cases[] = {
+      {"yes", kExitDialogExit, "yes"},       {"no", kExitDialogReset, "no"},
+      {"cancel", kExitDialogCancel, "cancel"}, {"close", kExitDialogCancel, "close"},
+      {nullptr, kExitDialogCancel, "cancel"},  {"key:x", kExitDialogExit, "yes"},
+      {"key:R", kExitDialogReset, "no"},     {"key:c", kExitDialogCancel, "cancel"},
+      {"ok", kExitDialogCancel, "close"},  // a button the box lacks closes it
+  };
+  for (const Case& c : cases) {
+    if (c.answers) Answer(c.answers);
+    EXPECT_EQ(ShowExitDialog(dialogs_, "", "Quit?%%%nReally", "Exit(X)", "Reset(R)", "Cancel(C)"), c.result)
+        << (c.answers ? c.answers : "default");
+    EXPECT_EQ(Last().answer, c.transcript) << (c.answers ? c.answers : "default");
+  }
+  EXPECT_EQ(Last().caption, "Game");
+  EXPECT_EQ(Last().text, "Quit?\r\nReally");
+  EXPECT_EQ(Last().buttons, (std::vector<std::string>{"Exit(X)", "Reset(R)", "Cancel(C)"}));
+  // Shared shortcuts go to Cancel first, then Exit, then Reset.
+  Answer("key:a");
+  EXPECT_EQ(ShowExitDialog(dialogs_, "T", "Quit?", "(A)Exit", "(A)Reset", "(A)Cancel"), kExitDialogCancel);
+  Answer("key:a");
+  EXPECT_EQ(ShowExitDialog(dialogs_, "T", "Quit?", "(A)Exit", "(A)Reset", "Cancel"), kExitDialogExit);
+  // Missing captions take the defaults; an empty message asks nothing and answers Exit.
+  Answer("no");
+  EXPECT_EQ(ShowExitDialog(dialogs_, "", "Quit?", "", "", ""), kExitDialogReset);
+  EXPECT_EQ(Last().buttons, (std::vector<std::string>{"Yes", "No", "Cancel"}));
+  const size_t shown = boxes_.Transcript().size();
+  EXPECT_EQ(ShowExitDialog(dialogs_, "", "", "Exit", "Reset", "Cancel"), kExitDialogExit);
+  EXPECT_EQ(boxes_.Transcript().size(), shown);
 }
 
 }  // namespace

@@ -82,5 +82,29 @@ TEST(ScriptMemory, ALoadPastTheBudgetFails) {
   EXPECT_EQ(budget.InUse(), 0u);
 }
 
+// A long expression counts its text against the budget while it runs, before its literal
+// is copied out; a short one is not counted, and nothing stays held afterwards.
+TEST(ScriptMemory, ALongExpressionIsCountedWhileItRuns) {
+  const size_t length = ScriptMemory::kLongText * 2;
+  const std::string expression = "s=\"" + std::string(length, 'a') + "\"";
+  TKelCalculation calc;
+  ASSERT_TRUE(calc.DeclareVariable("s", "", 0, 0xFF, TKelCalculation::kScopeGame, kValueString, 0));
+  {
+    // Room for the variable's text, not for the expression besides.
+    Budget budget(length + length / 2);
+    EXPECT_THROW(calc.Evaluate(expression, 0), ScriptMemoryError);
+    EXPECT_EQ(calc.EvaluateToValue("s", 0).Text, "");
+  }
+  {
+    Budget budget(3 * length);
+    EXPECT_EQ(calc.Evaluate(expression, 0).Int, 1);
+    EXPECT_EQ(calc.EvaluateToValue("s", 0).Text.size(), length);
+    EXPECT_EQ(budget.InUse(), length);
+    // A short text holds nothing: only the variable's change is counted.
+    EXPECT_EQ(calc.Evaluate("s=\"b\"", 0).Int, 1);
+    EXPECT_EQ(budget.InUse(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace kel

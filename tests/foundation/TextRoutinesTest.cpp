@@ -121,6 +121,23 @@ TEST(TextMisc, HashBoolFourCharHex) {
   EXPECT_EQ(HexTextConvert("\xF1", false), "1F");
 }
 
+TEST(TextMisc, ChangeFileExt) {
+  struct Row {
+    const char* name;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"a.bmp", "a.jpg"},
+      {"dir.x\\file", "dir.x\\file.jpg"},      // a dot of a folder is no extension
+      {"$$$saveimage,s.1.bmp", "$$$saveimage,s.1.jpg"},
+      {"noext", "noext.jpg"},
+      {"\x95\x5C.bmp", "\x95\x5C.jpg"},        // the trail byte 0x5C is no separator
+      {"a.b\x95\x5C", "a.jpg"},
+      {"", ".jpg"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(ChangeFileExt(r.name, ".jpg"), r.expected) << r.name;
+}
+
 TEST(TextMisc, StringWriterCapacity) {
   TStringWriter w;
   EXPECT_EQ(w.Capacity(), 128);

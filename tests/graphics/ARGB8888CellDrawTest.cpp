@@ -119,6 +119,43 @@ TEST(CellDrawTest, PixelsOfAFillAndASprite) {
   EXPECT_EQ(*b.Pixel(36, 25), 0xFF123456u);
 }
 
+// Integer-coordinate drawing puts a smoothly enlarged sprite at (20.4, 10.6) exactly where
+// one at (20, 11) goes; without it the sprite is resampled between the pixels. Turning it on
+// repaints an unchanged scene.
+TEST(CellDrawTest, IntegerCoordinatesPlaceCornersOnWholePixels) {
+  TARGB8888 sprite;
+  sprite.SetSize(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) sprite.Bitmap()->Pixel(x, y)[0] = 0xFF000000u | uint32_t(x * 16) << 16 | uint32_t(y * 16);
+  sprite.Bitmap()->HasAlpha = 0;
+  auto frame = [&](TARGB8888CellDraw& cd, float x, float y) {
+    TARGB8888CellDraw::Polygon2D p;
+    const float xs[4] = {0, 24, 24, 0}, ys[4] = {0, 0, 24, 24}, us[4] = {0, 16, 16, 0}, vs[4] = {0, 0, 16, 16};
+    for (int k = 0; k < 4; ++k) {
+      p.X[k] = x + xs[k];
+      p.Y[k] = y + ys[k];
+      p.U[k] = us[k];
+      p.V[k] = vs[k];
+    }
+    cd.DrawQuad(p, &sprite, 2, 0, 0x00FFFFFF, 0, 255, 0, 0, 10);
+    cd.Render(0, false, 0, 0, 1, 1, 0, 0x20000);
+    const TALSGBitmap& b = *cd.FrameImage().Bitmap();
+    std::vector<uint32_t> rows;
+    for (int32_t row = 0; row < 40; ++row) rows.insert(rows.end(), b.Pixel(0, row), b.Pixel(0, row) + b.Width);
+    return rows;
+  };
+  TARGB8888CellDraw whole, cd;
+  whole.SetSize(kW, kH);
+  cd.SetSize(kW, kH);
+  const std::vector<uint32_t> expected = frame(whole, 20, 11);
+  EXPECT_NE(frame(cd, 20.4f, 10.6f), expected);
+  SetIntegerCoordinateDrawing(true);
+  EXPECT_EQ(frame(cd, 20.4f, 10.6f), expected);
+  EXPECT_EQ(frame(whole, 20, 11), expected);
+  SetIntegerCoordinateDrawing(false);
+  EXPECT_NE(frame(cd, 20.4f, 10.6f), expected);
+}
+
 TEST(CellDrawTest, PriorityLimitExcludesItsOwnOrder) {
   TARGB8888CellDraw cd;
   cd.SetSize(kW, kH);

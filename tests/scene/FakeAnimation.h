@@ -2,7 +2,9 @@
 // A recording animation for display-object tests.
 
 #include <array>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/CaseFold.h"
@@ -17,7 +19,9 @@ class FakeAnimation : public TImageAnimation {
   bool Load(std::string_view name, Stream&) override {
     if (refuse) return false;
     loads.emplace_back(name);
-    width = 200, height = 100;
+    const auto size = sizes.find(std::string(name));
+    width = size == sizes.end() ? 200 : size->second.first;
+    height = size == sizes.end() ? 100 : size->second.second;
     return true;
   }
   void LoadColorRect(int x1, int y1, int x2, int y2, uint32_t argb) override {
@@ -89,6 +93,7 @@ class FakeAnimation : public TImageAnimation {
   std::string comment;
   int length = 0;
   bool refuse = false;  // every picture and sound fails to load
+  std::map<std::string, std::pair<int, int>> sizes;  // canvas size by picture name; else 200 x 100
   std::vector<std::pair<int, int>> entrySizes;  // per image entry; a negative width: no picture
 };
 

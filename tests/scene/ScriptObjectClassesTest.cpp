@@ -20,8 +20,8 @@ TEST(ScriptObjectClasses, EveryKeywordHasItsCodeAndCategory) {
     ASSERT_NE(o, nullptr) << c.keyword;
     EXPECT_EQ(o->TypeCode(), c.typeCode);
     EXPECT_EQ(o->DrawCategory(), c.drawCategory);
-    // Display objects and Theora movies sort by their depth; the others behind every one of them.
-    EXPECT_EQ(o->GetPriority(), o->Display() || c.typeCode == 38 ? 0 : -10000) << c.keyword;
+    // Display objects, scroll bars and Theora movies sort by their depth; the others behind every one of them.
+    EXPECT_EQ(o->GetPriority(), o->Display() || c.typeCode == 9 || c.typeCode == 38 ? 0 : -10000) << c.keyword;
     codes.insert(c.typeCode);
   }
   // 1..39 but 26 and the plug-in code 35.
@@ -39,6 +39,27 @@ TEST(ScriptObjectClasses, TheoraInfo) {
   o->GetInfo(info);
   EXPECT_EQ(info, "show(1) play(0) file() x,y,z(1,2,30) w,h(256,256) pos(0ms) ");
   EXPECT_EQ(o->GetPriority(), 30);
+}
+
+TEST(ScriptObjectClasses, ScrollBarInfoAndPassThrough) {
+  auto o = MakeScriptObject("bar", "vol", {});
+  auto* bar = dynamic_cast<TKelObjectDataScrollBar*>(o.get());
+  ASSERT_NE(bar, nullptr);
+  TImageScrollBar& b = bar->ScrollBar();
+  b.MoveTo(1, 2, 3, 0);
+  b.SetPosition(40, false);
+  std::string info;
+  o->GetInfo(info);
+  EXPECT_EQ(info, "show(0) file(,,)pos(1,2,3)alp(255)val(40/100)");
+  EXPECT_EQ(o->GetPriority(), 3);
+  EXPECT_FALSE(o->BlocksBelow());
+  b.BlocksBelow = 1;
+  EXPECT_TRUE(o->BlocksBelow());
+  TKelObjectDataCustom::CursorTarget t;
+  EXPECT_FALSE(o->GetCursorTarget(255, t));  // bars take no keyboard focus
+  o->Reset();
+  EXPECT_EQ(b.Value(), 0);
+  EXPECT_FALSE(o->BlocksBelow());
 }
 
 TEST(ScriptObjectClasses, ImageInfoAndCursorTarget) {
