@@ -2,6 +2,7 @@
 
 #include "animation/MovieMedia.h"
 #include "graphics/SystemFontCache.h"
+#include "screens/KelSaveFile.h"
 #include "platform/GlyphRasterizer.h"
 
 namespace kel {
@@ -18,6 +19,7 @@ HeadlessServices::HeadlessServices(platform::GameFileSystem& files, int streamCh
   services.readTextLog = &readTextLog;
   services.parts = &parts;
   InstallMovieMakers();
+  services.makeSaveData = [](uint32_t key) { return std::make_unique<KelSaveFile>(key); };
   // Headless text is drawn with one pinned font file: the same glyphs on every machine.
   if (!GlyphCache().Rasterizer()) GlyphCache().SetRasterizer(platform::MakePinnedFontRasterizer(platform::kPinnedFontFile));
 }

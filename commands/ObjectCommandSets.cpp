@@ -4,6 +4,7 @@
 #include "commands/MovieCommands.h"
 #include "commands/PluginObjectCommands.h"
 #include "commands/ScrollBarCommands.h"
+#include "commands/SaveDataCommands.h"
 #include "commands/SoundCommands.h"
 #include "commands/VisualObjectCommands.h"
 
@@ -35,6 +36,9 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kShowObjectType, ShowObjectCommand);
   table.Install(kFlashObjectType, FlashObjectCommand);
   table.Install(kTcpObjectType, TcpObjectCommand);
+  table.Install(kSaveDataObjectType, SaveDataObjectCommand);
+  table.Install(kSnapshotObjectType, SnapshotObjectCommand);
+  table.Install(kSystemDataObjectType, SystemDataObjectCommand);
 }
 
 }  // namespace kel
