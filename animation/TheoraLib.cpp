@@ -4,6 +4,8 @@
 #include <theora/theoradec.h>
 #include <vorbis/codec.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -669,8 +671,8 @@ bool gFreed = false;
 
 }  // namespace
 
-void ConvertYCbCrRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int xShift, uint32_t* out,
-                     int32_t width) {
+void ConvertYCbCrRowReference(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int xShift, uint32_t* out,
+                              int32_t width) {
   const YuvTables& t = Tables();
   const uint8_t* clamp = t.clamp.data() + 1024;
   for (int32_t x = 0; x < width; ++x) {
@@ -680,6 +682,56 @@ void ConvertYCbCrRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int
     const uint32_t g = clamp[(l + t.gu[u] + t.gv[v]) >> 8];
     const uint32_t b = clamp[(l + t.bu[u]) >> 8];
     out[x] = 0xFF000000u | r << 16 | g << 8 | b;
+  }
+}
+
+void ConvertYCbCrRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int xShift, uint32_t* out,
+                     int32_t width) {
+  // Eight pixels a step in SSE2: each channel as pairs of 16-bit terms summed into 32 bits
+  // by one multiply-add, the same integers as the reference, saturated to bytes on packing.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i y16 = _mm_set1_epi16(16), c128 = _mm_set1_epi16(128);
+  const __m128i round = _mm_set1_epi32(128);
+  const __m128i kR = _mm_set1_epi32(409 << 16 | 298);                       // y', v'
+  const __m128i kB = _mm_set1_epi32(516 << 16 | 298);                       // y', u'
+  const __m128i kG1 = _mm_set1_epi32(static_cast<int32_t>(0xFF9Cu << 16 | 298));  // y', u' (-100)
+  const __m128i kG2 = _mm_set1_epi32(128 << 16 | 0xFF30);                   // v' (-208), 1 (+128)
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xFF));
+  int32_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m128i yv = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + x)), zero), y16);
+    __m128i u8, v8;
+    if (xShift) {
+      int32_t ub, vb;
+      std::memcpy(&ub, cb + (x >> 1), 4);
+      std::memcpy(&vb, cr + (x >> 1), 4);
+      u8 = _mm_cvtsi32_si128(ub);
+      v8 = _mm_cvtsi32_si128(vb);
+      u8 = _mm_unpacklo_epi8(u8, u8);
+      v8 = _mm_unpacklo_epi8(v8, v8);
+    } else {
+      u8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + x));
+      v8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + x));
+    }
+    const __m128i uv = _mm_sub_epi16(_mm_unpacklo_epi8(u8, zero), c128);
+    const __m128i vv = _mm_sub_epi16(_mm_unpacklo_epi8(v8, zero), c128);
+    auto channel = [&](__m128i lo, __m128i hi) { return _mm_packs_epi32(_mm_srai_epi32(lo, 8), _mm_srai_epi32(hi, 8)); };
+    const __m128i yvLo = _mm_unpacklo_epi16(yv, vv), yvHi = _mm_unpackhi_epi16(yv, vv);
+    const __m128i yuLo = _mm_unpacklo_epi16(yv, uv), yuHi = _mm_unpackhi_epi16(yv, uv);
+    const __m128i v1Lo = _mm_unpacklo_epi16(vv, one), v1Hi = _mm_unpackhi_epi16(vv, one);
+    const __m128i r = channel(_mm_add_epi32(_mm_madd_epi16(yvLo, kR), round), _mm_add_epi32(_mm_madd_epi16(yvHi, kR), round));
+    const __m128i b = channel(_mm_add_epi32(_mm_madd_epi16(yuLo, kB), round), _mm_add_epi32(_mm_madd_epi16(yuHi, kB), round));
+    const __m128i g = channel(_mm_add_epi32(_mm_madd_epi16(yuLo, kG1), _mm_madd_epi16(v1Lo, kG2)),
+                              _mm_add_epi32(_mm_madd_epi16(yuHi, kG1), _mm_madd_epi16(v1Hi, kG2)));
+    const __m128i b8 = _mm_packus_epi16(b, b), g8 = _mm_packus_epi16(g, g), r8 = _mm_packus_epi16(r, r);
+    const __m128i bg = _mm_unpacklo_epi8(b8, g8), ra = _mm_unpacklo_epi8(r8, alpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi16(bg, ra));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi16(bg, ra));
+  }
+  if (x < width) {
+    // The rest, from the chroma sample of the first pixel left (x is even here).
+    ConvertYCbCrRowReference(y + x, cb + (x >> xShift), cr + (x >> xShift), xShift, out + x, width - x);
   }
 }
 

@@ -74,9 +74,12 @@ void FreeTheoraDLL();
 // The bound library, bound on first use; nullptr after FreeTheoraDLL.
 const TTheoraLibDLL* TheoraLib();
 
-// The conversion of one decoded row pair: Y'CbCr (video range, BT.601) to opaque ARGB8888.
-// Chroma is taken at x >> xShift. Exposed for the tests and the benchmark.
+// The conversion of one decoded row: Y'CbCr (video range, BT.601) to opaque ARGB8888, chroma
+// taken at x >> xShift. Eight pixels a step in SSE2; the reference does one at a time, and
+// both give the same pixels. Exposed for the tests and the benchmark.
 void ConvertYCbCrRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int xShift, uint32_t* out,
                      int32_t width);
+void ConvertYCbCrRowReference(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int xShift, uint32_t* out,
+                              int32_t width);
 
 }  // namespace kel

@@ -20,7 +20,7 @@ const char kUsage[] =
     "  (default 64x48), lasting MS milliseconds (default 1000), an index entry every N frames\n"
     "  (default 10; 0 none), each picture held for N frames by links (default 1)\n"
     "       kelmovie theora OUT.ogv [--size WxH] [--frames N] [--fps N] [--keyint N] [--format 420|422|444]\n"
-    "                [--rate HZ] [--tone HZ] [--no-sound]\n"
+    "                [--rate HZ] [--tone HZ] [--amplitude A] [--no-sound]\n"
     "  an Ogg Theora movie of the test pattern (default 64x48, 30 frames at 30 a second, a key\n"
     "  frame every 8, 4:2:0) with a Vorbis sound track of a tone (default 44100 Hz, 440 Hz) as\n"
     "  long as the picture\n"
@@ -95,6 +95,7 @@ int WriteTheora(int argc, char** argv) {
     else if (key == "--keyint") spec.keyframeInterval = std::atoi(value);
     else if (key == "--rate") spec.sound.rate = std::atoi(value);
     else if (key == "--tone") tone = std::atof(value);
+    else if (key == "--amplitude") spec.sound.amplitude = std::atof(value);
     else if (key == "--format") {
       const int f = std::atoi(value);
       if (f != 420 && f != 422 && f != 444) return Usage();

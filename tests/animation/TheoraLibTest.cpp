@@ -222,6 +222,38 @@ TEST(TheoraLibTest, SoundMatchesLibvorbisSampleForSample) {
   lib.theoralib_w_free(h);
 }
 
+TEST(TheoraLibTest, VectorConversionMatchesTheReference) {
+  // Every Y, Cb, Cr combination.
+  std::vector<uint8_t> y(256), cb(256), cr(256);
+  std::vector<uint32_t> fast(256), slow(256);
+  for (int i = 0; i < 256; ++i) y[i] = static_cast<uint8_t>(i);
+  for (int u = 0; u < 256; ++u) {
+    for (int v = 0; v < 256; ++v) {
+      std::fill(cb.begin(), cb.end(), static_cast<uint8_t>(u));
+      std::fill(cr.begin(), cr.end(), static_cast<uint8_t>(v));
+      ConvertYCbCrRow(y.data(), cb.data(), cr.data(), 0, fast.data(), 256);
+      ConvertYCbCrRowReference(y.data(), cb.data(), cr.data(), 0, slow.data(), 256);
+      ASSERT_EQ(fast, slow) << u << "," << v;
+    }
+  }
+  // Subsampled chroma and widths that leave a tail.
+  std::mt19937 random(9);
+  for (int width : {1, 7, 8, 9, 15, 16, 17, 100, 1283}) {
+    for (int shift : {0, 1}) {
+      std::vector<uint8_t> ry(static_cast<size_t>(width)), ru(static_cast<size_t>(width)), rv(static_cast<size_t>(width));
+      for (int i = 0; i < width; ++i) {
+        ry[i] = static_cast<uint8_t>(random());
+        ru[i] = static_cast<uint8_t>(random());
+        rv[i] = static_cast<uint8_t>(random());
+      }
+      std::vector<uint32_t> a(static_cast<size_t>(width)), b(static_cast<size_t>(width));
+      ConvertYCbCrRow(ry.data(), ru.data(), rv.data(), shift, a.data(), width);
+      ConvertYCbCrRowReference(ry.data(), ru.data(), rv.data(), shift, b.data(), width);
+      EXPECT_EQ(a, b) << width << " " << shift;
+    }
+  }
+}
+
 TEST(TheoraLibTest, FilesWithoutTracksOrCutShort) {
   tools::TheoraMovieSpec spec;
   spec.frames = 10;

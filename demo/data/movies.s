@@ -1,0 +1,52 @@
+// The demo's movies: a Theora clip with its own sound plays looped inside the scene, and the
+// second click on the button starts a full-screen movie that a click skips.
+@@movies
+\gvar,theora,movclip
+\gvar,show,intro
+\gvar,int,movie_busy,movie_end,movie_shown
+\scp,movclip
+\l,"clip.ogv"
+\pp,40,180,5
+\ss,160,120
+\e
+\p,1
+\ret
+
+// Once a frame, before the scene looks at its button: movie_busy is 1 while the
+// full-screen movie holds the screen, 2 for the frame that its skipping click ends.
+@@moviesframe
+\if,movie_busy==2
+\cal,movie_busy=0
+\ret
+\fi
+\if,movie_busy==1
+\scp,intro
+\?sk
+\if,ResultInt[0]>=movie_end
+\i
+\cal,movie_busy=0
+\ret
+\fi
+\scp,pointer
+\k,65537
+\if,ResultInt[0]==1
+\scp,intro
+\i
+\cal,movie_busy=2
+\fi
+\ret
+\fi
+\if,demo_clicks>=2
+\if,movie_shown==0
+\scp,intro
+\l,"intro.avi"
+\pp,0,0,1000
+\ss,640,480
+\tt
+\cal,movie_end=ResultInt[0]
+\p
+\cal,movie_busy=1
+\cal,movie_shown=1
+\fi
+\fi
+\ret
