@@ -1,4 +1,4 @@
-// The demo's movies: a Theora clip with its own sound plays looped inside the scene, and the
+// The demo's movies: a Theora clip with its own sound plays once inside the scene, and the
 // second click on the button starts a full-screen movie that a click skips.
 @@movies
 \gvar,theora,movclip
@@ -9,7 +9,7 @@
 \pp,40,180,5
 \ss,160,120
 \e
-\p,1
+\p,0
 \ret
 
 // Once a frame, before the scene looks at its button: movie_busy is 1 while the
