@@ -54,6 +54,19 @@ void DisplayPair::ApplyScreenMode() {
   if (pack_) pack_->ApplyScreenMode();
 }
 
+AppliedScreenMode DisplayPair::AppliedMode() const {
+  AppliedScreenMode mode;
+  if (!pack_) return mode;
+  mode.applied = pack_->ScreenModeApplied;
+  mode.fullScreen = pack_->AppliedFullScreen;
+  mode.colorMode = pack_->AppliedColorMode;
+  mode.manualAspectMode = pack_->AppliedManualAspectMode;
+  mode.aspectWidth = pack_->AppliedAspectWidth;
+  mode.aspectHeight = pack_->AppliedAspectHeight;
+  mode.noChangeSizeFullScreenMode = pack_->AppliedNoChangeSizeFullScreenMode;
+  return mode;
+}
+
 void DisplayPair::SetVsync(bool on) { ddraw_.SetVsyncAtWindowed(on); }
 
 PresentResult DisplayPair::Present(TKelGraphic& graphic, int x, int y, int width, int height, bool forceFull,

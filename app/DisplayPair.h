@@ -30,6 +30,7 @@ class DisplayPair : public EngineDisplay {
   bool IsFullScreen() const override;
   void ToggleFullScreen() override;
   void ApplyScreenMode() override;
+  AppliedScreenMode AppliedMode() const override;
   void SetVsync(bool on) override;
   PresentResult Present(TKelGraphic& graphic, int x, int y, int width, int height, bool forceFull, bool interlaced,
                         bool engineScreen, bool activeForm, uint32_t windowColour) override;

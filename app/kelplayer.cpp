@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelplayer: the audio device could not be opened; playing without sound\n");
   });
   SoundRig sound(std::move(audio), clock);
-  devices.openSound = [&sound] { return sound.Open(); };
+  devices.openSound = [&sound](bool stickyFocus) { return sound.Open(stickyFocus); };
+  devices.soundFocus = [&sound](bool focused) { sound.SetFocused(focused); };
   devices.makeSound = [&sound] { return sound.Make(); };
   devices.input = &input;
   devices.inputEvent = [&input](const platform::Event& event) { input.HandleEvent(event); };

@@ -240,7 +240,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelrun: cannot write %s\n", options.audio.c_str());
     return 1;
   }
-  devices.openSound = [&sound] { return sound.Open(); };
+  devices.openSound = [&sound](bool stickyFocus) { return sound.Open(stickyFocus); };
+  devices.soundFocus = [&sound](bool focused) { sound.SetFocused(focused); };
   devices.makeSound = [&sound] { return sound.Make(); };
   devices.input = &headless.input;
   devices.inputEvent = [&headless](const platform::Event& event) { headless.input.HandleEvent(event); };
