@@ -1,20 +1,25 @@
-// The demo's movies: a Theora clip with its own sound plays once inside the scene, and the
-// second click on the button starts a full-screen movie that a click skips.
+// The demo's movies: the first click on the button starts a Theora clip with its own sound
+// inside the scene, played once; the second starts a full-screen movie that a click skips.
 @@movies
 \gvar,theora,movclip
 \gvar,show,intro
-\gvar,int,movie_busy,movie_end,movie_shown
+\gvar,int,movie_busy,movie_end,movie_shown,clip_started
+\ret
+
+// Once a frame, before the scene looks at its button: movie_busy is 1 while the
+// full-screen movie holds the screen, 2 for the frame that its skipping click ends.
+@@moviesframe
+\if,demo_clicks>=1
+\if,clip_started==0
 \scp,movclip
 \l,"clip.ogv"
 \pp,40,180,5
 \ss,160,120
 \e
 \p,0
-\ret
-
-// Once a frame, before the scene looks at its button: movie_busy is 1 while the
-// full-screen movie holds the screen, 2 for the frame that its skipping click ends.
-@@moviesframe
+\cal,clip_started=1
+\fi
+\fi
 \if,movie_busy==2
 \cal,movie_busy=0
 \ret
