@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
   devices.input = &input;
   devices.inputEvent = [&input](const platform::Event& event) { input.HandleEvent(event); };
   devices.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
+  parts.graphicParts.SetClock(&clock);
   // The settings dialog on the host; the engine asks its reset question in its boxes.
   KelEngine* running = nullptr;
   const std::unique_ptr<TDllSystemInfo> info = LoadSystemInfoDLL(systemInfo);

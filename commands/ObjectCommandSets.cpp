@@ -3,6 +3,7 @@
 #include "commands/ClipboardDialogsCommands.h"
 #include "commands/ConfigCommands.h"
 #include "commands/InputCommands.h"
+#include "commands/MovieCommands.h"
 #include "commands/PluginObjectCommands.h"
 #include "commands/ScrollBarCommands.h"
 #include "commands/SaveDataCommands.h"
@@ -34,6 +35,9 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kCursorObjectType, CursorObjectCommand);
   table.Install(kSysCursorObjectType, SysCursorObjectCommand);
   table.Install(kPluginObjectType, DLLObjectCommand);
+  table.Install(kTheoraObjectType, TheoraObjectCommand);
+  table.Install(kShowObjectType, ShowObjectCommand);
+  table.Install(kFlashObjectType, FlashObjectCommand);
   table.Install(kTcpObjectType, TcpObjectCommand);
   table.Install(kSaveDataObjectType, SaveDataObjectCommand);
   table.Install(kSnapshotObjectType, SnapshotObjectCommand);

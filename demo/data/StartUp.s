@@ -14,6 +14,7 @@
 \sub,@@volume
 \sub,@@saves
 \sub,@@name
+\sub,@@movies
 
 // The scene plays while the game waits in "stop": the pictures follow the pointer, and
 // @@frame looks at the button once a frame.
@@ -56,6 +57,10 @@
 \sub,@@saves_frame
 \sub,@@name_frame
 \var,str,look
+\sub,@@moviesframe
+\if,movie_busy!=0
+\ret
+\fi
 \scp,button
 \gm
 \cal,look=ResultStr[0]
@@ -110,3 +115,5 @@
 @@@Saves.s
 
 @@@Name.s
+
+@@@movies.s
