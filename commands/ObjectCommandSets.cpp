@@ -2,6 +2,7 @@
 
 #include "commands/ConfigCommands.h"
 #include "commands/InputCommands.h"
+#include "commands/MovieCommands.h"
 #include "commands/PluginObjectCommands.h"
 #include "commands/ScrollBarCommands.h"
 #include "commands/SaveDataCommands.h"
@@ -32,6 +33,9 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kCursorObjectType, CursorObjectCommand);
   table.Install(kSysCursorObjectType, SysCursorObjectCommand);
   table.Install(kPluginObjectType, DLLObjectCommand);
+  table.Install(kTheoraObjectType, TheoraObjectCommand);
+  table.Install(kShowObjectType, ShowObjectCommand);
+  table.Install(kFlashObjectType, FlashObjectCommand);
   table.Install(kTcpObjectType, TcpObjectCommand);
   table.Install(kSaveDataObjectType, SaveDataObjectCommand);
   table.Install(kSnapshotObjectType, SnapshotObjectCommand);

@@ -13,6 +13,7 @@
 \sub,@@scene
 \sub,@@volume
 \sub,@@saves
+\sub,@@movies
 
 // The scene plays while the game waits in "stop": the pictures follow the pointer, and
 // @@frame looks at the button once a frame.
@@ -54,6 +55,10 @@
 \sub,@@volume_frame
 \sub,@@saves_frame
 \var,str,look
+\sub,@@moviesframe
+\if,movie_busy!=0
+\ret
+\fi
 \scp,button
 \gm
 \cal,look=ResultStr[0]
@@ -106,3 +111,4 @@
 @@@Volume.s
 
 @@@Saves.s
+@@@movies.s

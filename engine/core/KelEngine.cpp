@@ -1,3 +1,4 @@
+#include "animation/MoviePlayers.h"
 #include "engine/core/KelEngine.h"
 
 #include "engine/bindings/BRegExp.h"
@@ -158,6 +159,7 @@ bool KelEngine::StartUp() {
   services.logData = d_.logData;
   services.stackSave = d_.stackSave;
   services.makeSaveData = d_.makeSaveData;
+  services.chooseQuickLoad = d_.chooseQuickLoad;
   services.randomSeed = d_.randomSeed;
   services.prepareScript = d_.prepareScript;
   services.display = d_.display;
@@ -228,7 +230,8 @@ bool KelEngine::ConfirmAppClose() {
 }
 
 bool KelEngine::RunExitLabel() {
-  // A running DirectShow movie keeps the window open; no such movie plays here.
+  // The window stays open while the current script's full-format movie runs.
+  if (system_->CurrentScript().DirectShowPlayer().GetState() == 2) return false;
   system_->RunSystemLabel(SystemConfig().FormCloseEventLabel);
   return false;
 }

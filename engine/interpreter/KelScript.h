@@ -284,6 +284,8 @@ class TKelScript {
   TKelPath& SearchPath() { return *searchPath_; }
   TMTRandom& Random() { return *random_; }
   TKelGraphic& Graphic() { return *graphic_; }
+  TKelDirectShowPlayer& DirectShowPlayer() { return *directShow_; }
+  TKelFlashLib& FlashPlayer() { return *flash_; }
   TCamera& Camera() { return *camera_; }
   TKelSystemKey& SystemKeys() { return *systemKeys_; }
   TImageLib& CursorImage() { return *cursorImage_; }

@@ -30,6 +30,7 @@ class TKelSystemKey;
 class TKelTextDialog;
 class TKelDirectShowPlayer;
 class TKelFlashLib;
+class TKelTheoraMovie;
 class TKelObjectDataCustom;
 class TKelDLLCustomObject;
 class TKelSaveData;
@@ -45,8 +46,10 @@ class ScriptPartsFactory {
   virtual std::unique_ptr<TCamera> MakeCamera() = 0;
   virtual std::unique_ptr<TKelSystemKey> MakeSystemKey(TInput& input) = 0;
   virtual std::unique_ptr<TKelTextDialog> MakeTextDialog() = 0;
-  virtual std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer() = 0;
+  virtual std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer(TSound* sound) = 0;
   virtual std::unique_ptr<TKelFlashLib> MakeFlashPlayer() = 0;
+  // The movie of a "theora" object; owner is the script context that makes it.
+  virtual std::unique_ptr<TKelTheoraMovie> MakeTheoraMovie(TSound* sound, const void* owner) = 0;
 };
 
 // Makes the null stand-ins of every part.
@@ -57,8 +60,9 @@ class NullPartsFactory : public ScriptPartsFactory {
   std::unique_ptr<TCamera> MakeCamera() override;
   std::unique_ptr<TKelSystemKey> MakeSystemKey(TInput& input) override;
   std::unique_ptr<TKelTextDialog> MakeTextDialog() override;
-  std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer() override;
+  std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer(TSound* sound) override;
   std::unique_ptr<TKelFlashLib> MakeFlashPlayer() override;
+  std::unique_ptr<TKelTheoraMovie> MakeTheoraMovie(TSound* sound, const void* owner) override;
 };
 
 struct ScriptServices {

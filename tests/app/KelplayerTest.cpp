@@ -91,9 +91,20 @@ TEST(Kelplayer, SecondCopyEndsAtOnce) {
   test::TempDir game, runtime;
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
   pid_t first = StartPlayer(game.path(), runtime.path());
-  ASSERT_EQ(WaitExit(first, 500), -1);
+  ASSERT_GT(first, 0);
+  // The first copy holds the guard once its engine runs (it has made its save folder); on a
+  // busy machine that can take longer than any fixed pause.
+  for (int waited = 0; waited < 10000 && !std::filesystem::exists(game.path() / "SaveData"); waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(WaitExit(first, 100), -1);
   pid_t second = StartPlayer(game.path(), runtime.path());
-  EXPECT_EQ(WaitExit(second, 10000), 0);
+  const int secondStatus = WaitExit(second, 10000);
+  EXPECT_EQ(secondStatus, 0);
+  // A copy left running would hold the test's output open until the runner gives up.
+  if (secondStatus == -1) {
+    kill(second, SIGKILL);
+    WaitExit(second, 10000);
+  }
   EXPECT_EQ(WaitExit(first, 100), -1) << "the first copy must keep running";
   kill(first, SIGTERM);
   EXPECT_EQ(WaitExit(first, 10000), 0);
