@@ -1,5 +1,6 @@
 #include "commands/ObjectCommandSets.h"
 
+#include "commands/ClipboardDialogsCommands.h"
 #include "commands/ConfigCommands.h"
 #include "commands/InputCommands.h"
 #include "commands/MovieCommands.h"
@@ -7,6 +8,7 @@
 #include "commands/ScrollBarCommands.h"
 #include "commands/SaveDataCommands.h"
 #include "commands/SoundCommands.h"
+#include "commands/TextDialogCommands.h"
 #include "commands/VisualObjectCommands.h"
 
 namespace kel {
@@ -40,6 +42,9 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kSaveDataObjectType, SaveDataObjectCommand);
   table.Install(kSnapshotObjectType, SnapshotObjectCommand);
   table.Install(kSystemDataObjectType, SystemDataObjectCommand);
+  table.Install(kTextDialogObjectType, TextDialogObjectCommand);
+  table.Install(kClipboardObjectType, ClipboardObjectCommand);
+  table.Install(kDialogsObjectType, DialogsObjectCommand);
   table.Install(kConfigObjectType, ConfigObjectCommand);
 }
 

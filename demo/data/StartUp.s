@@ -13,6 +13,7 @@
 \sub,@@scene
 \sub,@@volume
 \sub,@@saves
+\sub,@@name
 \sub,@@movies
 
 // The scene plays while the game waits in "stop": the pictures follow the pointer, and
@@ -54,6 +55,7 @@
 @@frame
 \sub,@@volume_frame
 \sub,@@saves_frame
+\sub,@@name_frame
 \var,str,look
 \sub,@@moviesframe
 \if,movie_busy!=0
@@ -111,4 +113,7 @@
 @@@Volume.s
 
 @@@Saves.s
+
+@@@Name.s
+
 @@@movies.s

@@ -152,6 +152,8 @@ bool KelEngine::StartUp() {
   services.files = d_.files;
   services.lookup = &lookup_;
   services.dialogs = &dialogs_;
+  services.scriptDialogs = d_.scriptDialogs;
+  services.clipboard = d_.clipboard;
   services.fonts = d_.fonts;
   services.sound = d_.sound;
   services.input = d_.input;

@@ -31,7 +31,7 @@
 #include "scene/NullScene.h"
 #include "scene/ScriptObjectClasses.h"
 #include "scene/SystemKey.h"
-#include "screens/NullScreenData.h"
+#include "engine/interpreter/KelTextDialog.h"
 #include "sound/Sound.h"
 
 namespace kel {
@@ -43,7 +43,6 @@ std::unique_ptr<TCamera> NullPartsFactory::MakeCamera() { return std::make_uniqu
 std::unique_ptr<TKelSystemKey> NullPartsFactory::MakeSystemKey(TInput& input) {
   return std::make_unique<TKelSystemKey>(input);
 }
-std::unique_ptr<TKelTextDialog> NullPartsFactory::MakeTextDialog() { return std::make_unique<NullTextDialog>(); }
 std::unique_ptr<TKelDirectShowPlayer> NullPartsFactory::MakeDirectShowPlayer(TSound*) {
   return std::make_unique<TKelDirectShowPlayer>();
 }
@@ -102,7 +101,7 @@ bool TKelScript::Setup(const ScriptServices& services, TKelScript* parent) {
   cursorImage_ = parts.MakeImage(sound_);
   systemCursorImage_ = parts.MakeImage(sound_);
   camera_ = parts.MakeCamera();
-  textDialog_ = parts.MakeTextDialog();
+  textDialog_ = std::make_unique<TKelTextDialog>();
   objectManager_ = std::make_unique<TKelObjectManager>();
   // Key actions 26..29 move the keyboard focus by direction, 30..33 by tab order; the
   // mouse pointer follows the focus.
@@ -237,6 +236,10 @@ bool TKelScript::LoadObjectVar(Stream& stream, std::string_view typeName, std::s
 
 bool TKelScript::DataFileExists(std::string_view name) const {
   return services_ && services_->resolveDataName && !services_->resolveDataName(name).empty();
+}
+
+bool TKelScript::ReadDataFile(std::string_view name, std::string& bytes) const {
+  return services_ && services_->openDataFile && services_->openDataFile(name, bytes);
 }
 
 std::string TKelScript::GetCurrentScriptFolder() const {
