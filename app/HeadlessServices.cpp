@@ -1,6 +1,7 @@
 #include "app/HeadlessServices.h"
 
 #include "graphics/SystemFontCache.h"
+#include "screens/KelSaveFile.h"
 #include "platform/GlyphRasterizer.h"
 
 namespace kel {
@@ -16,6 +17,7 @@ HeadlessServices::HeadlessServices(platform::GameFileSystem& files, int streamCh
   services.fileUseLog = &fileUseLog;
   services.readTextLog = &readTextLog;
   services.parts = &parts;
+  services.makeSaveData = [](uint32_t key) { return std::make_unique<KelSaveFile>(key); };
   // Headless text is drawn with one pinned font file: the same glyphs on every machine.
   if (!GlyphCache().Rasterizer()) GlyphCache().SetRasterizer(platform::MakePinnedFontRasterizer(platform::kPinnedFontFile));
 }

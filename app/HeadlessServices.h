@@ -1,7 +1,8 @@
 #pragma once
 // The engine's shared objects for a run without devices: the virtual clock, null sound,
-// input fed by events the caller hands it, back log and save snapshots, the two label logs
-// and the null maker of per-context parts, wired into one ScriptServices. kelrun, the tests,
+// input fed by events the caller hands it, back log and save snapshots, the two label logs,
+// the maker of save files and the null maker of per-context parts, wired into one
+// ScriptServices. kelrun, the tests,
 // the fuzz targets and the benchmarks all run scripts on it; the caller fills in the
 // data-file lookup and whatever else the run needs.
 
@@ -13,6 +14,7 @@
 #include "platform/headless/VirtualClock.h"
 #include "scene/Input.h"
 #include "scene/KelLogData.h"
+#include "screens/KelStackSaveData.h"
 #include "screens/NullScreenData.h"
 #include "sound/NullSound.h"
 
@@ -28,7 +30,7 @@ struct HeadlessServices {
   platform::EventInputDevice inputDevice;
   TInput input{inputDevice, clock};
   TKelLogData logData;
-  NullStackSaveData stackSave;
+  KelStackSaveData stackSave;
   TLabelLog fileUseLog;
   TLabelLog readTextLog;
   NullPartsFactory parts;

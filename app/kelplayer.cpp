@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   devices.parts = &parts.graphicParts;
   devices.logData = &parts.logData;
   devices.stackSave = &parts.stackSave;
+  devices.makeSaveData = parts.services.makeSaveData;
   int status = 0;
   {
     TForm1 form(window, clock, std::make_unique<KelEngine>(std::move(devices)));

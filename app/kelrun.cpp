@@ -209,6 +209,7 @@ int main(int argc, char** argv) {
   devices.parts = &headless.graphicParts;
   devices.logData = &headless.logData;
   devices.stackSave = &headless.stackSave;
+  devices.makeSaveData = headless.services.makeSaveData;
   devices.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
   devices.randomSeed = options.seed;
   auto owned = std::make_unique<KelEngine>(std::move(devices));

@@ -167,6 +167,7 @@ struct Rig {
     devices.parts = &headless.graphicParts;
     devices.logData = &headless.logData;
     devices.stackSave = &headless.stackSave;
+    devices.makeSaveData = headless.services.makeSaveData;
     devices.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
     devices.randomSeed = 1;
     auto owned = std::make_unique<KelEngine>(std::move(devices));

@@ -3,6 +3,7 @@
 #include "commands/InputCommands.h"
 #include "commands/PluginObjectCommands.h"
 #include "commands/ScrollBarCommands.h"
+#include "commands/SaveDataCommands.h"
 #include "commands/SoundCommands.h"
 #include "commands/VisualObjectCommands.h"
 
@@ -31,6 +32,9 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kSysCursorObjectType, SysCursorObjectCommand);
   table.Install(kPluginObjectType, DLLObjectCommand);
   table.Install(kTcpObjectType, TcpObjectCommand);
+  table.Install(kSaveDataObjectType, SaveDataObjectCommand);
+  table.Install(kSnapshotObjectType, SnapshotObjectCommand);
+  table.Install(kSystemDataObjectType, SystemDataObjectCommand);
 }
 
 }  // namespace kel

@@ -290,4 +290,34 @@ std::string EncodeBmp32(const TALSGBitmap& bitmap) {
   return out;
 }
 
+std::string EncodeBmp15(const TALSGBitmap& bitmap) {
+  const uint32_t w = static_cast<uint32_t>(std::max(bitmap.Width, 0));
+  const uint32_t h = static_cast<uint32_t>(std::max(bitmap.Height, 0));
+  const uint32_t rowBytes = (w * 2 + 3) & ~3u;
+  const uint32_t imageSize = rowBytes * h;
+  std::string out(54 + static_cast<size_t>(imageSize), '\0');
+  auto* p = reinterpret_cast<uint8_t*>(out.data());
+  p[0] = 'B';
+  p[1] = 'M';
+  PutU32(p + 2, 54 + imageSize);
+  PutU32(p + 10, 54);
+  PutU32(p + 14, 40);
+  PutU32(p + 18, w);
+  PutU32(p + 22, h);
+  PutU16(p + 26, 1);
+  PutU16(p + 28, 16);
+  PutU32(p + 34, imageSize);
+  uint8_t* dst = p + 54;
+  for (int64_t y = static_cast<int64_t>(h) - 1; y >= 0; --y, dst += rowBytes) {
+    const uint32_t* row = bitmap.Rows[static_cast<size_t>(y)];
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint32_t c = row[x];
+      // Each channel keeps its top five bits; the top bit of the word stays clear.
+      const auto v = static_cast<uint16_t>(((c >> 9) & 0x7C00) | ((c >> 6) & 0x03E0) | ((c >> 3) & 0x001F));
+      PutU16(dst + 2 * x, v);
+    }
+  }
+  return out;
+}
+
 }  // namespace kel

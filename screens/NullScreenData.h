@@ -5,14 +5,6 @@
 
 namespace kel {
 
-class NullStackSaveData : public TKelStackSaveData {
- public:
-  void Clear() override {}
-  int IndexOf(std::string_view) const override { return -1; }
-  bool SaveToStream(Stream&) override { return true; }
-  bool LoadFromStream(Stream&) override { return true; }
-};
-
 class NullTextDialog : public TKelTextDialog {
  public:
   bool SaveToStream(Stream&) override { return true; }

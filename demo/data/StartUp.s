@@ -11,6 +11,7 @@
 \cal,demo_total=total
 \sub,@@finish
 \sub,@@scene
+\sub,@@volume
 
 // The scene plays while the game waits in "stop": the pictures follow the pointer, and
 // @@frame looks at the button once a frame.
@@ -49,6 +50,7 @@
 
 // Once a frame: a left click let go over the button sends the badge back the other way.
 @@frame
+\sub,@@volume_frame
 \var,str,look
 \scp,button
 \gm
@@ -98,3 +100,5 @@
 \scp,dsnd[0]
 \p,0
 \ret
+
+@@@Volume.s

@@ -156,6 +156,7 @@ bool KelEngine::StartUp() {
   services.parts = d_.parts;
   services.logData = d_.logData;
   services.stackSave = d_.stackSave;
+  services.makeSaveData = d_.makeSaveData;
   services.randomSeed = d_.randomSeed;
   services.prepareScript = d_.prepareScript;
   services.applyScreenMode = [this] {

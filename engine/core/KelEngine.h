@@ -35,6 +35,7 @@ class TSound;
 class TInput;
 class TKelLogData;
 class TKelStackSaveData;
+class TKelSaveData;
 class ScriptPartsFactory;
 
 struct EngineDevices {
@@ -50,6 +51,8 @@ struct EngineDevices {
   ScriptPartsFactory* parts = nullptr;
   TKelLogData* logData = nullptr;
   TKelStackSaveData* stackSave = nullptr;
+  // Makes the save files (for the game's code key); unset, nothing can be saved.
+  std::function<std::unique_ptr<TKelSaveData>(uint32_t key)> makeSaveData;
   // The audio device; unset counts as opened. One that cannot open leaves the sound silent.
   std::function<bool()> openSound;
   // Makes the sound system once the settings are read (it sizes its stream buffer from

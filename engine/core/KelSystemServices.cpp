@@ -6,6 +6,7 @@
 #include "animation/ARGB8888Manager.h"
 #include "engine/core/KelSystem.h"
 #include "engine/core/MessageDialogs.h"
+#include "engine/interpreter/KelSaveData.h"
 #include "engine/interpreter/KelScript.h"
 #include "engine/interpreter/ParamSplit.h"
 #include "foundation/CaseFold.h"
@@ -21,7 +22,6 @@
 #include "platform/GameFileSystem.h"
 #include "scene/Input.h"
 #include "scene/KelLogData.h"
-#include "screens/SaveFile.h"
 #include "screens/ScreenData.h"
 #include "sound/Sound.h"
 
@@ -265,14 +265,21 @@ std::unique_ptr<MemoryStream> TKelSystem::LoadDataImage(std::string_view name) {
   const std::string prefix = CaseFold(item(0));
 
   if (folded.find("$$$saveimage,") != std::string::npos || folded.find("$$$memsaveimage,") != std::string::npos) {
-    if (CaseFold(item(0)).find("$$$saveimage") == std::string::npos) return nullptr;  // snapshots: no thumbnails yet
-    std::unique_ptr<TKelSaveData> save = s_.makeSaveData ? s_.makeSaveData(SystemConfig().CodeKey)
-                                                         : std::make_unique<InterimSaveData>(SystemConfig().CodeKey);
-    auto out = std::make_unique<MemoryStream>();
-    if (!save->LoadFromFile(*s_.files, "SaveData\\" + item(1), true, false) || !save->SaveThumbnailToStream(*out))
-      return nullptr;
-    out->Seek(0, SeekOrigin::Begin);
-    return out;
+    // The thumbnail of a save file, or of a snapshot.
+    std::unique_ptr<TKelSaveData> save = s_.makeSaveData ? s_.makeSaveData(SystemConfig().CodeKey) : nullptr;
+    if (!save) return nullptr;
+    bool read = false;
+    if (prefix == "$$$saveimage") {
+      read = gameThread_->SaveFileExists(item(1)) &&
+             save->LoadFromFile(*s_.files, "SaveData\\" + item(1), true, false);
+    } else if (prefix == "$$$memsaveimage" && s_.stackSave) {
+      if (const std::string* data = s_.stackSave->Data(s_.stackSave->IndexOf(item(1)))) {
+        MemoryStream snapshot(*data);
+        read = save->LoadFromStream(snapshot, true, false);
+      }
+    }
+    if (!read || save->ThumbnailBmp().empty()) return nullptr;
+    return std::make_unique<MemoryStream>(save->ThumbnailBmp());
   }
 
   TKelScript* script = nullptr;

@@ -2,24 +2,29 @@
 // save file, and read back after a new-game reset.
 
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "animation/MoviePlayers.h"
 #include "engine/interpreter/KelCalculation.h"
 #include "engine/interpreter/KelReader.h"
+#include "engine/interpreter/KelSaveData.h"
 #include "engine/interpreter/KelScript.h"
 #include "engine/interpreter/ScriptServices.h"
 #include "engine/interpreter/ScriptThread.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/KelPath.h"
+#include "foundation/RecordBlock.h"
 #include "foundation/StreamString.h"
 #include "foundation/SystemData.h"
+#include "graphics/ARGB8888.h"
+#include "graphics/ImageScaling.h"
 #include "graphics/KelGraphic.h"
 #include "platform/GameFileSystem.h"
 #include "scene/Camera.h"
 #include "scene/ImageLib.h"
 #include "scene/KelLogData.h"
 #include "scene/SystemKey.h"
-#include "screens/SaveFile.h"
 #include "screens/ScreenData.h"
 #include "sound/Sound.h"
 
@@ -30,33 +35,51 @@ namespace {
 constexpr uint8_t kFormatVersionWritten = 4;
 constexpr size_t kWatchTextCount = 64;
 
-// A short string of fieldSize bytes: length byte, text, zero padding.
+// Each side of a thumbnail is bounded; a setting beyond it is taken as the bound.
+constexpr int kMaxThumbnailSide = 4096;
+
 void WriteShortString(Stream& stream, std::string_view text, size_t fieldSize) {
-  std::string field(fieldSize, '\0');
-  const size_t n = std::min(text.size(), fieldSize - 1);
-  field[0] = static_cast<char>(n);
-  std::copy_n(text.data(), n, field.data() + 1);
-  stream.WriteBytes(field);
+  std::vector<uint8_t> field(fieldSize, 0);
+  PutShortString(field, text);
+  stream.WriteAll(field.data(), field.size());
 }
 
 std::string ReadShortString(std::string_view field) {
-  const size_t n = std::min<size_t>(static_cast<uint8_t>(field[0]), field.size() - 1);
-  return std::string(field.substr(1, n));
+  return GetShortString(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(field.data()), field.size()));
+}
+
+// The snapshot set of a context that keeps none: only an empty one can be read.
+bool ReadEmptySnapshotSet(Stream& stream) {
+  uint32_t count = 1;
+  return stream.ReadU32(count) && count == 0;
 }
 
 }  // namespace
 
-std::string TKelScript::MakeThumbnail(int width, int height, int limit) {
+std::unique_ptr<TARGB8888> TKelScript::MakeThumbnail(int width, int height, int limit) {
   if (ThumbnailHook) return ThumbnailHook(width, height);
+  if (width < 1 || height < 1) return nullptr;
   DrawSceneDefault(0, true, limit >= 1 && limit < 4096 ? limit : 65535);
-  if (ThumbnailDrawHook) ThumbnailDrawHook(graphic_->GetBuffer());
-  // The reduced picture needs the image layer; until it draws, the save has no thumbnail.
+  TARGB8888* frame = graphic_->GetBuffer();
+  if (ThumbnailDrawHook) ThumbnailDrawHook(frame);
+  auto thumbnail = std::make_unique<TARGB8888>();
+  if (frame && frame->Bitmap()) {
+    thumbnail->SetSize(std::min(width, kMaxThumbnailSide), std::min(height, kMaxThumbnailSide));
+    DrawReduced(*frame, *thumbnail, 0, 0, thumbnail->GetWidth(), thumbnail->GetHeight(), 0, 0, frame->GetWidth(),
+                frame->GetHeight());
+  }
   DrawSceneDefault(0, true, 0x20000);
   graphic_->Invalidate();
-  return {};
+  return thumbnail->Bitmap() ? std::move(thumbnail) : nullptr;
 }
 
-bool TKelScript::WriteGameState(Stream& stream) {
+std::unique_ptr<TKelSaveData> TKelScript::MakeSaveData() const {
+  return services_ && services_->makeSaveData ? services_->makeSaveData(SystemConfig().CodeKey) : nullptr;
+}
+
+platform::GameFileSystem* TKelScript::Files() const { return services_ ? services_->files : nullptr; }
+
+bool TKelScript::WriteGameState(Stream& stream, bool withSnapshots) {
   bool ok = thread_->SaveToStream(stream);
   ok = ok && reader_->SaveToStream(&stream);
   ok = ok && searchPath_->SaveToStream(stream);
@@ -79,13 +102,15 @@ bool TKelScript::WriteGameState(Stream& stream) {
   stream.WriteU8(FileCountingOff ? 1 : 0);
   for (const std::string& text : WatchTexts) WriteShortString(stream, text, 64);
   ok = flash_->SaveToStream(stream);
-  ok = ok && (!stackSave_ || stackSave_->SaveToStream(stream));
+  // A snapshot carries no snapshots of its own: each would hold all the earlier ones, and k
+  // snapshots would take 2^k times the room of one. An empty set keeps the format.
+  ok = ok && (stackSave_ && withSnapshots ? stackSave_->SaveToStream(stream) : stream.WriteU32(0));
   if (!ok) return false;
   for (const std::string& text : SaveInfo) WriteStreamString(&stream, text.substr(0, 0xFFFF));
   return true;
 }
 
-bool TKelScript::ReadGameState(Stream& stream) {
+bool TKelScript::ReadGameState(Stream& stream, bool keepSnapshots) {
   // Each item is checked: a reader that fails leaves the rest of the payload meaningless.
   if (!thread_->LoadFromStream(stream) || !reader_->LoadFromStream(&stream) || !searchPath_->LoadFromStream(stream))
     return false;
@@ -112,7 +137,12 @@ bool TKelScript::ReadGameState(Stream& stream) {
   for (size_t i = 0; i < kWatchTextCount; ++i)
     WatchTexts[i] = ReadShortString(std::string_view(fields).substr(i * fieldSize, fieldSize));
   if (version >= 1 && !flash_->LoadFromStream(stream)) return false;
-  if (version >= 2 && stackSave_ && !stackSave_->LoadFromStream(stream)) return false;
+  if (version >= 2) {
+    const bool read = !stackSave_                 ? ReadEmptySnapshotSet(stream)
+                      : keepSnapshots            ? stackSave_->SkipStream(stream)
+                                                 : stackSave_->LoadFromStream(stream);
+    if (!read) return false;
+  }
   if (version >= 4) {
     for (std::string& text : SaveInfo)
       if (!ReadStreamString(stream, text)) return false;
@@ -137,18 +167,18 @@ bool TKelScript::SaveGame(std::string_view fileName, bool compress, Stream* targ
     stateBlock_.SetU32(StateBlock::kLimiterAttack, static_cast<uint32_t>(limiter.attack));
   }
   MemoryStream payload;
-  if (!WriteGameState(payload)) return false;
-  std::string thumbnail = MakeThumbnail(SystemConfig().ThumWidth, SystemConfig().ThumHeight,
-                                        static_cast<int>(stateBlock_.U32(StateBlock::kThumbnailParam)));
+  // A save into a stream is a snapshot ("mdat").
+  if (!WriteGameState(payload, target == nullptr)) return false;
+  std::unique_ptr<TARGB8888> thumbnail = MakeThumbnail(
+      SystemConfig().ThumWidth, SystemConfig().ThumHeight, static_cast<int>(stateBlock_.U32(StateBlock::kThumbnailParam)));
 
-  const uint32_t key = SystemConfig().CodeKey;
-  std::unique_ptr<TKelSaveData> save =
-      services_->makeSaveData ? services_->makeSaveData(key) : std::make_unique<InterimSaveData>(key);
-  std::array<std::string, 7> header;
-  std::copy_n(SaveInfo.begin(), 7, header.begin());
+  std::unique_ptr<TKelSaveData> save = MakeSaveData();
+  if (!save) return false;
+  TKelSaveData::InfoTexts header;
+  std::copy_n(SaveInfo.begin(), header.size(), header.begin());
   save->SetHeader(header);
   save->SetData(payload.TakeBytes());
-  save->SetThumbnail(std::move(thumbnail));
+  if (thumbnail) save->SetThumbnail(*thumbnail);
   if (target) return save->SaveToStream(*target, true, compress);
   return IsSaveFileName(fileName) && services_->files &&
          save->SaveToFile(*services_->files, "SaveData\\" + std::string(fileName), true, compress);
@@ -157,9 +187,8 @@ bool TKelScript::SaveGame(std::string_view fileName, bool compress, Stream* targ
 bool TKelScript::LoadGame(std::string_view fileName, Stream* source) {
   if (!setUp_) return false;
   WriteSystemData("SystemData.dat");
-  const uint32_t key = SystemConfig().CodeKey;
-  std::unique_ptr<TKelSaveData> save =
-      services_->makeSaveData ? services_->makeSaveData(key) : std::make_unique<InterimSaveData>(key);
+  std::unique_ptr<TKelSaveData> save = MakeSaveData();
+  if (!save) return false;
   bool opened = false;
   if (source) {
     opened = save->LoadFromStream(*source, false, true);
@@ -167,17 +196,32 @@ bool TKelScript::LoadGame(std::string_view fileName, Stream* source) {
     if (fileName.empty() || !SaveFileExists(fileName)) return false;
     opened = save->LoadFromFile(*services_->files, "SaveData\\" + std::string(fileName), false, true);
   }
+  const std::string what = source ? std::string("a snapshot") : std::string(fileName);
   if (!opened) {
+    LogWarning("LoadGame", "the save is damaged, foreign or of a later version; not loaded: " + what);
     if (services_->showMessage) services_->showMessage("ReadSaveFileError");
     return false;
   }
 
+  // The game as it runs, to go back to when the save's contents cannot be read whole. A
+  // snapshot leaves the snapshots as they are, so they need no copy.
+  const bool snapshot = source != nullptr;
+  MemoryStream running;
+  const bool kept = WriteGameState(running, !snapshot);
   MemoryStream payload(save->Data());
+  save.reset();
   ResetAll();
-  if (!ReadGameState(payload)) {
-    // Half a game is no game: start over clean and say why.
+  if (!ReadGameState(payload, snapshot)) {
+    LogWarning("LoadGame", "the save's contents cannot be read; not loaded: " + what);
     ResetAll();
-    LogError("LoadGame", "the save data is damaged: " + std::string(fileName));
+    running.Seek(0, SeekOrigin::Begin);
+    if (!kept || !ReadGameState(running, snapshot)) {
+      ResetAll();
+      LogWarning("LoadGame", "the running game could not be brought back; the game starts anew");
+    }
+    graphic_->InvalidateFrame();
+    DrawSceneDefault(0, true, 0x20000);
+    if (services_->showMessage) services_->showMessage("ReadSaveFileError");
     return false;
   }
 

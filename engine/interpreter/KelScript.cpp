@@ -113,7 +113,10 @@ TKelScript::SplitLine* TKelScript::SplitCommandLine(std::string_view trimmed) {
 
 void TKelScript::ObjectCommands(TKelScript& owner, uint32_t code, ScriptParams& params, std::string_view line) {
   TScriptRoutine& routine = CurrentRoutine();
-  for (size_t i = 0; i < 16; ++i) {
+  // A handler that loads a game (or resets it) replaces the routines: the scope it ran in is
+  // gone, and the line ends there.
+  const uint32_t resets = resetCount_;
+  for (size_t i = 0; i < 16 && resetCount_ == resets; ++i) {
     // Copied: the handler may change the scope list.
     const std::string name = routine.ScopeList[i];
     if (name.empty()) {

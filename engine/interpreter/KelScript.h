@@ -63,6 +63,7 @@ class TKelLogData;
 class TKelStackSaveData;
 class TKelTextDialog;
 class TKelDLLCustomObject;
+class TKelSaveData;
 struct ScriptServices;
 
 
@@ -130,16 +131,24 @@ class TKelScript {
 
   // ---- the game state (GameState.cpp)
   // Into the target when given, else into "SaveData\" + fileName; false when both are
-  // missing or the save fails.
+  // missing or the save fails. A save into a stream is a snapshot: it holds an empty set
+  // of snapshots in their place.
   bool SaveGame(std::string_view fileName, bool compress, Stream* target = nullptr);
-  // From the source when given, else from "SaveData\" + fileName. A save that cannot be
-  // opened leaves the game untouched; one that fails part-way resets the game.
+  // From the source (a snapshot, which leaves the snapshots as they are) when given, else
+  // from "SaveData\" + fileName. A save that cannot be opened, or whose contents cannot be
+  // read whole, is refused with a warning and the game goes on as it was.
   bool LoadGame(std::string_view fileName, Stream* source = nullptr);
   // The payload of a save: items in their fixed order, and the reader of it (after a reset).
-  bool WriteGameState(Stream& stream);
-  bool ReadGameState(Stream& stream);
-  // The save's thumbnail as BMP bytes; empty while no image layer draws.
-  std::string MakeThumbnail(int width, int height, int limit);
+  // Without snapshots, an empty set stands in their place; keeping them, the stored set is
+  // only checked.
+  bool WriteGameState(Stream& stream, bool withSnapshots = true);
+  bool ReadGameState(Stream& stream, bool keepSnapshots = false);
+  // A save file for the game's code key; null when the context was given no maker.
+  std::unique_ptr<TKelSaveData> MakeSaveData() const;
+  // The game folder the saves live in; null when the context was given none.
+  platform::GameFileSystem* Files() const;
+  // The save's thumbnail: the scene reduced to the size; none for an empty size or frame.
+  std::unique_ptr<TARGB8888> MakeThumbnail(int width, int height, int limit);
   // A new script object of the type keyword, not yet registered; nullptr for an unknown type.
   std::unique_ptr<TKelObjectDataCustom> CreateObject(std::string_view typeName, std::string_view objectName);
   bool CreateObjectVar(std::string_view typeName, std::string_view objectName);
@@ -280,6 +289,9 @@ class TKelScript {
   TSound* Sound() { return sound_; }
   TInput* Input() { return input_; }
   TLabelLog* ReadTextLog() { return readTextLog_; }
+  TKelStackSaveData* StackSave() { return stackSave_; }
+  // Counts the new-game resets (every load goes through one).
+  uint32_t ResetCount() const { return resetCount_; }
   TLabelLog* FileUseLog() { return fileUseLog_; }
   TKelScript* Parent() { return parent_; }
 
@@ -311,7 +323,7 @@ class TKelScript {
   std::function<void()> ResetHook;
   std::function<bool(Stream&)> SaveHook;
   std::function<bool(Stream&)> LoadHook;
-  std::function<std::string(int width, int height)> ThumbnailHook;
+  std::function<std::unique_ptr<TARGB8888>(int width, int height)> ThumbnailHook;
   std::function<void(TARGB8888* frame)> ThumbnailDrawHook;
   std::function<void(TARGB8888* frame)> AfterDrawHook;
   // What the engine gives the game thread: the engine reset to a label of a file, the
@@ -356,6 +368,7 @@ class TKelScript {
   int32_t frameCountdown_ = 0;
   int32_t dropTimeCounter_ = 0;
   int selectSaveCalls_ = 0;
+  uint32_t resetCount_ = 0;
   // What "SelfFileName" holds, so that unchanged names are not written again; emptied
   // whenever the variables are declared anew.
   std::string selfFileWritten_;

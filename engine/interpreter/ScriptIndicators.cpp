@@ -6,6 +6,7 @@
 
 #include "animation/AnimationMedia.h"
 #include "engine/interpreter/KelReader.h"
+#include "engine/interpreter/KelSaveData.h"
 #include "engine/interpreter/KelScript.h"
 #include "engine/interpreter/ScriptMessages.h"
 #include "engine/interpreter/ScriptServices.h"
@@ -318,8 +319,10 @@ bool TKelScript::DeleteSaveFile(std::string_view name) const {
 
 bool TKelScript::CopySaveFile(std::string_view source, std::string_view destination) const {
   if (!SaveFileExists(source) || !IsSaveName(destination)) return false;
-  std::string bytes;
-  return services_->files->ReadFile(SavePath(source), bytes, platform::kMaxSaveFileBytes) && services_->files->WriteFile(SavePath(destination), bytes);
+  // Only a save that reads whole is copied; it keeps its flags, texts, date and thumbnail.
+  std::unique_ptr<TKelSaveData> save = MakeSaveData();
+  return save && save->LoadFromFile(*services_->files, SavePath(source), true, true) &&
+         save->SaveToFile(*services_->files, SavePath(destination), save->Enciphered(), save->Compressed());
 }
 
 bool TKelScript::SelectSaveExists(bool force) {

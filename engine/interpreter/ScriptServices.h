@@ -78,7 +78,7 @@ struct ScriptServices {
   std::function<bool(std::string_view name, std::string& bytes)> openDataFile;
   // Shows the one-button box with the message-table text of the key.
   std::function<void(const char* messageKey)> showMessage;
-  // Makes a save file for the game's code key; the interim save file when unset.
+  // Makes a save file for the game's code key; unset, nothing can be saved or loaded.
   std::function<std::unique_ptr<TKelSaveData>(uint32_t key)> makeSaveData;
 };
 

@@ -140,6 +140,7 @@ bool TKelScript::Setup(const ScriptServices& services, TKelScript* parent) {
 }
 
 void TKelScript::ResetAll() {
+  ++resetCount_;
   if (ResetHook) ResetHook();
   ClickCountdown = 0;
   SkipEnded = 0;

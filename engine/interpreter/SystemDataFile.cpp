@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "engine/interpreter/KelCalculation.h"
+#include "engine/interpreter/KelSaveData.h"
 #include "engine/interpreter/KelScript.h"
 #include "engine/interpreter/LabelLog.h"
 #include "engine/interpreter/ScriptServices.h"
 #include "foundation/ByteReader.h"
-#include "foundation/CaseFold.h"
 #include "foundation/CheckedStream.h"
 #include "foundation/Compressor.h"
 #include "foundation/ErrorLog.h"
@@ -23,7 +23,7 @@ namespace kel {
 namespace {
 
 constexpr std::string_view kMagic = "KELSYSDATA12";
-constexpr std::string_view kCheckString = "q7v2m9x4k1r8t3w6z0p5n2b7c4d9f1h6";
+constexpr std::string_view kCheckString = kSaveCheckString;
 constexpr size_t kHeaderSize = 304;
 
 void AppendBlock(MemoryStream& out, std::string_view bytes) {
@@ -39,18 +39,6 @@ std::string LogBytes(TLabelLog* log) {
     TLabelLog().SaveToStream(stream);
   }
   return stream.TakeBytes();
-}
-
-// Temporary files of an atomic replacement that was cut short ("name.tmp" + digits).
-void RemoveInterruptedWrites(const platform::GameFileSystem& files, std::string_view fileName) {
-  const std::string prefix = std::string(fileName) + ".tmp";
-  for (const std::string& entry : files.List("SaveData")) {
-    if (entry.size() <= prefix.size() || CompareNames(std::string_view(entry).substr(0, prefix.size()), prefix) != 0)
-      continue;
-    const std::string_view rest = std::string_view(entry).substr(prefix.size());
-    if (std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      files.Remove("SaveData\\" + entry);
-  }
 }
 
 }  // namespace
@@ -90,7 +78,7 @@ bool TKelScript::ReadSystemData(std::string_view fileName) {
   if (parent_ || !services_ || !services_->files) return false;
   const platform::GameFileSystem& files = *services_->files;
   const std::string path = "SaveData\\" + std::string(fileName);
-  RemoveInterruptedWrites(files, fileName);
+  RemoveInterruptedWrites(files, path);
   std::string bytes;
   if (!files.ReadFile(path, bytes, platform::kMaxSaveFileBytes)) return false;
   if (ParseSystemData(bytes)) return true;

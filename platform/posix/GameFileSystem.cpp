@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 
@@ -195,6 +196,16 @@ bool ReadHostFile(const fs::path& path, std::string& out, uint64_t maxBytes, boo
   return !f.bad();
 }
 
+namespace {
+std::atomic<AtomicWriteProbe> atomicWriteProbe{nullptr};
+
+void Probe(const char* step) {
+  if (AtomicWriteProbe probe = atomicWriteProbe.load()) probe(step);
+}
+}  // namespace
+
+void SetAtomicWriteProbe(AtomicWriteProbe probe) { atomicWriteProbe.store(probe); }
+
 bool WriteHostFileAtomic(const fs::path& path, std::string_view bytes) {
   fs::path tmp = path;
   tmp += ".tmp" + std::to_string(::getpid());
@@ -212,8 +223,10 @@ bool WriteHostFileAtomic(const fs::path& path, std::string_view bytes) {
     p += n;
     left -= static_cast<size_t>(n);
   }
+  if (ok) Probe("flush");
   ok = ok && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
+  if (ok) Probe("rename");
   if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
   ::unlink(tmp.c_str());
   return false;

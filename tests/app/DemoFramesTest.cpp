@@ -185,6 +185,18 @@ void ExpectButton(const DemoRun& run) {
   }
 }
 
+// The volume slider at full: its grey thumb at the track's right end (604..619, 440..463)
+// and the gauge lit along the whole groove (y 448..455) before it.
+void ExpectSlider(const DemoRun& run) {
+  for (int tick : {5, 50, kTicks}) {
+    const test::RgbaImage image = run.Picture(tick);
+    EXPECT_EQ(Pixel(image, 612, 441), (Rgb{0xC8, 0xC8, 0xC8})) << "tick " << tick;
+    EXPECT_EQ(Pixel(image, 421, 452), (Rgb{0x60, 0xB0, 0xF0})) << "tick " << tick;
+    EXPECT_EQ(Pixel(image, 600, 452), (Rgb{0x60, 0xB0, 0xF0})) << "tick " << tick;
+    EXPECT_EQ(Pixel(image, 500, 444), Sky(500, 444)) << "tick " << tick;
+  }
+}
+
 // Recorded hashes of chosen frames; the checks above say what each shows.
 void ExpectHashes(const DemoRun& run) {
   struct Row {
@@ -193,15 +205,16 @@ void ExpectHashes(const DemoRun& run) {
     const char* shows;
   };
   const Row rows[] = {
-      {5, "3988e34a56f3c4ce27d3f04b550a3cd2d24901026de9fd9dc6baece7e3b83fe4",
+      // Every frame shows the volume slider at full at the bottom right.
+      {5, "fd585a59eb404caa4a147f0f96596933ddfa994e1a41a8f79815a8e84f3aabde",
        "the button fading in, the badge still behind the left edge"},
-      {50, "3a95c196c48003ab1d637f639b31a0e788242c91d73466c17c670f4d39128bce",
+      {50, "4fd81a2479c4e759ecb73e8cebb2095017bec7fd8f58f1f01227a0c8a1a6df64",
        "the badge half way, the button plain"},
-      {kHoverTick + 3, "38e99c3b116f0e3803c23cd42eed756a92bd3954be7d7517d56c5d05cdd5b6ed",
+      {kHoverTick + 3, "f9db656477f37af132a673465383e6505f5a15002e18bf6614c9fd7bbc07b25a",
        "the badge at rest, faded; the button lit under the pointer"},
-      {kPressTick + 2, "5598f1a9d9c32582eca14a237ced92f107300fea6343d22d24909052e39831d8",
+      {kPressTick + 2, "34319e32121d0bdbfb2b8c88e2369d5c41b74580ba344805167902dd12a7ad3f",
        "the button pressed"},
-      {kTicks, "865670a90ea7aba4860aab64b8a82caf4e63b62d04f8dc81df18cb7e28e6c12a",
+      {kTicks, "c4f2139503dc1f76f0d3b321612f9989d0d36b6956cb6037795f832ada219c1b",
        "the badge on its way back after the click"},
   };
   for (const Row& r : rows) EXPECT_EQ(run.Sha256(r.tick), r.sha256) << "tick " << r.tick << ": " << r.shows;
@@ -221,6 +234,10 @@ TEST(DemoFrames, HoverPressAndClickShowFrameByFrame) {
   {
     SCOPED_TRACE("the button");
     ExpectButton(run);
+  }
+  {
+    SCOPED_TRACE("the volume slider");
+    ExpectSlider(run);
   }
   ExpectHashes(run);
 }

@@ -96,5 +96,23 @@ TEST(DemoSound, TheDemoPlaysItsMusicAndChimes) {
   EXPECT_LT(Rms(pcm, 3.3, 4.0), 5000.0);
 }
 
+// The demo's volume slider (its track at 420..619, 440..463): a press at the track's start
+// at tick 62 (1.55 s) drags it to 0, and the music falls silent once the stream buffer
+// already filled has played out.
+TEST(DemoSound, TheSliderTurnsTheMusicDown) {
+  const test::TempDir dir, game;
+  std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+  const std::filesystem::path raw = dir / "demo_slider.raw";
+  const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() +
+                              " --ticks 160 --input \"move:421,452@60 down:0x01@62 up:0x01@66\" --audio " +
+                              raw.string() + " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::vector<int16_t> pcm = ReadRaw(raw);
+  ASSERT_EQ(pcm.size(), size_t(4 * 44100 * 2));
+  EXPECT_GT(Rms(pcm, 1.0, 1.5), 1000.0);
+  EXPECT_LT(Rms(pcm, 2.6, 4.0), 50.0);
+}
+
 }  // namespace
 }  // namespace kel

@@ -66,6 +66,7 @@ class EngineRig {
     d.parts = composing ? static_cast<NullPartsFactory*>(&headless.graphicParts) : &headless.parts;
     d.logData = &headless.logData;
     d.stackSave = &headless.stackSave;
+    d.makeSaveData = headless.services.makeSaveData;
     d.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
     d.randomSeed = 1;
     engine = std::make_unique<KelEngine>(std::move(d));

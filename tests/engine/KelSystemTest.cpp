@@ -28,7 +28,7 @@
 #include "platform/headless/FixedSystemInfo.h"
 #include "platform/headless/ScriptedMessageBoxes.h"
 #include "scene/Input.h"
-#include "screens/SaveFile.h"
+#include "screens/KelSaveFile.h"
 #include "scene/SystemKey.h"
 #include "tests/engine/EngineRig.h"
 #include "tests/graphics/OfWriter.h"
@@ -281,26 +281,39 @@ TEST(KelSystemTest, SaveThenLoadGivesTheSameState) {
   EXPECT_EQ(first.Bytes(), second.Bytes());
 }
 
-TEST(KelSystemTest, ADamagedSaveResetsTheGameAndSaysSo) {
-  EngineRig rig(Files{{"StartUp.s", kIdle}});
+TEST(KelSystemTest, ADamagedSaveIsRefusedAndTheGameGoesOn) {
+  EngineRig rig(Files{{"StartUp.s", "@@reset\r\n@@top\r\n\\gvar,int,n\r\n\\cal,n=7\r\n\\sub,@@deep\r\n"
+                               "\\wait,999999\r\n@@deep\r\n\\wait,999999\r\n"}});
   ASSERT_TRUE(rig.Start());
+  rig.Step(4);
   TKelScript& game = rig.Game();
+  // The state without the error log, which the refusals write to.
+  const auto dump = [&] {
+    ClearErrorLog();
+    return DumpState(RunSummary{}, {&game}, {});
+  };
+  const std::string before = dump();
+  // A payload cut in half: the file itself is sound, its contents are not.
   MemoryStream payload;
   ASSERT_TRUE(game.WriteGameState(payload));
-  std::string cut = payload.Bytes().substr(0, payload.Bytes().size() / 2);
-  InterimSaveData save(SystemConfig().CodeKey);
-  save.SetData(cut);
+  KelSaveFile save(SystemConfig().CodeKey);
+  save.SetData(payload.Bytes().substr(0, payload.Bytes().size() / 2));
   MemoryStream file;
   ASSERT_TRUE(save.SaveToStream(file, true, false));
   file.Seek(0, SeekOrigin::Begin);
+  rig.boxes.Queue(platform::ScriptedAnswer{});
   EXPECT_FALSE(game.LoadGame("", &file));
-  EXPECT_TRUE(ErrorFlag());
-  EXPECT_EQ(game.Thread().GetCount(), 1);
-  // A save that cannot be opened is a message box, and the game stays as it was.
+  EXPECT_FALSE(ErrorFlag());
+  ASSERT_FALSE(ErrorLogLines().empty());
+  EXPECT_EQ(ErrorLogLines().front().rfind("[WARNING]LoadGame:", 0), 0u) << ErrorLogLines().front();
+  EXPECT_TRUE(dump() == before);
+  // A save that cannot be opened: the same warning and message box, the game as it was.
   MemoryStream junk(std::string("not a save"));
   rig.boxes.Queue(platform::ScriptedAnswer{});
   EXPECT_FALSE(game.LoadGame("", &junk));
-  ASSERT_FALSE(rig.boxes.Transcript().empty());
+  EXPECT_FALSE(ErrorFlag());
+  ASSERT_GE(rig.boxes.Transcript().size(), 2u);
+  EXPECT_TRUE(dump() == before);
 }
 
 // A quick save says so only when it happened.

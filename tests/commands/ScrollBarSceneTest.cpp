@@ -1,0 +1,175 @@
+// A scroll bar made through the real parts factory: animations for thumb, track and gauge
+// drawn at a few values, dragged with the pointer through the track's own hit area, and
+// locked.
+
+#include <gtest/gtest.h>
+
+#include "animation/ABMPData.h"
+#include "commands/ObjectCommandSets.h"
+#include "foundation/DataFileLookup.h"
+#include "foundation/SystemData.h"
+#include "graphics/ARGB8888.h"
+#include "graphics/KelGraphic.h"
+#include "platform/Window.h"
+#include "scene/ImageScrollBar.h"
+#include "scene/KelObjectManager.h"
+#include "scene/ScriptObjectClasses.h"
+#include "tests/engine/ScriptHarness.h"
+#include "tools/AnimationWriter.h"
+
+namespace kel {
+namespace {
+
+constexpr uint32_t kBlue = 0x3060C0, kRed = 0xE02010, kGreen = 0x20C040, kYellow = 0xE0E000, kGrey = 0x808080;
+
+TABMPKey RectKey(uint8_t kind, uint32_t colour, int16_t w, int16_t h, uint32_t time) {
+  TABMPKey k;
+  k.Time = time;
+  k.Kind = kind;
+  k.Blend = 1;
+  k.SizeX = w;
+  k.SizeY = h;
+  k.MulColor = colour;
+  k.Opacity = 255;
+  k.PlaceCurve = 1;
+  return k;
+}
+
+// One motion per (name, colour): a w x h rectangle and, when `hit`, a hit area over it.
+// With `grow` the rectangle widens from nothing over the 1000 ms length.
+std::string Rects(int w, int h, std::vector<std::pair<const char*, uint32_t>> motions, bool hit, bool grow = false) {
+  TABMPData10 data;
+  data.Width = w;
+  data.Height = h;
+  data.Length = 1000;
+  data.SetCount(motions.size());
+  for (size_t m = 0; m < motions.size(); ++m) {
+    TABMPMotion10& motion = data.Motion(m);
+    motion.MotionName = motions[m].first;
+    motion.SetCount(hit ? 2 : 1);
+    const auto w16 = static_cast<int16_t>(w), h16 = static_cast<int16_t>(h);
+    motion.Layer(0).Keys = {RectKey(1, motions[m].second, grow ? int16_t{0} : w16, h16, 0),
+                            RectKey(1, motions[m].second, w16, h16, 1000)};
+    if (hit) motion.Layer(1).Keys = {RectKey(6, 0, w16, h16, 0), RectKey(6, 0, w16, h16, 100000)};
+  }
+  return WriteAnimationFile(data, {});
+}
+
+class ScrollBarSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitSystemConfig();
+    SystemConfig().ScreenWidth = 64;
+    SystemConfig().ScreenHeight = 48;
+    InstallDataFiles(&lookup_);
+    auto scripts = h.services.resolveDataName;
+    h.services.resolveDataName = [this, scripts](std::string_view name) {
+      std::string found = scripts(name);
+      return found.empty() ? lookup_.ResolveDataName(name) : found;
+    };
+    auto read = h.services.openDataFile;
+    h.services.openDataFile = [this, read](std::string_view name, std::string& bytes) {
+      if (read(name, bytes)) return true;
+      std::unique_ptr<MemoryStream> file = lookup_.OpenDataFile(name);
+      if (!file) return false;
+      bytes = file->TakeBytes();
+      return true;
+    };
+    h.services.parts = &h.headless.graphicParts;
+    InstallObjectCommands(h.Script().ObjectCommands());
+    h.inputDevice.SetClientSize(64, 48);
+    // A 40 x 4 track, an 8 x 8 thumb that lights up under the pointer and greys when
+    // locked, and a gauge as long as the track.
+    h.dir.Write("track.b", Rects(40, 4, {{"*Enable", kBlue}}, true));
+    h.dir.Write("thumb.b", Rects(8, 8,
+                                 {{"*Enable", kRed}, {"*OffMouse", kRed}, {"*OnMouse", kYellow},
+                                  {"*OnLock", kGrey}, {"*OffLock", kRed}},
+                                 false));
+    h.dir.Write("fill.b", Rects(40, 4, {{"*Enable", kGreen}}, false, true));
+  }
+  void TearDown() override {
+    InstallDataFiles(nullptr);
+    InitSystemConfig();
+  }
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      h.Run(1, 100);
+      h.Script().DrawScene(0, true, 0x20000, 0, 0, 0, 0, 0);
+    }
+  }
+  uint32_t Pixel(int x, int y) { return h.Script().Graphic().GetBuffer()->GetPixel(x, y) & 0xFFFFFF; }
+  void Mouse(platform::EventKind kind, int x, int y) {
+    platform::Event e;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    e.key = 1;
+    h.input.HandleEvent(e);
+  }
+  TImageScrollBar& Bar() {
+    return dynamic_cast<TKelObjectDataScrollBar&>(*h.Script().ObjectManager().FindObject(h.Str("vol"))).ScrollBar();
+  }
+  // One row of the picture along the bar's middle: 'b' track, 'g' gauge, 'r' thumb,
+  // 'y' lit thumb, 'k' locked thumb, '.' nothing.
+  std::string Row(int y) {
+    std::string row;
+    for (int x = 8; x < 52; ++x) {
+      const uint32_t p = Pixel(x, y);
+      row += p == kBlue ? 'b' : p == kGreen ? 'g' : p == kRed ? 'r' : p == kYellow ? 'y' : p == kGrey ? 'k' : p == 0 ? '.' : '?';
+    }
+    return row;
+  }
+
+  test::ScriptHarness h;
+  DataFileLookup lookup_{h.files};
+};
+
+TEST_F(ScrollBarSceneTest, TheBarAtAFewValuesAndDraggedByThePointer) {
+  ASSERT_TRUE(h.RunScript("@@top\n\\gvar,bar,vol\n\\scp,vol\n\\l2,\"thumb.b\",\"track.b\",\"fill.b\",0\n"
+                          "\\mv,32\n\\p,10,20,0,0\n\\e\n\\stop,@@idle,9999999\n@@idle\n\\ret\n",
+                          0));
+  Mouse(platform::EventKind::MouseMove, 60, 40);
+  Frames(3);
+  ASSERT_EQ(h.FirstError(), "");
+  // The thumb's range is 4..36 of the track: value v puts its left edge at 10 + v.
+  struct Shot {
+    int value;
+    const char* row;  // x 8..51 at y 21
+  };
+  const Shot shots[] = {
+      {0, "..rrrrrrrrbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.."},
+      {16, "..ggggggggggggggggrrrrrrrrbbbbbbbbbbbbbbbb.."},
+      {32, "..ggggggggggggggggggggggggggggggggrrrrrrrr.."},
+  };
+  for (const Shot& s : shots) {
+    h.Script().ExecCommandText("\\scp,vol\\v," + std::to_string(s.value) + ",1");
+    Frames(1);
+    EXPECT_EQ(Row(21), s.row) << s.value;
+    EXPECT_EQ(Row(18), std::string(2 + s.value, '.') + "rrrrrrrr" + std::string(34 - s.value, '.')) << s.value;
+    EXPECT_EQ(Row(26), std::string(44, '.'));
+  }
+  // Pressing over the track drags the thumb there; it lights under the pointer.
+  Mouse(platform::EventKind::MouseMove, 30, 21);
+  Mouse(platform::EventKind::MouseDown, 30, 21);
+  Frames(2);
+  EXPECT_EQ(Bar().Value(), 16);
+  EXPECT_EQ(Row(21), "..ggggggggggggggggyyyyyyyybbbbbbbbbbbbbbbb..");
+  Mouse(platform::EventKind::MouseMove, 18, 22);
+  Frames(1);
+  EXPECT_EQ(Bar().Value(), 4);
+  Mouse(platform::EventKind::MouseUp, 18, 22);
+  Mouse(platform::EventKind::MouseMove, 60, 40);
+  Frames(2);
+  EXPECT_EQ(Row(21), "..ggggrrrrrrrrbbbbbbbbbbbbbbbbbbbbbbbbbbbb..");
+  // Locked, it greys and no press moves it.
+  h.Script().ExecCommandText("\\scp,vol\\lk,1");
+  Mouse(platform::EventKind::MouseMove, 40, 21);
+  Mouse(platform::EventKind::MouseDown, 40, 21);
+  Frames(2);
+  EXPECT_EQ(Bar().Value(), 4);
+  EXPECT_EQ(Row(21), "..ggggkkkkkkkkbbbbbbbbbbbbbbbbbbbbbbbbbbbb..");
+  EXPECT_EQ(h.FirstError(), "");
+}
+
+}  // namespace
+}  // namespace kel
