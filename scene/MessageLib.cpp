@@ -7,6 +7,8 @@
 #include <numbers>
 
 #include "foundation/ErrorLog.h"
+#include "foundation/RecordBlock.h"
+#include "foundation/StreamString.h"
 #include "foundation/SystemData.h"
 #include "foundation/TextRoutines.h"
 #include "graphics/ALSGBitmap.h"
@@ -772,6 +774,141 @@ bool TMessageLib::HasText(std::string_view text) {
     i += n;
   }
   return false;
+}
+
+namespace {
+
+// The message window's part of a saved state: its block, then the text to type, the log
+// text and (when the block says so) the two line-break sets.
+constexpr size_t kBlockSize = 668;
+constexpr uint8_t kBlockVersion = 2;
+constexpr size_t kShortField = 128;
+namespace block {
+constexpr size_t kState = 0, kVertical = 1, kFont = 2, kRect = 10, kCursor = 26, kPitch = 34, kPrevPitch = 42,
+                 kSize = 50, kPrevSize = 58, kReadIndex = 66, kColour = 70, kRubySize = 78, kRubyColour = 86,
+                 kRubyFont = 94, kRubyPitch = 98, kRubyOffset = 106, kWait = 114, kSpeaker = 118, kVoice = 246,
+                 kVoiceSettings = 374, kFade = 390, kIndent = 402, kNoIndent = 406, kSpeed = 534, kAutoScroll = 538,
+                 kAutoWait = 539, kKinsokuOff = 540, kSetsPresent = 541, kReserve = 542, kVersion = 543;
+}  // namespace block
+
+// The last part of a text that a stream string holds, from a token's start, and where it
+// begins: a window that was never cleared keeps only what it showed last.
+size_t KeptFrom(std::string_view text) {
+  if (text.size() <= kMaxStreamString) return 0;
+  const size_t least = text.size() - kMaxStreamString;
+  size_t i = 0;
+  while (i < least) i += TokenLength(text, i);
+  return i;
+}
+
+}  // namespace
+
+bool TMessageLib::SaveToStream(Stream& stream) {
+  if (!TImageLib::SaveToStream(stream)) return false;
+  const size_t textFrom = KeptFrom(toType_), logFrom = KeptFrom(logText_);
+  RecordBlock b(kBlockSize);
+  b.SetU8(block::kState, state_);
+  b.SetU8(block::kVertical, vertical_ ? 1 : 0);
+  const int32_t ints[][2] = {{block::kFont, font_},           {block::kFont + 4, prevFont_},
+                             {block::kRect, left_},           {block::kRect + 4, top_},
+                             {block::kRect + 8, right_},      {block::kRect + 12, bottom_},
+                             {block::kCursor, x_},            {block::kCursor + 4, y_},
+                             {block::kPitch, pitch_},         {block::kPitch + 4, linePitch_},
+                             {block::kPrevPitch, prevPitch_}, {block::kPrevPitch + 4, prevLinePitch_},
+                             {block::kSize, width_},          {block::kSize + 4, height_},
+                             {block::kPrevSize, prevWidth_},  {block::kPrevSize + 4, prevHeight_},
+                             {block::kRubySize, rubyWidth_},  {block::kRubySize + 4, rubyHeight_},
+                             {block::kRubyFont, rubyFont_},   {block::kRubyPitch, rubyPitchX_},
+                             {block::kRubyPitch + 4, rubyPitchY_}, {block::kRubyOffset, rubyOffsetX_},
+                             {block::kRubyOffset + 4, rubyOffsetY_}, {block::kWait, waitLeft_},
+                             {block::kVoiceSettings, voiceVolume_}, {block::kVoiceSettings + 4, voiceRepeat_},
+                             {block::kVoiceSettings + 8, voiceSeek_}, {block::kFade, fadeLevel_},
+                             {block::kFade + 4, fadeRate_},   {block::kFade + 8, fadeSpeed_},
+                             {block::kIndent, indent_},       {block::kSpeed, speedOverride_}};
+  for (const auto& [offset, value] : ints) b.SetI32(static_cast<size_t>(offset), value);
+  b.SetI32(block::kReadIndex, static_cast<int32_t>(readIndex_ > textFrom ? readIndex_ - textFrom : 0));
+  b.SetU32(block::kColour, colour_);
+  b.SetU32(block::kColour + 4, prevColour_);
+  b.SetU32(block::kRubyColour, rubyColour_);
+  b.SetU32(block::kRubyColour + 4, prevRubyColour_);
+  b.SetU32(block::kVoiceSettings + 12, voiceAgc_);
+  b.SetShortString(block::kSpeaker, kShortField, speaker_);
+  b.SetShortString(block::kVoice, kShortField, voiceFile_);
+  b.SetShortString(block::kNoIndent, kShortField, NoIndentSet);
+  b.SetU8(block::kAutoScroll, autoScroll_ ? 1 : 0);
+  b.SetU8(block::kAutoWait, autoWait_ ? 1 : 0);
+  b.SetU8(block::kKinsokuOff, KinsokuOff);
+  b.SetU8(block::kSetsPresent, 1);
+  b.SetU8(block::kReserve, RightReserve);
+  b.SetU8(block::kVersion, kBlockVersion);
+  if (!b.WriteTo(stream)) return false;
+  WriteStreamString(&stream, std::string_view(toType_).substr(textFrom));
+  WriteStreamString(&stream, std::string_view(logText_).substr(logFrom));
+  WriteStreamString(&stream, SJISCutBytes(LineStartSet, kMaxStreamString));
+  WriteStreamString(&stream, SJISCutBytes(LineEndSet, kMaxStreamString));
+  return true;
+}
+
+bool TMessageLib::LoadFromStream(Stream& stream) {
+  loading_ = true;
+  bool ok = TImageLib::LoadFromStream(stream);
+  // The window's own part is read whole before any of it is taken over.
+  RecordBlock b(kBlockSize);
+  std::string text, log, lineStart(kDefaultLineStartSet), lineEnd(kDefaultLineEndSet);
+  ok = ok && b.ReadFrom(stream) && ReadStreamString(stream, text) && ReadStreamString(stream, log);
+  if (ok && b.U8(block::kSetsPresent) == 1)
+    ok = ReadStreamString(stream, lineStart) && ReadStreamString(stream, lineEnd);
+  // A rectangle past the picture bound is a damaged record, not a script's request.
+  const int32_t left = b.I32(block::kRect), top = b.I32(block::kRect + 4), right = b.I32(block::kRect + 8),
+                bottom = b.I32(block::kRect + 12);
+  ok = ok && std::llabs(int64_t{right} - left) <= kMaxBitmapSide && std::llabs(int64_t{bottom} - top) <= kMaxBitmapSide;
+  if (!ok) {
+    loading_ = false;
+    return false;
+  }
+  LineStartSet = std::move(lineStart);
+  LineEndSet = std::move(lineEnd);
+  RightReserve = b.U8(block::kVersion) >= 2 ? b.U8(block::kReserve) : 1;
+  toType_.clear();
+  logText_.clear();
+  autoWait_ = false;
+  SetWindowRect(left, top, right, bottom);
+  vertical_ = b.U8(block::kVertical) != 0;
+  indent_ = b.I32(block::kIndent);
+  speaker_ = b.ShortString(block::kSpeaker, kShortField);
+  voiceFile_ = b.ShortString(block::kVoice, kShortField);
+  voiceVolume_ = b.I32(block::kVoiceSettings);
+  voiceRepeat_ = b.I32(block::kVoiceSettings + 4);
+  voiceSeek_ = b.I32(block::kVoiceSettings + 8);
+  voiceAgc_ = b.U32(block::kVoiceSettings + 12);
+  NoIndentSet = b.ShortString(block::kNoIndent, kShortField);
+  autoScroll_ = b.U8(block::kAutoScroll) != 0;
+  KinsokuOff = b.U8(block::kKinsokuOff);
+
+  // The saved text typed again at once up to where it had come, turning the pages as the
+  // clicks did; a window that waited for a click finds its full page again.
+  const std::string voice = voiceFile_;
+  Clear();
+  voiceFile_ = voice;
+  toType_ = std::move(text);
+  readIndex_ = 0;
+  const auto until = std::min<size_t>(static_cast<size_t>(std::max(b.I32(block::kReadIndex), 0)), toType_.size());
+  state_ = kTyping;
+  const size_t bound = 4 * toType_.size() + kFinishSteps;
+  for (size_t k = 0; k < bound && (readIndex_ < until || insertIndex_ < insert_.size()); ++k) {
+    TypingStep(true);
+    if (state_ == kWaitingForPage) ScrollLine();
+  }
+  if (b.U8(block::kState) == kWaitingForPage) TypingStep(false);
+  logText_ = std::move(log);
+  fadeLevel_ = std::clamp(b.I32(block::kFade), 0, kFullFade);
+  fadeRate_ = b.I32(block::kFade + 4);
+  fadeSpeed_ = b.I32(block::kFade + 8);
+  state_ = std::min<uint8_t>(b.U8(block::kState), kWaitingForPage);
+  autoWait_ = b.U8(block::kAutoWait) != 0;
+  loading_ = false;
+  Update(nullptr, 0xFFFFFFFFu, 1);
+  return true;
 }
 
 }  // namespace kel

@@ -41,6 +41,11 @@ class TMessageLib : public TImageLib {
   using TImageLib::Draw;
   void Show() override;
   void Hide() override;
+  // The display object's state, then the window's block (668 bytes), the text to type, the
+  // log text and the two line-break sets. Loading types the saved text again at once up to
+  // where it had come; a window that waited for a click waits again.
+  bool SaveToStream(Stream& stream) override;
+  bool LoadFromStream(Stream& stream) override;
   void Enable() override;
   void Disable() override;
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -21,6 +22,8 @@ pid_t StartPlayer(const std::filesystem::path& game, const std::filesystem::path
   std::string exe = KELPLAYER_PATH;
   pid_t pid = fork();
   if (pid == 0) {
+    // The player keeps none of the runner's files open (a lock of the runner's among them).
+    close_range(3, ~0u, 0);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", audioDriver, 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -39,6 +42,30 @@ int WaitExit(pid_t pid, int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return -1;
+}
+
+// Ends the players a test started that are still running when it ends, however it ends: a
+// player left behind would keep the test runner waiting on its output.
+struct Players {
+  std::vector<pid_t> pids;
+  pid_t Start(const std::filesystem::path& game, const std::filesystem::path& runtime) {
+    pids.push_back(StartPlayer(game, runtime));
+    return pids.back();
+  }
+  ~Players() {
+    for (pid_t pid : pids) {
+      if (pid <= 0 || waitpid(pid, nullptr, WNOHANG) != 0) continue;
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+// Waits until the player has made its save folder: its start-up is done, the single-instance
+// lock taken.
+void WaitRunning(const std::filesystem::path& game) {
+  for (int waited = 0; waited < 10000 && !std::filesystem::exists(game / "SaveData"); waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 // A folder without archives: the start-up's archives box, and the program ends at once.
@@ -87,9 +114,11 @@ TEST(Kelplayer, PlaysOnWithoutASoundCard) {
 TEST(Kelplayer, SecondCopyEndsAtOnce) {
   test::TempDir game, runtime;
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
-  pid_t first = StartPlayer(game.path(), runtime.path());
+  Players players;
+  pid_t first = players.Start(game.path(), runtime.path());
+  WaitRunning(game.path());
   ASSERT_EQ(WaitExit(first, 500), -1);
-  pid_t second = StartPlayer(game.path(), runtime.path());
+  pid_t second = players.Start(game.path(), runtime.path());
   EXPECT_EQ(WaitExit(second, 10000), 0);
   EXPECT_EQ(WaitExit(first, 100), -1) << "the first copy must keep running";
   kill(first, SIGTERM);
