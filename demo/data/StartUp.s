@@ -12,6 +12,7 @@
 \sub,@@finish
 \sub,@@scene
 \sub,@@volume
+\sub,@@message
 
 // The scene plays while the game waits in "stop": the pictures follow the pointer, and
 // @@frame looks at the button once a frame.
@@ -51,6 +52,7 @@
 // Once a frame: a left click let go over the button sends the badge back the other way.
 @@frame
 \sub,@@volume_frame
+\sub,@@message_frame
 \var,str,look
 \scp,button
 \gm
@@ -102,3 +104,4 @@
 \ret
 
 @@@Volume.s
+@@@Message.s
