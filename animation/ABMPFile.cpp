@@ -385,7 +385,7 @@ bool ReadAnimationFile(Stream& stream, std::string_view fileName, TMotionDataMan
   if (!ok) {
     load.Abandon();
     stream.Seek(start, SeekOrigin::Begin);
-    LogError(std::string(fileName) + ": the animation could not be read (" + load.failure + ")");
+    LogWarning(std::string(fileName) + ": the animation could not be read (" + load.failure + ")");
     return false;
   }
   stream.Seek(start + static_cast<int64_t>(r.pos()), SeekOrigin::Begin);

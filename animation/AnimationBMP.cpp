@@ -276,8 +276,8 @@ bool TAnimationBMP::LoadFromStream(Stream* stream, std::string_view name) {
     Media media(*this);
     TABMPLoadResult result;
     if (nesting_ >= kMaxAnimationNesting) {
-      LogError(name, "animations embed one another more than " + std::to_string(kMaxAnimationNesting) +
-                         " levels deep");
+      LogWarning(name, "animations embed one another more than " + std::to_string(kMaxAnimationNesting) +
+                           " levels deep");
       nestingRefused_ = true;
       Clear();
       return false;

@@ -272,6 +272,11 @@ int main(int argc, char** argv) {
   const std::string document = DumpState(run, threads, boxes.Transcript());
   if (!engine.StartUpFailure().empty())
     std::fprintf(stderr, "kelrun: %s\n", platform::Cp932ToUtf8(engine.StartUpFailure()).c_str());
+  if (run.halt == "fatal") {
+    const std::string& reason = engine.FatalFailure();
+    std::fprintf(stderr, "kelrun: %s\n",
+                 reason.empty() ? "the display was lost" : platform::Cp932ToUtf8(reason).c_str());
+  }
 
   if (!options.dumpState.empty()) {
     std::ofstream out(options.dumpState, std::ios::binary | std::ios::trunc);

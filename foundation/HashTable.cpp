@@ -205,8 +205,8 @@ bool THashTable::LoadFromFile(const std::filesystem::path& fileName) {
   uint64_t size = 0;
   if (!platform::ReadHostFile(fileName, bytes, kMaxHashFileBytes, &tooLarge, &size)) {
     if (tooLarge) {
-      LogError(fileName.string(), "file too large (" + std::to_string(size) + " bytes, at most " +
-                                      std::to_string(kMaxHashFileBytes) + "): not read");
+      LogWarning(fileName.string(), "file too large (" + std::to_string(size) + " bytes, at most " +
+                                        std::to_string(kMaxHashFileBytes) + "): not read");
     }
     Clear();
     return false;

@@ -40,18 +40,9 @@ void FillImage(TARGB8888& image, uint32_t colour) {
   if (TALSGBitmap* b = image.Bitmap()) b->FillRect(0, 0, b->Width, b->Height, colour);
 }
 
-void MakeOpaque(TARGB8888& image) {
-  TALSGBitmap* b = image.Bitmap();
-  if (!b) return;
-  for (int32_t y = 0; y < b->Height; ++y) {
-    uint32_t* row = b->Pixel(0, y);
-    for (int32_t x = 0; x < b->Width; ++x) row[x] |= 0xFF000000u;
-  }
-  b->HasAlpha = 0;
-}
-
-bool WriteEntry(MemoryStream& out, const char* name, TARGB8888& image) {
-  MakeOpaque(image);
+// The entry is the opaque picture: JPEG holds colour only. The live image keeps its alpha,
+// which is the rule of a wipe still playing.
+bool WriteEntry(MemoryStream& out, const char* name, const TARGB8888& image) {
   MemoryStream jpeg;
   if (!image.SaveToJpegStream(&jpeg, 90)) return false;
   WriteStreamString(&out, name);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/Cp932.h"
+
 namespace kel {
 
 namespace {
@@ -285,6 +287,9 @@ void TDDSD7::DebugReport(const std::string& text) {
     if (halt_) {
       halt_(text);
     } else {
+      // The program ends here, without its shutdown: say why first.
+      std::fprintf(stderr, "kel: sound device error, ending: %s\n", platform::Cp932ToUtf8(text).c_str());
+      std::fflush(stderr);
       std::_Exit(1);
     }
   }

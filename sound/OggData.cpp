@@ -6,7 +6,6 @@
 #include <cstring>
 #include <emmintrin.h>
 
-#include "foundation/ErrorLog.h"
 #include "foundation/TextToInteger.h"
 
 namespace kel {
@@ -18,9 +17,6 @@ constexpr double kBytesPerSecond16 = 176400.0;  // 44100 Hz 16-bit stereo
 constexpr double kBytesPerSecond32 = 352800.0;  // 44100 Hz 32-bit stereo
 constexpr uint32_t kPieceBytes = 4096;
 constexpr size_t kWorkSamples = 8192;
-
-// ファイルの読み込みに失敗
-const char kOpenFailed[] = "\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s";
 
 bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; }
 
@@ -100,8 +96,8 @@ bool TOggData::Open(std::unique_ptr<Stream> stream) {
   stream->Seek(0, SeekOrigin::Begin);
   vf_ = {};
   if (dll_->OpenCallbacks(stream, &vf_) < 0) {
+    // Not logged here: the caller knows the file's name and reports the failure with it.
     vf_ = {};
-    AppendErrorLogLine(std::string("[ERROR]TOggData:") + kOpenFailed);
     return false;
   }
   decoderOpen_ = true;
@@ -147,6 +143,9 @@ void TOggData::ParseLoopTags() {
           loops_[index].start = static_cast<float>(ToFloat(f[2], 0) * scale);
           loops_[index].end = static_cast<float>(ToFloat(f[3], 0) * scale);
           loops_[index].count = TextToInt(f[4], -1);
+          const double sample = ToFloat(f[2], 0);
+          loops_[index].startSample =
+              f[0] == "*loopsample" ? static_cast<int64_t>(std::llround(std::clamp(sample, 0.0, 1e15))) : -1;
         }
       }
       if (next == std::string_view::npos) break;
@@ -464,7 +463,10 @@ int64_t TOggData::ReadWithLoops(int16_t* out, int64_t bytes, double t) {
         const int64_t head = toEnd > 0 ? PlainRead(out, toEnd) : 0;
         if (head < 0) return head;
         if (!playing_) return head;
-        dll_->TimeSeek(&vf_, std::clamp(static_cast<double>(loop.start), 0.0, length_));
+        if (loop.startSample >= 0)
+          dll_->PcmSeek(&vf_, std::min(loop.startSample, pcmBytes_ / 4));
+        else
+          dll_->TimeSeek(&vf_, std::clamp(static_cast<double>(loop.start), 0.0, length_));
         const int64_t rest = PlainRead(out + head / 2, bytes - head);
         return rest < 0 ? rest : head + rest;
       }

@@ -27,6 +27,9 @@ class TOggData {
     float start = 0;  // seconds
     float end = 0;
     int32_t count = 0;  // -1 endless
+    // A loop given in samples restarts on its sample, which float seconds cannot always
+    // name (30000 of 44100 Hz is a hair below); -1 for a loop given in seconds.
+    int64_t startSample = -1;
   };
   static constexpr int kLoops = 16;
   static constexpr int kBands = 256;
@@ -37,7 +40,8 @@ class TOggData {
   TOggData(const TOggData&) = delete;
   TOggData& operator=(const TOggData&) = delete;
 
-  // False for a nullptr or a stream the decoder cannot open (logged; the stream is freed).
+  // False for a nullptr or a stream the decoder cannot open (the stream is freed); the
+  // caller, who knows the file's name, reports it.
   bool Open(std::unique_ptr<Stream> stream);
   void Close();
   void Play(bool looped);

@@ -25,7 +25,7 @@ TSSoundChannels::TSSoundChannels(TDDSD7& component, uint32_t bufferBytes, int ch
     : component_(component),
       data_(std::move(data)),
       count_(std::max(channels, 0)),
-      bufferBytes_(std::max<uint32_t>(bufferBytes, 16384) & ~7u),
+      bufferBytes_(std::clamp(bufferBytes, kMinBufferBytes, kMaxBufferBytes) & ~7u),
       streamIndex_(component.ChannelCount - 1),
       requests_(count_),
       records_(count_) {
@@ -93,7 +93,12 @@ bool TSSoundChannels::Load(int channel, std::string_view name, int32_t group, bo
   std::unique_ptr<MemoryStream> file = data_.open ? data_.open(resolved) : nullptr;
   if (!file) return false;
   file->Seek(0, SeekOrigin::Begin);
-  if (!streams_[channel]->Open(std::move(file))) return false;
+  if (!streams_[channel]->Open(std::move(file))) {
+    // The stream is closed now: a name left in the record would make the next load of the
+    // same file answer true without opening anything.
+    records_[channel].name.clear();
+    return false;
+  }
   TStreamChannelRecord& rec = records_[channel];
   rec.name = CutRecordName(resolved);
   rec.group = group;
@@ -351,7 +356,9 @@ void TSSoundChannels::ReplayRequests() {
     // Channels the skip left alone keep what they were doing; what was replayed is done.
     const Request r = std::exchange(requests_[c], Request{});
     if (!r.any) continue;
-    Load(c, r.name, r.group, false, r.flags);
+    // A skip that only played, stopped or set the volume of the channel recorded no name:
+    // the stream the channel holds stays.
+    if (!r.name.empty()) Load(c, r.name, r.group, false, r.flags);
     if (r.group == 0) {
       if (r.request == 1) Stop(c);
       if (r.request == 2 || r.request == 3) Play(c, r.request == 3);

@@ -24,6 +24,11 @@ namespace kel {
 
 class TSSoundChannels : public TSSound {
  public:
+  // The stream buffer's bounds in bytes. The upper one (2 MiB, near 12 s of sound) keeps a
+  // hostile "StreamLength" from taking the memory of every channel's render buffers with it.
+  static constexpr uint32_t kMinBufferBytes = 16384;
+  static constexpr uint32_t kMaxBufferBytes = 2u << 20;
+
   // Build after the component's Initialize.
   TSSoundChannels(TDDSD7& component, uint32_t bufferBytes, int channels, TSoundDataAccess data);
   ~TSSoundChannels() override;

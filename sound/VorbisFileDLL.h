@@ -32,6 +32,7 @@ class TVorbisFileDLL {
   }
   long Seekable(OggVorbis_File* vf) const { return ov_seekable(vf); }
   int TimeSeek(OggVorbis_File* vf, double seconds) const { return ov_time_seek(vf, seconds); }
+  int PcmSeek(OggVorbis_File* vf, ogg_int64_t sample) const { return ov_pcm_seek(vf, sample); }
   double TimeTell(OggVorbis_File* vf) const { return ov_time_tell(vf); }
   double TimeTotal(OggVorbis_File* vf) const { return ov_time_total(vf, -1); }
   // Opens over source; the decoder owns it when this succeeds, the caller keeps it otherwise.

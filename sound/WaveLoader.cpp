@@ -95,7 +95,7 @@ std::unique_ptr<MemoryStream> LoadWaveToPCM(Stream* stream) {
       if (!haveFormat) return nullptr;
       const int64_t bytes = std::min<int64_t>(size, in.Remaining());
       if (bytes / (2 * format.channels) * 4 * (format.rate == 22050 ? 2 : 1) > kMaxDecodedPcmBytes) {
-        LogError("LoadWaveToPCM", "sound too long to decode whole");
+        LogWarning("LoadWaveToPCM", "sound too long to decode whole");
         return nullptr;
       }
       ConvertData(in, static_cast<uint32_t>(bytes), format, *out);
@@ -122,7 +122,7 @@ std::unique_ptr<MemoryStream> DecodeOggToPCM(Stream* stream) {
   // Sized at the output rate whatever the source rate.
   const int64_t total = std::llround(ogg.Length() * 44100.0) * 4;
   if (total > kMaxDecodedPcmBytes) {
-    LogError("DecodeOggToPCM", "sound too long to decode whole");
+    LogWarning("DecodeOggToPCM", "sound too long to decode whole");
     return nullptr;
   }
   const int64_t size = (std::max<int64_t>(total, 32768) + 1023) / 1024 * 1024;

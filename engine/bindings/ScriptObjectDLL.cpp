@@ -44,7 +44,7 @@ std::unique_ptr<TScriptObjectDLL> TScriptObjectDLL::Create(const std::filesystem
   if (!module) {
     error = "Not Found ObjectDLL \r\n(" + platform::Utf8ToCp932(absolute.string()) + ")";
     // The loader's own reason (a missing dependency, a wrong architecture) helps the author.
-    LogError(platform::Utf8ToCp932(loadError));
+    LogWarning(platform::Utf8ToCp932(loadError));
     return nullptr;
   }
   std::unique_ptr<TScriptObjectDLL> dll(new TScriptObjectDLL(std::move(module)));

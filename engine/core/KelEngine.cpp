@@ -66,9 +66,10 @@ bool KelEngine::Fail(std::string_view message, std::string_view button) {
 }
 
 bool KelEngine::StartUp() {
+  // A file past its size bound is skipped as if it were absent; the game goes on.
   d_.files->SetOversizeHandler([](std::string_view name, uint64_t size, uint64_t bound) {
-    LogError(name, "file too large (" + std::to_string(size) + " bytes, at most " + std::to_string(bound) +
-                       "): not read");
+    LogWarning(name, "file too large (" + std::to_string(size) + " bytes, at most " + std::to_string(bound) +
+                         "): not read");
   });
   InstallDataFiles(&lookup_);
   // A picture the loader refuses is reported with a box, as the other load failures are.
@@ -194,8 +195,9 @@ void KelEngine::Repaint() {
 void KelEngine::CrcCheckError(const std::string& entryName) {
   if (crcFailed_) return;
   crcFailed_ = true;
-  dialogs_.ShowMessageDialog(dialogs_.ApplicationTitle(), dialogs_.MessageText("CRCCHECKERROR") + "%%%n" + entryName,
-                             dialogs_.TableText("OK"));
+  const std::string message = dialogs_.MessageText("CRCCHECKERROR") + "%%%n" + entryName;
+  dialogs_.ShowMessageDialog(dialogs_.ApplicationTitle(), message, dialogs_.TableText("OK"));
+  fatalFailure_ = MessageDialogs::FormMessage(message);
 }
 
 bool KelEngine::CloseQuery(bool byEngine) {

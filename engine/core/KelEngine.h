@@ -107,6 +107,8 @@ class KelEngine : public EngineCore, public EngineHost {
   const std::string& StartUpFailure() const { return startUpFailure_; }
   // A checksum error or a lost display ended the program.
   bool Fatal() const;
+  // The text of the checksum box that ended the program (CP932, CR LF); empty if none.
+  const std::string& FatalFailure() const { return fatalFailure_; }
   // Writes "SystemData.dat" now; false (and logged) when it cannot.
   bool WriteSystemData();
   uint32_t WindowColor() const { return windowColor_; }
@@ -125,7 +127,8 @@ class KelEngine : public EngineCore, public EngineHost {
   std::unique_ptr<TDllSystemInfo> systemInfo_;
   std::unique_ptr<TKelSystem> system_;
   std::string startUpFailure_;
-  std::string checksumFailure_;  // the entry that failed its checksum during the start-up
+  std::string checksumFailure_;
+  std::string fatalFailure_;  // the entry that failed its checksum during the start-up
   uint32_t Started = 0;
   uint8_t Minimized = 0;
   bool active_ = true;

@@ -157,9 +157,7 @@ std::string MessageDialogs::MessageText(std::string_view key) const {
   std::string text = TableText(key);
   if (!text.empty()) return text;
   // A missing text is the game's fault, not the script's: log it without stopping the frame.
-  bool flag = ErrorFlag();
-  LogError("message table has no text for \"" + std::string(key) + "\"");
-  SetErrorFlag(flag);
+  LogWarning("message table has no text for \"" + std::string(key) + "\"");
   return FallbackText(key);
 }
 

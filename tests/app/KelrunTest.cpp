@@ -22,6 +22,7 @@ namespace {
 struct RunResult {
   int status = -1;
   std::string dump;
+  std::string err;  // standard error
 };
 
 class KelrunTest : public ::testing::Test {
@@ -37,11 +38,12 @@ class KelrunTest : public ::testing::Test {
   RunResult Start(const std::string& args) {
     const std::string dump = (out_ / "state.json").string();
     const std::string command = std::string(KELRUN_PATH) + " " + game_.path().string() + " " + args +
-                                " --dump-state " + dump + " >/dev/null 2>&1";
+                                " --dump-state " + dump + " >/dev/null 2>" + (out_ / "err.txt").string();
     RunResult run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.dump = out_.Read("state.json");
+    run.err = out_.Read("err.txt");
     return run;
   }
 
@@ -201,6 +203,54 @@ TEST_F(KelrunTest, StartUpFailuresAreShownAndPrinted) {
   // "起動に必要なパッケージデータがみつかりません。"
   EXPECT_TRUE(Has(out_.Read("err.txt"), "\xE8\xB5\xB7\xE5\x8B\x95\xE3\x81\xAB")) << out_.Read("err.txt");
   EXPECT_TRUE(Has(out_.Read("state.json"), "\"halt\": \"setup\""));
+}
+
+// Settings that are hostile in size or value: the game runs on, with the defaults where a
+// file was too large to read, a bounded stream buffer and clamped volumes.
+TEST_F(KelrunTest, HostileSettingsLeaveTheGameRunning) {
+  Pack({{"StartUp.s", "@@reset\r\n@@top\r\n\\wait,100\r\n"}});
+  std::string oversized;
+  while (oversized.size() <= (16u << 20)) oversized += "FPSLimit=10\r\n";
+  const std::string cases[] = {
+      "StreamLength=2147483647\r\n",
+      "StreamLength=268435456\r\n",
+      "BGMVolume=2147483647\r\nVOICEVolume=-2147483648\r\nSEVolume=99999999\r\nMulBGMVolume=2147483647\r\n",
+  };
+  for (const std::string& settings : cases) {
+    const std::string shown = settings.substr(0, 40);
+    game_.Write("GameData/System/config.txt", settings);
+    const RunResult run = Start("--ticks 20");
+    EXPECT_EQ(run.status, 0) << shown << "\n" << run.err;
+    EXPECT_TRUE(Has(run.dump, "\"halt\": \"ended\"")) << shown << "\n" << run.dump.substr(0, 400);
+    EXPECT_FALSE(Has(run.dump, "[ERROR]")) << shown;
+  }
+  // The oversized file is skipped with a warning: the default limit of 40 frames a second
+  // paces the ticks, not its 10.
+  game_.Write("GameData/System/config.txt", oversized);
+  const RunResult run = Start("--ticks 4");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.dump, "\"clockMs\": 100")) << run.dump.substr(0, 400);
+  EXPECT_FALSE(Has(run.dump, "[ERROR]"));
+  EXPECT_TRUE(Has(game_.Read("ERRORLOG.txt"), "[WARNING]GameData\\System\\config.txt:file too large"))
+      << game_.Read("ERRORLOG.txt");
+}
+
+// A damaged entry with "CRCCheck" on ends the run as a failed start-up does: status 4 and
+// the box's text on standard error.
+TEST_F(KelrunTest, AChecksumErrorIsPrinted) {
+  Pack({{"StartUp.s", "@@reset\r\n@@top\r\n\\wait,100\r\n\\jmp,@@far,\"Other.s\"\r\n"},
+        {"Other.s", "@@far\r\n\\wait,999999\r\n"}});
+  std::string pack = game_.Read("GameData/data0.pack");
+  const size_t at = pack.find("@@far\r\n\\wait");
+  ASSERT_NE(at, std::string::npos);
+  pack[at + 2] ^= 0x20;
+  game_.Write("GameData/data0.pack", pack);
+  game_.Write("GameData/System/config.txt", "CRCCheck=1\r\n");
+  const RunResult run = Start("--ticks 20");
+  EXPECT_EQ(run.status, 4);
+  EXPECT_TRUE(Has(run.dump, "\"halt\": \"fatal\"")) << run.dump.substr(0, 400);
+  EXPECT_TRUE(run.err.starts_with("kelrun: ")) << run.err;
+  EXPECT_TRUE(Has(run.err, "Other.s")) << run.err;
 }
 
 TEST_F(KelrunTest, MissingSettingsStopTheStartWithABox) {

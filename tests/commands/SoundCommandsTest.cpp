@@ -159,6 +159,18 @@ TEST(SoundCommands, EffectChannel) {
   test::CheckRows(MakeRig, "dsnd[1]", rows);
 }
 
+// A file that is no sound is reported once, with the command's text and the file's name, so
+// that an author can find it.
+TEST(SoundCommands, AFailedLoadNamesTheFile) {
+  for (const auto& [variable, expected] : {std::pair{"snd[1]", kStreamBad}, std::pair{"dsnd[1]", kEffectBad}}) {
+    SoundRig rig;
+    rig.Exec(variable, "\\l,\"bad.ogg\"");
+    const std::vector<std::string> errors = rig.h.Errors();
+    ASSERT_FALSE(errors.empty()) << variable;
+    EXPECT_EQ(errors[0], "[ERROR]:" + expected) << variable;
+  }
+}
+
 TEST(SoundCommands, EqualiserTakesFourOrEightGains) {
   struct Case {
     const char* line;

@@ -146,6 +146,47 @@ TEST(KelGraphicObjectTest, RuleWipeTakesTheRuleFromTheBlueByte) {
   EXPECT_EQ(f.Pixel(kW - 4, 2) & 0xFFFFFF, 0xFDFDFDu);
 }
 
+// A save in the middle of a rule wipe writes the pictures without touching them: the rule
+// lives in the capture's alpha, and the wipe goes on as if nothing was saved.
+TEST(KelGraphicObjectTest, SavingDuringARuleWipeLeavesItPlaying) {
+  TARGB8888 rule;
+  rule.SetSize(kW, kH);
+  for (int x = 0; x < kW; ++x) rule.Bitmap()->FillRect(x, 0, x + 1, kH, 0xFF000000u | uint32_t(x * 4));
+  MemoryStream bmp;
+  ASSERT_TRUE(rule.SaveToStream(&bmp));
+  for (bool toCapture : {false, true}) {
+    SCOPED_TRACE(toCapture ? "rule to capture" : "rule to scene");
+    Fixture plain, saved;
+    std::vector<std::string> frames[2];
+    for (Fixture* f : {&plain, &saved}) {
+      f->rule = bmp.Bytes();
+      f->sceneColor = 0xFF202020u;
+      f->Frame();
+      f->g.Capture(60000);
+      f->sceneColor = 0xFFE0E0E0u;
+      if (toCapture)
+        f->g.FadeToCapture(200, 1000, "rule.bmp", 0);
+      else
+        f->g.FadeToScene(200, 1000, "rule.bmp", 0);
+      f->g.Update(80);
+      f->Frame();
+    }
+    const std::string captureBefore = saved.g.CaptureImage().GetHash();
+    MemoryStream stream;
+    ASSERT_TRUE(saved.g.SaveToStream(stream));
+    EXPECT_EQ(saved.g.CaptureImage().GetHash(), captureBefore);
+    for (int step = 0; step < 3; ++step) {
+      int i = 0;
+      for (Fixture* f : {&plain, &saved}) {
+        f->g.Update(30);
+        f->Frame();
+        frames[i++].push_back(f->g.GetBuffer()->GetHash());
+      }
+    }
+    EXPECT_EQ(frames[1], frames[0]);
+  }
+}
+
 std::vector<std::string> EntryNames(const std::string& bytes) {
   MemoryStream s(bytes);
   s.Seek(GraphicState::kBlockSize, SeekOrigin::Begin);

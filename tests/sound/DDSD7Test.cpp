@@ -227,6 +227,19 @@ TEST_F(Device, FailuresAreReported) {
   EXPECT_THROW(ddsd.GetChannel(9), EDDSD);
 }
 
+// Without a halt handler the component ends the program at once; it says why first.
+TEST(DDSD7DeathTest, AHaltSaysWhyOnStandardError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::ManualClock clock;
+        TDDSD7 ddsd(nullptr, clock);
+        ddsd.ChannelCount = 2;
+        ddsd.GetChannel(7);
+      },
+      ::testing::ExitedWithCode(1), "kel: sound device error, ending: .*7");
+}
+
 // Main-thread channel work against the notification thread and a device pulling in real time.
 // Meant for the ThreadSanitizer build; it also runs, briefly, in every other build.
 TEST(DDSD7StressTest, ChannelWorkAgainstTheNotificationThread) {

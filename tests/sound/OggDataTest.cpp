@@ -93,7 +93,11 @@ TEST_F(OggData, LoopPlaybackMatchesReferenceDecodeCutAtTheLoopPoints) {
     ASSERT_TRUE(ref.ok());
     std::vector<int32_t> expected;
     for (auto [from, to] : c.segments) {
-      ref.Seek(from < 0 ? 0.0f : loops[from].start);
+      // Loops given in samples restart on their sample, the others at their time.
+      if (from >= 0 && loops[from].startSample >= 0)
+        ref.SeekSample(loops[from].startSample);
+      else
+        ref.Seek(from < 0 ? 0.0f : loops[from].start);
       ref.DecodeTo(to < 0 ? -1 : ref.EndFrame(loops[to].end), expected);
     }
     ogg.Play(c.looped);
@@ -105,6 +109,31 @@ TEST_F(OggData, LoopPlaybackMatchesReferenceDecodeCutAtTheLoopPoints) {
     if (!c.looped && !c.frames) {
       EXPECT_EQ(ogg.GetStatus(), 1);
     }
+  }
+}
+
+// A loop given in samples restarts on that very sample of the source, at either rate.
+TEST_F(OggData, SampleLoopsRestartOnTheirSample) {
+  struct Case {
+    const char* file;
+    int index;
+    int64_t startSample;
+  } cases[] = {{"loopsample44.ogg", 0, 30000}, {"loopsample22.ogg", 3, 5512}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(ogg.Open(FixtureStream(c.file)));
+    EXPECT_EQ(ogg.Loops()[c.index].startSample, c.startSample);
+    ReferenceDecoder ref(c.file);
+    ASSERT_TRUE(ref.ok());
+    std::vector<int32_t> expected;
+    ref.DecodeTo(ref.EndFrame(ogg.Loops()[c.index].end), expected);
+    ref.SeekSample(c.startSample);
+    ref.DecodeTo(-1, expected);
+    ogg.Play(false);
+    const std::vector<int32_t> got = RenderAll();
+    ASSERT_EQ(got.size(), expected.size());
+    const auto mismatch = std::mismatch(got.begin(), got.end(), expected.begin());
+    EXPECT_EQ(mismatch.first, got.end()) << "first difference at frame " << (mismatch.first - got.begin()) / 2;
   }
 }
 
@@ -375,17 +404,14 @@ TEST_F(OggData, StatusesAndStop) {
   EXPECT_TRUE(ogg.Comments().empty());
 }
 
-TEST_F(OggData, OpenFailureIsFalseAndLogged) {
+// A stream that does not open is a plain false: its caller reports it with the file's name.
+TEST_F(OggData, OpenFailureIsFalse) {
   ClearErrorLog();
   for (std::string bytes : {std::string(), std::string("OggS\0\0\0", 7), test::ReadFixture("plain44s.ogg").substr(0, 200)}) {
     EXPECT_FALSE(ogg.Open(std::make_unique<MemoryStream>(bytes)));
     EXPECT_EQ(ogg.GetStatus(), 0);
   }
-  ASSERT_EQ(ErrorLogLines().size(), 3u);
-  // [ERROR]TOggData:ファイルの読み込みに失敗
-  EXPECT_EQ(ErrorLogLines()[0],
-            "[ERROR]TOggData:\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s");
-  ClearErrorLog();
+  EXPECT_TRUE(ErrorLogLines().empty());
 }
 
 }  // namespace

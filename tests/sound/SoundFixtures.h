@@ -49,6 +49,7 @@ class ReferenceDecoder {
     return outFrame * rate_ / 44100;
   }
   void Seek(float seconds) { ov_time_seek(&vf_, double(seconds)); }
+  void SeekSample(int64_t sample) { ov_pcm_seek(&vf_, sample); }
   // Decodes up to the source frame `until` (or the end with -1) and appends it widened.
   void DecodeTo(int64_t until, std::vector<int32_t>& out) {
     char buffer[4096];

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -177,6 +178,37 @@ TEST_F(Sound, SettingsVolumeKindsAndMuteSwitchesFeedGroupsZeroToFifteen) {
   EXPECT_EQ(Attenuation(0), -10000);  // BGM muted
 }
 
+// Volume settings anywhere in 32 bits: the products are taken wide and clamped to 0..256.
+TEST_F(Sound, VolumeSettingsAtTheLimitsOfTheirRange) {
+  struct Case {
+    int32_t volume, factor, group;
+  } cases[] = {
+      {2147483647, 256, 256},  {2147483647, 2147483647, 256}, {-2147483647 - 1, 256, 0},
+      {2147483647, -2147483647 - 1, 0}, {99999999, 1, 256}, {-99999999, -99999999, 256},
+      {512, 64, 128},          {-5, 256, 0},
+  };
+  for (const Case& c : cases) {
+    TSystemData config = InitialSystemData();
+    config.BGMVolume = config.VOICEVolume = config.SEVolume = c.volume;
+    config.MulBGMVolume = config.MulVOICEVolume = config.MulSEVolume = c.factor;
+    config.ExVolume.fill(c.volume);
+    sound->ApplyConfigVolumes(config);
+    for (int g = 0; g < 3; ++g) EXPECT_EQ(sound->GroupVolume(g), c.group) << c.volume << " x " << c.factor;
+    EXPECT_EQ(sound->GroupVolume(3), std::clamp(c.volume, 0, 256)) << c.volume;
+  }
+}
+
+// The stream buffer's size comes from the settings: bounded on both sides.
+TEST(SoundBuffer, StreamBufferSizeIsBounded) {
+  ManualClock clock;
+  TDDSD7 silent(nullptr, clock);  // no device: the mixer alone shows the size
+  for (auto [asked, made] : {std::pair<uint32_t, uint32_t>{0, 16384}, {131072, 131072}, {131075, 131072},
+                             {1u << 28, TSSoundChannels::kMaxBufferBytes}, {0xFFFFFFFFu, TSSoundChannels::kMaxBufferBytes}}) {
+    TSoundSystem system(silent, asked, TSoundDataAccess{});
+    EXPECT_EQ(system.Streams().Mixer().HalfBytes() * 2, made) << asked;
+  }
+}
+
 TEST_F(Sound, SameNameIsKeptButGeneratedNamesReload) {
   files["$$$tone.wav"] = Wave(shortPcm);
   TDSoundChannels& fx = sound->Effects();
@@ -295,6 +327,52 @@ TEST_F(Sound, NamesOnlyRecordsAndReplaysGroupZeroPlays) {
   sound->ReplayRequests();
   EXPECT_EQ(st.GetStatus(0), 1);
   EXPECT_EQ(st.GetFileName(0), "bgm\\plain44s.ogg");
+}
+
+// A skip that only plays, stops or sets the volume of a loaded stream records no name; its
+// replay keeps the channel's stream.
+TEST_F(Sound, ReplayWithoutANameKeepsTheStream) {
+  TSSoundChannels& st = sound->Streams();
+  struct Case {
+    const char* what;
+    std::function<void()> request;
+    int status;
+    int32_t volume;
+  } cases[] = {
+      {"play", [&] { st.Play(2, true); }, 3, 256},
+      {"volume", [&] { st.SetVolume(2, 90, 0); }, 1, 90},
+      {"stop", [&] { st.Stop(2); }, 1, 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(st.Load(2, "bgm\\plain44s.ogg", 0, true, 0));
+    st.SetVolume(2, 256, 0);
+    SystemConfig().NamesOnlyMode = 1;
+    c.request();
+    SystemConfig().NamesOnlyMode = 0;
+    sound->ReplayRequests();
+    EXPECT_EQ(st.GetFileName(2), "bgm\\plain44s.ogg");
+    EXPECT_EQ(st.GetStatus(2), c.status);
+    EXPECT_EQ(st.GetVolume(2), c.volume);
+    st.Stop(2);
+  }
+}
+
+// A file that fails to open closes the channel's stream and leaves no name behind, so that
+// loading it again is tried again and fails again, rather than answering true on nothing.
+TEST_F(Sound, AFailedOpenLeavesNoName) {
+  TSSoundChannels& st = sound->Streams();
+  const std::string good = files["bgm\\plain44s.ogg"];
+  ASSERT_TRUE(st.Load(4, "bgm\\plain44s.ogg", 0, false, 0));
+  files["bgm\\plain44s.ogg"] = good.substr(0, 100);  // damaged since
+  EXPECT_FALSE(st.Load(4, "bgm\\plain44s.ogg", 0, true, 0));
+  EXPECT_EQ(st.GetStatus(4), 0);
+  EXPECT_EQ(st.GetFileName(4), "");
+  EXPECT_FALSE(st.Load(4, "bgm\\plain44s.ogg", 0, false, 0));
+  EXPECT_EQ(st.GetFileName(4), "");
+  files["bgm\\plain44s.ogg"] = good;  // repaired: the plain load opens it
+  EXPECT_TRUE(st.Load(4, "bgm\\plain44s.ogg", 0, false, 0));
+  EXPECT_EQ(st.GetStatus(4), 1);
 }
 
 TEST_F(Sound, SwapChannelsExchangesEverything) {
