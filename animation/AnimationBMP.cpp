@@ -358,7 +358,10 @@ void TAnimationBMP::Update(TARGB8888CellDraw* target, int32_t elapsed, const Mat
         s = static_cast<float>(whole / step * step);
         TimeCarry = t - s;
       }
-      while (s > 0) {
+      // A frame takes at most kMaxSteps steps; the rest is dropped, so that a speed or a
+      // saved carry past all reason cannot hold the frame (a float this large would not
+      // even go down by 50).
+      for (int32_t steps = 0; s > 0 && steps < kMaxSteps; ++steps) {
         Step(std::min(s, 50.0f));
         s -= 50;
       }

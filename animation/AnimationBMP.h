@@ -31,6 +31,8 @@ class TARGB8888CellDraw;
 constexpr int32_t kMaxAnimationNesting = 8;
 constexpr size_t kAnimationLayers = 256;
 constexpr size_t kJumpSlots = 32;
+// The most steps of 50 units one update runs: 204.8 s of animation, far beyond a frame.
+constexpr int32_t kMaxSteps = 4096;
 
 Matrix4 IdentityMatrix();
 

@@ -1,5 +1,7 @@
 #include "app/DisplayPair.h"
 
+#include <algorithm>
+
 #include "graphics/CanvasText.h"
 #include "graphics/DDDD7.h"
 #include "graphics/DDDDGenSurface.h"
@@ -7,6 +9,24 @@
 #include "graphics/KelGraphic.h"
 
 namespace kel {
+
+bool CopyBackBuffer(TDDDD7& ddraw, std::vector<uint32_t>& pixels, int& width, int& height) {
+  TDDDDGenSurface* back = ddraw.CanDraw() ? ddraw.BackBuffer() : nullptr;
+  TDDDDSurfaceDesc desc;
+  if (!back || !back->Lock(desc)) return false;
+  width = desc.Width;
+  height = desc.Height;
+  pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(desc.Pixels) +
+                                                            static_cast<ptrdiff_t>(y) * desc.Pitch);
+    std::copy(row, row + width, pixels.begin() + static_cast<ptrdiff_t>(y) * width);
+  }
+  // Only read: nothing goes up to the picture.
+  back->MarkRows(0, 0);
+  back->Unlock();
+  return width > 0 && height > 0;
+}
 
 DisplayPair::DisplayPair(TDDDD7& ddraw) : ddraw_(ddraw) {}
 DisplayPair::~DisplayPair() = default;
@@ -32,6 +52,19 @@ void DisplayPair::ToggleFullScreen() {
 
 void DisplayPair::ApplyScreenMode() {
   if (pack_) pack_->ApplyScreenMode();
+}
+
+AppliedScreenMode DisplayPair::AppliedMode() const {
+  AppliedScreenMode mode;
+  if (!pack_) return mode;
+  mode.applied = pack_->ScreenModeApplied;
+  mode.fullScreen = pack_->AppliedFullScreen;
+  mode.colorMode = pack_->AppliedColorMode;
+  mode.manualAspectMode = pack_->AppliedManualAspectMode;
+  mode.aspectWidth = pack_->AppliedAspectWidth;
+  mode.aspectHeight = pack_->AppliedAspectHeight;
+  mode.noChangeSizeFullScreenMode = pack_->AppliedNoChangeSizeFullScreenMode;
+  return mode;
 }
 
 void DisplayPair::SetVsync(bool on) { ddraw_.SetVsyncAtWindowed(on); }

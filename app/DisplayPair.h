@@ -1,8 +1,10 @@
 #pragma once
 // The engine's display over the display component and its screen-mode control.
 
+#include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "engine/core/EngineDisplay.h"
 
@@ -10,6 +12,10 @@ namespace kel {
 
 class TDDDD7;
 class TDirectXPack;
+
+// The picture the display shows now (its back buffer), for the dialogs drawn over it;
+// false while the display has none.
+bool CopyBackBuffer(TDDDD7& ddraw, std::vector<uint32_t>& pixels, int& width, int& height);
 
 class DisplayPair : public EngineDisplay {
  public:
@@ -24,6 +30,7 @@ class DisplayPair : public EngineDisplay {
   bool IsFullScreen() const override;
   void ToggleFullScreen() override;
   void ApplyScreenMode() override;
+  AppliedScreenMode AppliedMode() const override;
   void SetVsync(bool on) override;
   PresentResult Present(TKelGraphic& graphic, int x, int y, int width, int height, bool forceFull, bool interlaced,
                         bool engineScreen, bool activeForm, uint32_t windowColour) override;

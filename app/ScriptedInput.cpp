@@ -153,7 +153,11 @@ std::optional<ScriptedInput> ScriptedInput::Parse(std::string_view list, std::st
 }
 
 void ScriptedInput::Feed(int tick, TInput& input) {
-  while (next_ < items_.size() && items_[next_].tick <= tick) input.HandleEvent(items_[next_++].event);
+  Feed(tick, [&input](const Event& event) { input.HandleEvent(event); });
+}
+
+void ScriptedInput::Feed(int tick, const std::function<void(const platform::Event&)>& to) {
+  while (next_ < items_.size() && items_[next_].tick <= tick) to(items_[next_++].event);
 }
 
 }  // namespace kel

@@ -14,6 +14,7 @@
 // hexadecimal. Input is muted for the first 150 ms of a run, as after every reset.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ class ScriptedInput {
 
   // Hands every item due by this tick to the input.
   void Feed(int tick, TInput& input);
+  // The same to any taker (the window's events, while a dialog is open).
+  void Feed(int tick, const std::function<void(const platform::Event&)>& to);
+  // Items are left to play.
+  bool Pending() const { return next_ < items_.size(); }
   const std::vector<Item>& Items() const { return items_; }
 
  private:

@@ -28,8 +28,9 @@ SoundRig::~SoundRig() {
   sound_.reset();
 }
 
-bool SoundRig::Open() {
+bool SoundRig::Open(bool stickyFocus) {
   ddsd_.ChannelCount = 16;
+  ddsd_.StickyFocus = stickyFocus;
   ddsd_.SetDebugOption(dsoHaltOnError);
   return ddsd_.Initialize();
 }

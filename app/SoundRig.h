@@ -29,8 +29,11 @@ class SoundRig {
   SoundRig(const SoundRig&) = delete;
   SoundRig& operator=(const SoundRig&) = delete;
 
-  // Starts the device component; false when no device opens (silence from then on).
-  bool Open();
+  // Starts the device component, its buffers with sticky focus or not; false when no device
+  // opens (silence from then on).
+  bool Open(bool stickyFocus = true);
+  // Without sticky focus, the sound is heard only while focused.
+  void SetFocused(bool focused) { ddsd_.SetFocused(focused); }
   // Makes the sound system from the settings as they stand (stream length, volume kinds,
   // the wave cache's share of the cache size); once.
   TSound* Make();

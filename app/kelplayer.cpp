@@ -22,10 +22,11 @@
 #include "platform/InstanceLock.h"
 #include "platform/posix/SystemClock.h"
 #include "platform/sdl/SdlAudioDevice.h"
-#include "platform/sdl/SdlMessageBoxes.h"
 #include "platform/sdl/SdlSystemInfo.h"
 #include "platform/sdl/SdlWindow.h"
 #include "scene/Input.h"
+#include "screens/dialogs/DialogHost.h"
+#include "screens/dialogs/MessageBoxForm.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
@@ -57,14 +58,22 @@ int main(int argc, char** argv) {
   }
   GlyphCache().SetRasterizer(platform::MakeFontconfigRasterizer());
   platform::GameFileSystem files(root);
-  platform::SdlMessageBoxes boxes;
-  boxes.SetOwner(window.NativeWindow());
   platform::SdlSystemInfo systemInfo;
   std::unique_ptr<platform::FontEnumerator> fonts = platform::MakeFontconfigEnumerator();
   TDDDD7 ddraw(window, clock);
   DisplayPair display(ddraw);
   platform::EventInputDevice inputDevice;
   TInput input(inputDevice, clock);
+  // Boxes and dialogs are drawn inside the window, in the font the system fonts stand for.
+  int dialogFontIndex = 0;
+  std::string dialogFont = platform::MatchFontFile("\x82\x6C\x82\x72 \x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E", &dialogFontIndex);
+  if (dialogFont.empty()) dialogFont = platform::kPinnedFontFile;
+  DialogHost dialogs(window, clock, dialogFont, dialogFontIndex);
+  dialogs.SetBackdrop([&ddraw](std::vector<uint32_t>& pixels, int& width, int& height) {
+    return CopyBackBuffer(ddraw, pixels, width, height);
+  });
+  dialogs.SetInputDevice(&inputDevice);
+  HostedMessageBoxes boxes(dialogs);
   // The scene parts stay null until their layers exist.
   HeadlessServices parts(files);
 
@@ -82,7 +91,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelplayer: the audio device could not be opened; playing without sound\n");
   });
   SoundRig sound(std::move(audio), clock);
-  devices.openSound = [&sound] { return sound.Open(); };
+  devices.openSound = [&sound](bool stickyFocus) { return sound.Open(stickyFocus); };
+  devices.soundFocus = [&sound](bool focused) { sound.SetFocused(focused); };
   devices.makeSound = [&sound] { return sound.Make(); };
   devices.input = &input;
   devices.inputEvent = [&input](const platform::Event& event) { input.HandleEvent(event); };
@@ -94,7 +104,9 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     TForm1 form(window, clock, std::make_unique<KelEngine>(std::move(devices)));
+    dialogs.SetEventSink([&form](const platform::Event& event) { form.Dispatch(event); });
     status = form.Run();
+    dialogs.Shutdown();
   }
   return status;
 }

@@ -42,6 +42,9 @@
 #include "platform/headless/NullWindow.h"
 #include "platform/headless/ScriptedMessageBoxes.h"
 #include "platform/headless/VirtualClock.h"
+#include "platform/GlyphRasterizer.h"
+#include "screens/dialogs/DialogHost.h"
+#include "screens/dialogs/MessageBoxForm.h"
 
 namespace {
 
@@ -138,6 +141,34 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   return o;
 }
 
+// The frames of an open dialog are ticks of the run: each advances the virtual clock by
+// the dialog's frame period, and the scripted input due by then goes to the dialog.
+class RunnerFrames : public kel::DialogFrameSource {
+ public:
+  RunnerFrames(int& tick, int ticks, kel::platform::VirtualClock& clock, kel::HeadlessDisplay& display,
+               kel::ScriptedInput& input, kel::SoundRig& sound)
+      : tick_(tick), ticks_(ticks), clock_(clock), display_(display), input_(input), sound_(sound) {}
+
+  bool NextFrame() override {
+    if (tick_ >= ticks_) return false;
+    ++tick_;
+    clock_.Advance(kel::DialogHost::kFrameMs);
+    display_.SetTick(tick_);
+    input_.Feed(tick_, [this](const kel::platform::Event& event) { display_.Window().Push(event); });
+    sound_.Pump(clock_.NowMs());
+    return true;
+  }
+  bool InputPending() const override { return input_.Pending() && tick_ < ticks_; }
+
+ private:
+  int& tick_;
+  int ticks_;
+  kel::platform::VirtualClock& clock_;
+  kel::HeadlessDisplay& display_;
+  kel::ScriptedInput& input_;
+  kel::SoundRig& sound_;
+};
+
 // The game thread has nothing left to run.
 bool GameEnded(kel::TKelSystem& system) {
   using namespace kel;
@@ -170,11 +201,9 @@ int main(int argc, char** argv) {
   InitSystemConfig();
   ScriptMemory::SetLimit(options.scriptMemory);
 
-  platform::ScriptedMessageBoxes boxes;
   std::string answerError;
   const auto answers = platform::ScriptedMessageBoxes::ParseAnswers(options.answers, &answerError);
   if (!answers) return Usage(("bad answer " + answerError).c_str());
-  boxes.Queue(*answers);
 
   HeadlessServices headless(files);
   platform::VirtualClock& clock = headless.clock;
@@ -188,6 +217,15 @@ int main(int argc, char** argv) {
   DisplayPair pair(display.DDraw());
   platform::FixedSystemInfo systemInfo;
   platform::FixedFontEnumerator fonts;
+  // Every box and dialog is drawn into the display's picture and answered from the list.
+  DialogHost dialogs(window, clock, platform::kPinnedFontFile);
+  dialogs.SetBackdrop([&display](std::vector<uint32_t>& pixels, int& width, int& height) {
+    return CopyBackBuffer(display.DDraw(), pixels, width, height);
+  });
+  dialogs.SetInputDevice(&headless.inputDevice);
+  dialogs.SetAnswered(true);
+  dialogs.QueueAnswers(*answers);
+  HostedMessageBoxes boxes(dialogs);
 
   EngineDevices devices;
   devices.window = &window;
@@ -202,7 +240,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelrun: cannot write %s\n", options.audio.c_str());
     return 1;
   }
-  devices.openSound = [&sound] { return sound.Open(); };
+  devices.openSound = [&sound](bool stickyFocus) { return sound.Open(stickyFocus); };
+  devices.soundFocus = [&sound](bool focused) { sound.SetFocused(focused); };
   devices.makeSound = [&sound] { return sound.Make(); };
   devices.input = &headless.input;
   devices.inputEvent = [&headless](const platform::Event& event) { headless.input.HandleEvent(event); };
@@ -215,21 +254,26 @@ int main(int argc, char** argv) {
   auto owned = std::make_unique<KelEngine>(std::move(devices));
   KelEngine& engine = *owned;
   TForm1 form(window, clock, std::move(owned));
+  dialogs.SetEventSink([&form](const platform::Event& event) { form.Dispatch(event); });
 
   RunSummary run;
   run.halt = "ticks";
   platform::Event event;
   ScriptedInput scripted = options.input;
-  for (int tick = 0; tick < options.ticks; ++tick) {
+  int tick = 0;
+  RunnerFrames dialogFrames(tick, options.ticks, clock, display, scripted, sound);
+  dialogs.SetFrameSource(&dialogFrames);
+  while (tick < options.ticks) {
+    ++tick;
     clock.Advance(static_cast<uint32_t>(options.step));
-    display.SetTick(tick + 1);
-    scripted.Feed(tick + 1, headless.input);
+    display.SetTick(tick);
+    scripted.Feed(tick, headless.input);
     while (window.IsShowing() && window.PollEvent(event)) form.Dispatch(event);
     form.EngineTick();
     sound.Pump(clock.NowMs());
     // The input's client area is the display's, known once the start-up has run.
     if (form.Started()) headless.inputDevice.SetClientSize(engine.DisplayWidth(), engine.DisplayHeight());
-    run.ticks = tick + 1;
+    run.ticks = tick;
     TKelSystem* system = engine.System();
     if (!form.Started()) {
       run.halt = "setup";
@@ -269,7 +313,8 @@ int main(int argc, char** argv) {
     for (const HaltTextLine& line : system->HaltText()) run.haltText.push_back(line.text);
     threads = {&system->GameThread(), &system->SystemThread()};
   }
-  const std::string document = DumpState(run, threads, boxes.Transcript());
+  dialogs.Shutdown();
+  const std::string document = DumpState(run, threads, dialogs.Transcript());
   if (!engine.StartUpFailure().empty())
     std::fprintf(stderr, "kelrun: %s\n", platform::Cp932ToUtf8(engine.StartUpFailure()).c_str());
   if (run.halt == "fatal") {

@@ -120,6 +120,7 @@ class TimedDisplay : public EngineDisplay {
   bool IsFullScreen() const override { return inner_.IsFullScreen(); }
   void ToggleFullScreen() override { inner_.ToggleFullScreen(); }
   void ApplyScreenMode() override { inner_.ApplyScreenMode(); }
+  AppliedScreenMode AppliedMode() const override { return inner_.AppliedMode(); }
   void SetVsync(bool on) override { inner_.SetVsync(on); }
   PresentResult Present(TKelGraphic& graphic, int x, int y, int width, int height, bool forceFull, bool interlaced,
                         bool engineScreen, bool activeForm, uint32_t windowColour) override {

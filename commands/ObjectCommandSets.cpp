@@ -1,5 +1,6 @@
 #include "commands/ObjectCommandSets.h"
 
+#include "commands/ConfigCommands.h"
 #include "commands/InputCommands.h"
 #include "commands/PluginObjectCommands.h"
 #include "commands/ScrollBarCommands.h"
@@ -35,6 +36,7 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kSaveDataObjectType, SaveDataObjectCommand);
   table.Install(kSnapshotObjectType, SnapshotObjectCommand);
   table.Install(kSystemDataObjectType, SystemDataObjectCommand);
+  table.Install(kConfigObjectType, ConfigObjectCommand);
 }
 
 }  // namespace kel

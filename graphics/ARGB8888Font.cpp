@@ -2,7 +2,17 @@
 
 namespace kel {
 
+namespace {
+uint64_t& Changes() {
+  static uint64_t changes = 0;
+  return changes;
+}
+}  // namespace
+
+uint64_t FontTableChanges() { return Changes(); }
+
 void TARGB8888Font::Clear() {
+  ++Changes();
   systemFont_.reset();
   bitmapFont_.reset();
   name_.clear();

@@ -51,6 +51,9 @@ class TARGB8888Font {
 std::array<TARGB8888Font, kFontTableSize>& FontTable();
 // The font of a slot; slots outside 0..7 give slot 0.
 TARGB8888Font& FontSlot(int slot);
+// Counts every change of any font object (each goes through Clear), so that who set the
+// fonts can tell whether they are still as it left them.
+uint64_t FontTableChanges();
 // The default face name of the font unit (empty at start).
 std::string& DefaultFaceName();
 

@@ -100,6 +100,11 @@ void AudioBuffer::SetFrequency(uint32_t rate) {
   frequency_ = std::clamp<uint32_t>(rate, 100, 200000);
 }
 
+void AudioBuffer::SetFocusBound(bool bound) {
+  std::lock_guard lock(device_.mutex_);
+  focusBound_ = bound;
+}
+
 void AudioBuffer::UpdateGains() {
   gainLeft_ = GainOf(volume_ - std::max(pan_, 0));
   gainRight_ = GainOf(volume_ + std::min(pan_, 0));
@@ -145,18 +150,31 @@ std::unique_ptr<AudioBuffer> AudioDevice::Duplicate(const AudioBuffer& source) {
   copy->frequency_ = source.frequency_;
   copy->volume_ = source.volume_;
   copy->pan_ = source.pan_;
+  copy->focusBound_ = source.focusBound_;
   copy->UpdateGains();
   return copy;
 }
 
+void AudioDevice::SetFocused(bool focused) {
+  std::lock_guard lock(mutex_);
+  focused_ = focused;
+}
+
 void AudioDevice::Mix(int16_t* out, size_t frames) {
   int32_t accum[2 * kMixChunkFrames];
+  int32_t unheard[2 * kMixChunkFrames];
   std::lock_guard lock(mutex_);
   while (frames > 0) {
     const size_t n = std::min(frames, kMixChunkFrames);
     std::fill_n(accum, 2 * n, 0);
     for (AudioBuffer* buffer : buffers_) {
-      if (buffer->playing_) buffer->MixInto(accum, n);
+      if (!buffer->playing_) continue;
+      if (focused_ || !buffer->focusBound_) {
+        buffer->MixInto(accum, n);
+      } else {
+        std::fill_n(unheard, 2 * n, 0);
+        buffer->MixInto(unheard, n);
+      }
     }
     for (size_t i = 0; i < 2 * n; ++i) out[i] = static_cast<int16_t>(std::clamp(accum[i], -32768, 32767));
     out += 2 * n;

@@ -53,6 +53,9 @@ class AudioBuffer {
   // -10000 (left only) .. 10000 (right only), hundredths of a decibel off the other side.
   void SetPan(int32_t pan);
   void SetFrequency(uint32_t rate);
+  // A focus-bound buffer plays on unheard while its device is out of focus (its cursor moves
+  // as usual); a duplicate inherits the setting.
+  void SetFocusBound(bool bound);
 
  private:
   friend class AudioDevice;
@@ -74,6 +77,7 @@ class AudioBuffer {
   int32_t pan_ = 0;
   int32_t gainLeft_ = 65536;  // 16.16
   int32_t gainRight_ = 65536;
+  bool focusBound_ = false;
 };
 
 class AudioDevice {
@@ -92,6 +96,8 @@ class AudioDevice {
   // zero, not whole frames or beyond kAudioMaxBufferBytes.
   std::unique_ptr<AudioBuffer> CreateBuffer(int channels, uint32_t rate, uint32_t bytes);
   std::unique_ptr<AudioBuffer> Duplicate(const AudioBuffer& source);
+  // Whether the program has the input focus; while it has not, focus-bound buffers are silent.
+  void SetFocused(bool focused);
 
  protected:
   // Mixes every playing buffer into frames stereo frames with saturation and advances their
@@ -105,6 +111,7 @@ class AudioDevice {
   mutable std::mutex mutex_;
   std::vector<AudioBuffer*> buffers_;
   uint32_t writeLeadFrames_ = 0;
+  bool focused_ = true;
 };
 
 class Clock;

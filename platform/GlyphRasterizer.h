@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kel::platform {
 
@@ -41,6 +42,9 @@ class GlyphRasterizer {
 // Faces matched through fontconfig, the common Windows Japanese faces standing for the
 // installed families that resemble them.
 std::unique_ptr<GlyphRasterizer> MakeFontconfigRasterizer();
+// The file fontconfig draws a face (CP932) with, as the rasteriser above would, and the
+// face's index in it; empty when none.
+std::string MatchFontFile(std::string_view face, int* index = nullptr);
 // Every face drawn with one font file: the same glyphs on every machine (headless runs, tests).
 std::unique_ptr<GlyphRasterizer> MakePinnedFontRasterizer(std::string fontFile);
 // The font file the headless rasteriser pins.

@@ -24,6 +24,12 @@ struct MessageBoxRequest {
   std::vector<MessageBoxButton> buttons;  // left to right
   int defaultButton = 0;                  // focused when the box opens; Return presses it
   std::vector<int> acceleratorOrder;      // buttons whose accelerators are tried, in this order
+  // The form: its name in a run's transcript, its client width and the message's width
+  // (from x = 8), and whether its window has a close box.
+  std::string kind = "box";
+  int width = 540;
+  int labelWidth = 529;
+  bool closeBox = false;
 };
 
 // The button a key press acts on: the first button of acceleratorOrder whose accelerator

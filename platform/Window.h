@@ -28,6 +28,7 @@ enum class EventKind {
   MouseDown,
   MouseUp,
   Wheel,
+  TextInput,  // committed text (typed, or from an input method) while text input is on
 };
 
 struct Event {
@@ -35,6 +36,7 @@ struct Event {
   uint16_t key = 0;  // Windows virtual-key number for key events; 1, 2, 4 for mouse buttons
   int x = 0, y = 0;  // mouse events: picture pixels (mapped through the placement)
   int wheel = 0;     // wheel steps, positive away from the user
+  std::string text{};  // TextInput: UTF-8
 };
 
 struct DisplayMode {
@@ -84,6 +86,9 @@ class Window {
   virtual void UploadRows(const uint32_t* rows, int stride, int top, int bottom) = 0;
   // Shows the picture; false when the device cannot draw.
   virtual bool ShowPicture() = 0;
+  // Text input (TextInput events, an input method's candidates beside the rectangle given
+  // in picture pixels) on while a text field has the keyboard; off otherwise.
+  virtual void SetTextInput(bool on, int x, int y, int width, int height) = 0;
   // True once after the picture's contents were lost (the device or its target was
   // reset): the whole picture must be uploaded again.
   virtual bool TakePictureLost() = 0;

@@ -263,7 +263,11 @@ void TImageLib::Update(TARGB8888CellDraw* target, uint32_t, int elapsed) {
       animation_->PushHitArea({l, r, r, l, t, t, b, b}, current_[2]);
     }
   }
-  lastReportedMotion_ = GetMotionIndex();
+  const int motion = GetMotionIndex();
+  if (motion == lastReportedMotion_) return;
+  lastReportedMotion_ = motion;
+  // Last: the hook may change the object.
+  if (OnMotionChange) OnMotionChange(*this);
 }
 
 void TImageLib::Draw(TARGB8888CellDraw* target, uint32_t layerMask, float offsetX, float offsetY, float zoomX, float zoomY,
@@ -299,6 +303,7 @@ void TImageLib::MouseEvent(uint32_t eventBit, uint32_t buttons, int x, int y) {
 
 void TImageLib::UpdateMouseState(uint32_t buttons) {
   const int c = GetMotionIndex();
+  if (OnGetMousePoint) OnGetMousePoint(mouseX_, mouseY_);
   auto first = [&](std::initializer_list<int> slots) {
     for (int s : slots)
       if (stateMotions_[static_cast<size_t>(s)] >= 0) return stateMotions_[static_cast<size_t>(s)];

@@ -162,6 +162,11 @@ class TImageLib {
   bool HitTest(uint32_t eventBit, int x, int y) const;
   // When set, answers the hit test in place of the animation (after the mouse mask).
   std::function<bool(uint32_t eventBit, int x, int y)> OnHitTest;
+  // When set, called by the per-frame update of a visible object whose shown motion has
+  // changed since it was last reported.
+  std::function<void(TImageLib& sender)> OnMotionChange;
+  // When set, gives the mouse point that the hover rules test, in place of the stored one.
+  std::function<void(int& x, int& y)> OnGetMousePoint;
   const Matrix4& LocalMatrix() const { return local_; }
   TImageAnimation* Animation() const { return animation_.get(); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/MiscMath.h"
+#include "foundation/RecordBlock.h"
 #include "scene/ImageAnimation.h"
 
 namespace kel {
@@ -10,6 +11,17 @@ namespace kel {
 namespace {
 
 constexpr int kLayers = 256;
+
+// The saved block's fields.
+namespace off {
+constexpr size_t kPosition = 0, kAlpha = 12, kVertical = 16, kThumbName = 20, kTrackName = 148, kValue = 276,
+                 kMax = 280, kMasks = 568, kDragMarker = 576, kMoveStart = 581, kMoveTarget = 593, kMoveTime = 605,
+                 kFade = 613, kMoveMode = 629, kLocked = 630, kSlide = 631, kFormat = 643;
+constexpr size_t kNameField = 128;
+// The scripts' slots, kept in bytes the form leaves unused (zero in older saves, which load
+// as a fresh bar's slots): four integers, four texts of 64 characters, blocks-below.
+constexpr size_t kUserInts = 284, kUserStrs = 300, kUserStrField = 65, kBlocksBelow = 560;
+}  // namespace off
 
 // Progress 0..1024 of a timed change with `left` of `duration` ms to go.
 int Progress(int left, int duration) {
@@ -31,10 +43,14 @@ int64_t DivideHalfEven(int64_t n, int64_t d) {
 }  // namespace
 
 TImageScrollBar::TImageScrollBar(const PartMaker& makePart)
-    : thumb_(makePart()), track_(makePart()), fill_(makePart()) {
-  // The thumb answers wherever the pointer is over the track.
-  thumb_->OnHitTest = [this](uint32_t eventBit, int x, int y) { return track_->HitTest(eventBit, x, y); };
+    : makePart_(makePart), thumb_(makePart()), track_(makePart()), fill_(makePart()) {
+  BindThumb();
   Reset();
+}
+
+// The thumb answers wherever the pointer is over the track.
+void TImageScrollBar::BindThumb() {
+  thumb_->OnHitTest = [this](uint32_t eventBit, int x, int y) { return track_->HitTest(eventBit, x, y); };
 }
 
 void TImageScrollBar::Reset() {
@@ -260,6 +276,94 @@ void TImageScrollBar::DragTo(uint32_t eventBit, int x, int y) {
   if (v == value_) return;
   SetPosition(static_cast<int>(v), true);
   DragMarker = 4;
+}
+
+bool TImageScrollBar::SaveToStream(Stream& stream) {
+  RecordBlock b(kBlockSize);
+  for (size_t i = 0; i < 3; ++i) {
+    b.SetI32(off::kPosition + 4 * i, std::array{x_, y_, z_}[i]);
+    b.SetI32(off::kMoveStart + 4 * i, moveStart_[i]);
+    b.SetI32(off::kMoveTarget + 4 * i, moveTarget_[i]);
+  }
+  b.SetI32(off::kAlpha, alpha_);
+  b.SetU8(off::kVertical, vertical_ ? 1 : 0);
+  b.SetShortString(off::kThumbName, off::kNameField, thumbName_);
+  b.SetShortString(off::kTrackName, off::kNameField, trackName_);
+  b.SetI32(off::kValue, value_);
+  b.SetI32(off::kMax, max_);
+  b.SetU32(off::kMasks, mouseMask_);
+  b.SetU32(off::kMasks + 4, outputMask_);
+  b.SetI32(off::kDragMarker, DragMarker);
+  b.SetI32(off::kMoveTime, moveLeft_);
+  b.SetI32(off::kMoveTime + 4, moveDuration_);
+  const std::array<int, 4> fade = {fadeStart_, fadeTarget_, fadeLeft_, fadeDuration_};
+  for (size_t i = 0; i < 4; ++i) b.SetI32(off::kFade + 4 * i, fade[i]);
+  b.SetU8(off::kMoveMode, static_cast<uint8_t>(moveMode_));
+  b.SetU8(off::kLocked, locked_ ? 1 : 0);
+  b.SetI32(off::kSlide, slideLeft_);
+  b.SetI32(off::kSlide + 4, SlideTime);
+  b.SetI32(off::kSlide + 8, slideStart_);
+  b.SetU8(off::kFormat, 1);
+  for (size_t i = 0; i < 4; ++i) {
+    b.SetI32(off::kUserInts + 4 * i, UserInts[i]);
+    b.SetShortString(off::kUserStrs + off::kUserStrField * i, off::kUserStrField, UserStrs[i]);
+  }
+  b.SetU8(off::kBlocksBelow, BlocksBelow);
+  RecordBlock fill(kFillBlockSize);
+  fill.SetShortString(0, off::kNameField, fillName_);
+  return b.WriteTo(stream) && fill.WriteTo(stream) && thumb_->SaveToStream(stream) && track_->SaveToStream(stream) &&
+         fill_->SaveToStream(stream);
+}
+
+bool TImageScrollBar::LoadFromStream(Stream& stream) {
+  RecordBlock b(kBlockSize), fillBlock(kFillBlockSize);
+  if (!b.ReadFrom(stream)) return false;
+  const bool withFill = b.U8(off::kFormat) != 0;
+  if (withFill && !fillBlock.ReadFrom(stream)) return false;
+  std::unique_ptr<TLockImage> thumb = makePart_(), track = makePart_(), fill = makePart_();
+  if (!thumb->LoadFromStream(stream) || !track->LoadFromStream(stream)) return false;
+  if (withFill && !fill->LoadFromStream(stream)) return false;
+
+  Reset();
+  thumb_ = std::move(thumb), track_ = std::move(track), fill_ = std::move(fill);
+  BindThumb();
+  x_ = b.I32(off::kPosition), y_ = b.I32(off::kPosition + 4), z_ = b.I32(off::kPosition + 8);
+  for (size_t i = 0; i < 3; ++i) {
+    moveStart_[i] = b.I32(off::kMoveStart + 4 * i);
+    moveTarget_[i] = b.I32(off::kMoveTarget + 4 * i);
+  }
+  alpha_ = b.I32(off::kAlpha);
+  vertical_ = b.U8(off::kVertical) != 0;
+  thumbName_ = b.ShortString(off::kThumbName, off::kNameField);
+  trackName_ = b.ShortString(off::kTrackName, off::kNameField);
+  fillName_ = withFill ? fillBlock.ShortString(0, off::kNameField) : std::string();
+  // A maximum below 1 would leave no fraction to show: the stream gets the least there is.
+  max_ = std::max(1, b.I32(off::kMax));
+  value_ = std::clamp(b.I32(off::kValue), 0, max_);
+  mouseMask_ = b.U32(off::kMasks);
+  outputMask_ = b.U32(off::kMasks + 4);
+  DragMarker = b.I32(off::kDragMarker);
+  moveLeft_ = b.I32(off::kMoveTime);
+  moveDuration_ = b.I32(off::kMoveTime + 4);
+  fadeStart_ = b.I32(off::kFade), fadeTarget_ = b.I32(off::kFade + 4);
+  fadeLeft_ = b.I32(off::kFade + 8), fadeDuration_ = b.I32(off::kFade + 12);
+  moveMode_ = b.U8(off::kMoveMode);
+  slideLeft_ = b.I32(off::kSlide);
+  SlideTime = b.I32(off::kSlide + 4);
+  slideStart_ = b.I32(off::kSlide + 8);
+  for (size_t i = 0; i < 4; ++i) {
+    UserInts[i] = b.I32(off::kUserInts + 4 * i);
+    UserStrs[i] = b.ShortString(off::kUserStrs + off::kUserStrField * i, off::kUserStrField);
+  }
+  BlocksBelow = b.U8(off::kBlocksBelow) != 0 ? 1 : 0;
+  // The parts' own states do not hold the lock.
+  locked_ = b.U8(off::kLocked) != 0;
+  for (TLockImage* part : {track_.get(), thumb_.get(), fill_.get()}) part->SetLocked(locked_);
+  fill_->Paused = true;
+  Measure();
+  Layout();
+  PassAlpha();
+  return true;
 }
 
 }  // namespace kel

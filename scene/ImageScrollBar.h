@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/Stream.h"
 #include "scene/LockImage.h"
 
 namespace kel {
@@ -52,6 +53,13 @@ class TImageScrollBar {
   bool HitTest(uint32_t eventBit, int x, int y) const;
   void RememberState();
   void RestoreState();
+  // A 706-byte block, a 385-byte block with the gauge's name, then the saved states of
+  // thumb, track and gauge (an older form without the second block has no gauge). Load
+  // reads everything into fresh parts first: false, and the bar as it was, for a stream
+  // that ends early or holds a broken part.
+  bool SaveToStream(Stream& stream);
+  bool LoadFromStream(Stream& stream);
+  static constexpr size_t kBlockSize = 706, kFillBlockSize = 385;
 
   void Update(TARGB8888CellDraw* target, uint32_t layerMask, int elapsed);
   void Draw(TARGB8888CellDraw* target, uint32_t layerMask, float offsetX, float offsetY, float zoomX, float zoomY,
@@ -96,8 +104,10 @@ class TImageScrollBar {
   void Layout();
   void PassAlpha();
   void DragTo(uint32_t eventBit, int x, int y);
+  void BindThumb();
   static int Interpolate(int s, int e, int p, int mode, bool shake);
 
+  PartMaker makePart_;
   std::unique_ptr<TLockImage> thumb_, track_, fill_;
   int trackStart_ = 0, trackEnd_ = 1;
   int thumbWidth_ = 0, thumbHeight_ = 0, trackWidth_ = 0, trackHeight_ = 0;

@@ -9,6 +9,53 @@
 
 namespace kel {
 
+// One walk: the objects it visits, fixed at its start, and the keeping of deleted objects
+// alive until the outermost walk ends (also when a callback throws).
+class TKelObjectManager::Walk {
+ public:
+  explicit Walk(TKelObjectManager& manager) : manager_(manager) {
+    if (manager_.walkLists_.size() <= static_cast<size_t>(manager_.walking_)) manager_.walkLists_.emplace_back();
+    list_ = &manager_.walkLists_[static_cast<size_t>(manager_.walking_)];
+    list_->clear();
+    ++manager_.walking_;
+  }
+  ~Walk() {
+    list_->clear();
+    if (--manager_.walking_ > 0) return;
+    // Freed after the count is down: a destructor that deletes further objects frees them at once.
+    std::vector<std::unique_ptr<TKelObjectDataCustom>> dead;
+    dead.swap(manager_.doomed_);
+  }
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
+
+  std::vector<TKelObjectDataCustom*>& List() { return *list_; }
+  // The objects in list order.
+  std::vector<TKelObjectDataCustom*>& All() {
+    for (auto& o : manager_.objects_) list_->push_back(o.get());
+    return *list_;
+  }
+  // The objects in priority order.
+  std::vector<TKelObjectDataCustom*>& ByPriority() {
+    for (size_t i : manager_.PriorityOrder()) list_->push_back(manager_.objects_[i].get());
+    return *list_;
+  }
+
+ private:
+  TKelObjectManager& manager_;
+  std::vector<TKelObjectDataCustom*>* list_;
+};
+
+bool TKelObjectManager::Gone(const TKelObjectDataCustom* object) const {
+  for (const auto& d : doomed_)
+    if (d.get() == object) return true;
+  return false;
+}
+
+void TKelObjectManager::Unlist(std::unique_ptr<TKelObjectDataCustom> object) {
+  if (walking_ > 0) doomed_.push_back(std::move(object));
+}
+
 bool TKelObjectManager::AddObject(std::unique_ptr<TKelObjectDataCustom> object) {
   if (!object || IndexOf(object->Name()) >= 0) return false;
   objects_.push_back(std::move(object));
@@ -45,6 +92,7 @@ bool TKelObjectManager::DeleteObject(std::string_view name) {
   // Take it out of the list before it dies, so its destructor never sees itself listed.
   std::unique_ptr<TKelObjectDataCustom> doomed = std::move(objects_[static_cast<size_t>(i)]);
   objects_.erase(objects_.begin() + i);
+  Unlist(std::move(doomed));
   return true;
 }
 
@@ -53,13 +101,16 @@ void TKelObjectManager::Clear() {
   doomed.swap(objects_);
   nameCache_.Clear();
   resort_ = true;
+  for (auto& o : doomed) Unlist(std::move(o));
   doomed.clear();
   SetKeyWeights(0, 0);
   SetCamera(0, 0, 1, 1, 0);
 }
 
 void TKelObjectManager::RestoreAll() {
-  for (auto& o : objects_) o->RestoreState();
+  Walk walk(*this);
+  for (TKelObjectDataCustom* o : walk.All())
+    if (!Gone(o)) o->RestoreState();
   resort_ = true;
 }
 
@@ -131,8 +182,10 @@ int TKelObjectManager::ToInt(float v) {
 }
 
 void TKelObjectManager::UpdateAll(TARGB8888CellDraw* target, uint32_t eventMask, int elapsed, uint16_t categories) {
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    TKelObjectDataCustom& o = *objects_[i];
+  Walk walk(*this);
+  for (TKelObjectDataCustom* object : walk.All()) {
+    if (Gone(object)) continue;
+    TKelObjectDataCustom& o = *object;
     if (!InSet(o, categories)) continue;
     o.SetTransform(cameraX_, cameraY_, cameraScaleX_, cameraScaleY_, cameraAngle_);
     o.Update(target, eventMask, elapsed);
@@ -141,8 +194,10 @@ void TKelObjectManager::UpdateAll(TARGB8888CellDraw* target, uint32_t eventMask,
 }
 
 void TKelObjectManager::Draw(TARGB8888CellDraw* target, uint32_t layerMask, bool drawFixed, uint16_t categories) {
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    TKelObjectDataCustom& o = *objects_[i];
+  Walk walk(*this);
+  for (TKelObjectDataCustom* object : walk.All()) {
+    if (Gone(object)) continue;
+    TKelObjectDataCustom& o = *object;
     if (!InSet(o, categories)) continue;
     if (o.GetPriority() < 1000) {
       o.SetTransform(cameraX_, cameraY_, cameraScaleX_, cameraScaleY_, cameraAngle_);
@@ -156,47 +211,56 @@ void TKelObjectManager::Draw(TARGB8888CellDraw* target, uint32_t layerMask, bool
 }
 
 void TKelObjectManager::MouseEvent(uint32_t eventMask, uint32_t buttons, int x, int y, uint16_t categories) {
+  Walk walk(*this);
   bool live = true;
-  for (size_t i : PriorityOrder()) {
-    TKelObjectDataCustom& o = *objects_[i];
+  for (TKelObjectDataCustom* object : walk.ByPriority()) {
+    if (Gone(object)) continue;
+    TKelObjectDataCustom& o = *object;
     if (!InSet(o, categories)) continue;
     const Point p = live ? MapPoint(o, x, y) : Point{65536, 65536};
     o.MouseEvent(eventMask, buttons, p.x, p.y);
-    if (o.BlocksBelow() && o.HitTest(eventMask, p.x, p.y)) live = false;
+    if (!Gone(object) && o.BlocksBelow() && o.HitTest(eventMask, p.x, p.y)) live = false;
   }
 }
 
 TKelObjectDataCustom* TKelObjectManager::ClickAt(uint32_t eventMask, int x, int y, uint16_t categories,
                                                  uint8_t category) {
+  Walk walk(*this);
   bool live = true;
   TKelObjectDataCustom* result = nullptr;
-  for (size_t i : PriorityOrder()) {
-    TKelObjectDataCustom& o = *objects_[i];
+  for (TKelObjectDataCustom* object : walk.ByPriority()) {
+    if (Gone(object)) continue;
+    TKelObjectDataCustom& o = *object;
     if (!InSet(o, categories)) continue;
     const Point p = live ? MapPoint(o, x, y) : Point{65536, 65536};
     if (o.Click(eventMask, p.x, p.y) && live && o.DrawCategory() == category) result = &o;
-    if (o.BlocksBelow() && o.HitTest(eventMask, p.x, p.y)) live = false;
+    if (!Gone(object) && o.BlocksBelow() && o.HitTest(eventMask, p.x, p.y)) live = false;
   }
-  return result;
+  return result && !Gone(result) ? result : nullptr;
 }
 
 std::vector<TKelObjectDataCustom*> TKelObjectManager::HitTest(uint32_t eventMask, int x, int y, uint16_t categories) {
+  Walk walk(*this);
   std::vector<TKelObjectDataCustom*> hits;
-  for (size_t i : PriorityOrder()) {
-    TKelObjectDataCustom& o = *objects_[i];
+  for (TKelObjectDataCustom* object : walk.ByPriority()) {
+    if (Gone(object)) continue;
+    TKelObjectDataCustom& o = *object;
     if (!InSet(o, categories)) continue;
     const Point p = MapPoint(o, x, y);
-    if (!o.HitTest(eventMask, p.x, p.y)) continue;
+    if (!o.HitTest(eventMask, p.x, p.y) || Gone(object)) continue;
     hits.push_back(&o);
     if (o.BlocksBelow()) break;
   }
+  std::erase_if(hits, [this](TKelObjectDataCustom* o) { return Gone(o); });
   return hits;
 }
 
 std::vector<TKelObjectManager::Candidate> TKelObjectManager::CursorCandidates(uint32_t eventMask, int width,
                                                                               int height) {
+  Walk walk(*this);
   std::vector<Candidate> out;
-  for (auto& o : objects_) {
+  for (TKelObjectDataCustom* o : walk.All()) {
+    if (Gone(o)) continue;
     switch (o->TypeCode()) {
       case 6: case 7: case 8: case 19: case 20: break;
       default: continue;

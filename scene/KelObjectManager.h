@@ -5,6 +5,7 @@
 // keyboard cursor's moves between selectable display objects.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -15,13 +16,20 @@
 
 namespace kel {
 
+// The walks over the objects (updates, draws, input, restores) may run callbacks that
+// delete or create objects. A walk visits the objects listed when it starts, in its order;
+// an object deleted meanwhile leaves the list at once but is freed only when the outermost
+// walk ends, and the walk passes over it; objects created meanwhile wait for the next walk.
 class TKelObjectManager {
  public:
   // Categories are a bit set of draw categories 0..15.
   static constexpr uint16_t kSceneCategories = 0xFFE;  // 1..11
 
   TKelObjectManager() : nameCache_(16) {}
-  ~TKelObjectManager() { Clear(); }
+  ~TKelObjectManager() {
+    Clear();
+    doomed_.clear();
+  }
   TKelObjectManager(const TKelObjectManager&) = delete;
   TKelObjectManager& operator=(const TKelObjectManager&) = delete;
 
@@ -44,10 +52,11 @@ class TKelObjectManager {
   void UpdateAll(TARGB8888CellDraw* target, uint32_t eventMask, int elapsed, uint16_t categories);
   void Draw(TARGB8888CellDraw* target, uint32_t layerMask, bool drawFixed, uint16_t categories);
   void MouseEvent(uint32_t eventMask, uint32_t buttons, int x, int y, uint16_t categories);
-  // The last object of `category` in priority order that took the click, or nullptr.
+  // The last object of `category` in priority order that took the click and is still
+  // held, or nullptr.
   TKelObjectDataCustom* ClickAt(uint32_t eventMask, int x, int y, uint16_t categories, uint8_t category);
   // The objects hit at (x, y) front to back, up to and including the first hit one that
-  // blocks what lies below.
+  // blocks what lies below (those still held when the walk ends).
   std::vector<TKelObjectDataCustom*> HitTest(uint32_t eventMask, int x, int y, uint16_t categories);
 
   // A screen point in the object's scene coordinates (screen-space objects, priority
@@ -72,7 +81,15 @@ class TKelObjectManager {
     if (keyboardCursor_) keyboardCursor_(action);
   }
 
+  // True while a walk runs.
+  bool Walking() const { return walking_ > 0; }
+
  private:
+  class Walk;
+  // True for an object deleted during the walks now running.
+  bool Gone(const TKelObjectDataCustom* object) const;
+  // Takes an object out of the list; it dies now, or when the walks end.
+  void Unlist(std::unique_ptr<TKelObjectDataCustom> object);
   static bool InSet(const TKelObjectDataCustom& object, uint16_t categories);
   // Object indices by descending priority, re-sorted only when something changed.
   const std::vector<size_t>& PriorityOrder();
@@ -91,6 +108,10 @@ class TKelObjectManager {
   int weightAlong_ = 1;
   int weightAcross_ = 10;
   KeyboardCursorHook keyboardCursor_;
+  int walking_ = 0;
+  std::vector<std::unique_ptr<TKelObjectDataCustom>> doomed_;
+  // One list per walk depth; a deque, so a nested walk never moves an outer walk's list.
+  std::deque<std::vector<TKelObjectDataCustom*>> walkLists_;
 };
 
 }  // namespace kel

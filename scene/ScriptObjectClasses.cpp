@@ -52,10 +52,10 @@ std::unique_ptr<TKelObjectDataCustom> MakeScriptObject(std::string_view keyword,
             name, c.typeCode, c.drawCategory,
             parts.makeImage ? parts.makeImage() : std::make_unique<TImageLib>(parts.sound));
       case 9: {
-        ImageFiles files{parts.resolveDataName, parts.readDataFile};
-        auto makePart = [&parts, &files] {
-          return std::make_unique<TLockImage>(parts.sound, parts.makeAnimation ? parts.makeAnimation() : nullptr,
-                                              files);
+        // The bar keeps the maker: a loaded state comes in fresh parts.
+        auto makePart = [sound = parts.sound, makeAnimation = parts.makeAnimation,
+                         files = ImageFiles{parts.resolveDataName, parts.readDataFile}] {
+          return std::make_unique<TLockImage>(sound, makeAnimation ? makeAnimation() : nullptr, files);
         };
         return std::make_unique<TKelObjectDataScrollBar>(name, parts.input,
                                                          std::make_unique<TImageScrollBar>(makePart));

@@ -115,6 +115,8 @@ class TKelObjectDataScrollBar : public TKelObjectDataCustom {
   void MouseEvent(uint32_t eventMask, uint32_t buttons, int x, int y) override;
   void RestoreState() override { bar_->RestoreState(); }
   void RememberState() override { bar_->RememberState(); }
+  bool SaveToStream(Stream& stream) override { return bar_->SaveToStream(stream); }
+  bool LoadFromStream(Stream& stream) override { return bar_->LoadFromStream(stream); }
   int GetPriority() const override { return bar_->Z(); }
   bool HitTest(uint32_t eventMask, int x, int y) override { return bar_->HitTest(eventMask, x, y); }
   bool BlocksBelow() const override { return bar_->BlocksBelow != 0; }

@@ -9,6 +9,7 @@ packages=(
   libvorbis-dev libtheora-dev libogg-dev libpcre2-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libpixman-1-dev
+  libimgui-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   perl
   xvfb x11-apps x11-utils

@@ -112,6 +112,8 @@ TDDSDGenWave::TDDSDGenWave(TDDSD7& component, uint32_t rate, int bits, bool ster
     component.ReportError(kCreateFailed, kInvalidParam);
     return;
   }
+  // Without sticky focus the buffer falls silent while the window is in the background.
+  buffer_->SetFocusBound(!component.StickyFocus);
   if (stream) {
     halfSize_ = bytes / 2;
     thread_ = std::make_unique<TDDSDNotifyThread>(*this);
@@ -251,6 +253,10 @@ bool TDDSD7::Initialize() {
   initialized_ = 1;
   SetPrimaryFormat(platform::kAudioRate, 16, true);
   return true;
+}
+
+void TDDSD7::SetFocused(bool focused) {
+  if (device_) device_->SetFocused(focused);
 }
 
 void TDDSD7::SetPrimaryFormat(uint32_t rate, int bits, bool stereo) {

@@ -189,7 +189,10 @@ class TDDSD7 {
 
   int ChannelCount = 8;
   bool Use3D = false;
+  // Buffers made with sticky focus go on being heard while the window is in the background;
+  // the others fall silent while SetFocused(false) holds.
   bool StickyFocus = true;
+  void SetFocused(bool focused);
   uint8_t DebugOption() const { return debugOption_; }
   void SetDebugOption(uint8_t options) { debugOption_ = options; }
 

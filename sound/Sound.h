@@ -12,6 +12,8 @@
 
 namespace kel {
 
+struct TSystemData;
+
 // Streamed channels. Play states: 0 closed, 1 stopped, 2 playing once, 3 playing looped.
 // Volumes and the gain-control levels run 0..256, pans -256..256, times are milliseconds.
 // What the operations without a body here do is what a channel outside the set gets: a set
@@ -121,6 +123,10 @@ class TSound {
   virtual void SetGroupVolume(int /*group*/, int32_t /*volume*/) {}
   virtual int32_t GroupVolume(int /*group*/) const { return 256; }
   virtual void ApplyGroupVolumes() {}
+  // Groups 0..15 from the settings' volume kinds (times the game's multipliers) and mute
+  // switches; only when one differs from the group's volume are all sixteen set and
+  // applied. True when they were.
+  bool ApplyConfigVolumes(const TSystemData& config);
 };
 
 }  // namespace kel

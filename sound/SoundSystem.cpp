@@ -70,22 +70,4 @@ void TSoundSystem::ApplyGroupVolumes() {
   effects_.ApplyGroupVolumes();
 }
 
-bool TSoundSystem::ApplyConfigVolumes(const TSystemData& c) {
-  // Settings can hold any 32-bit value: the products are taken in 64 bits, then clamped.
-  const auto scaled = [](int32_t volume, int32_t factor) {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{volume} * factor / 256, 0, 256));
-  };
-  std::array<int32_t, 16> v{};
-  v[0] = c.BGMMute == 1 ? 0 : scaled(c.BGMVolume, c.MulBGMVolume);
-  v[1] = c.VOICEMute == 1 ? 0 : scaled(c.VOICEVolume, c.MulVOICEVolume);
-  v[2] = c.SEMute == 1 ? 0 : scaled(c.SEVolume, c.MulSEVolume);
-  for (int i = 0; i < kExVolumeCount; ++i) v[3 + i] = c.ExMute[i] == 1 ? 0 : std::clamp(c.ExVolume[i], 0, 256);
-  bool differs = false;
-  for (int g = 0; g < 16; ++g) differs |= v[g] != GroupVolume(g);
-  if (!differs) return false;
-  for (int g = 0; g < 16; ++g) SetGroupVolume(g, v[g]);
-  ApplyGroupVolumes();
-  return true;
-}
-
 }  // namespace kel

@@ -47,9 +47,6 @@ class TSoundSystem : public TSound {
   void SetGroupVolume(int group, int32_t volume) override;
   int32_t GroupVolume(int group) const override { return streams_.GroupVolume(group); }
   void ApplyGroupVolumes() override;
-  // Groups 0..15 from the settings' volume kinds and mute switches; only when one differs
-  // are all sixteen set and applied. True when they were.
-  bool ApplyConfigVolumes(const TSystemData& config);
 
  private:
   TDSoundChannels effects_;

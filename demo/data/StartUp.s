@@ -13,6 +13,7 @@
 \sub,@@scene
 \sub,@@volume
 \sub,@@message
+\sub,@@saves
 
 // The scene plays while the game waits in "stop": the pictures follow the pointer, and
 // @@frame looks at the button once a frame.
@@ -53,6 +54,7 @@
 @@frame
 \sub,@@volume_frame
 \sub,@@message_frame
+\sub,@@saves_frame
 \var,str,look
 \scp,button
 \gm
@@ -105,3 +107,4 @@
 
 @@@Volume.s
 @@@Message.s
+@@@Saves.s

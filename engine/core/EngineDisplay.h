@@ -14,6 +14,17 @@ namespace kel {
 
 class TKelGraphic;
 
+// The settings a display applied last; `applied` is false until a mode was applied.
+struct AppliedScreenMode {
+  bool applied = false;
+  int32_t fullScreen = 0;
+  int32_t colorMode = 0;
+  int32_t manualAspectMode = 0;
+  int32_t aspectWidth = 0;
+  int32_t aspectHeight = 0;
+  int32_t noChangeSizeFullScreenMode = 0;
+};
+
 class EngineDisplay {
  public:
   virtual ~EngineDisplay() = default;
@@ -28,6 +39,7 @@ class EngineDisplay {
   virtual bool IsFullScreen() const = 0;
   virtual void ToggleFullScreen() = 0;
   virtual void ApplyScreenMode() = 0;
+  virtual AppliedScreenMode AppliedMode() const = 0;
   virtual void SetVsync(bool on) = 0;
   // Presents the graphic's frame into (x, y, width, height); while no frame is composed,
   // the area shows the window colour (0x02BBGGRR). A lost surface is reset while the

@@ -15,9 +15,10 @@ enum ExitDialogAnswer : int32_t {
   kExitDialogExit = 1,
 };
 
-// Shows the question with the dialogs' device: caption (empty: "%%%app") and message with
-// their placeholders filled; yes (empty: "Yes") answers Exit, no (empty: "No") Reset,
-// cancel (empty: "Cancel") Cancel. A key equal to the character after the first "(" of a
+// Shows the question with the dialogs' device: caption (empty: "%%%app"), message and the
+// button captions with "%%%app" (the application title) and "%%%n" (line feed, carriage
+// return) filled in, any letter case; yes (empty: "Yes") answers Exit, no (empty: "No")
+// Reset, cancel (empty: "Cancel") Cancel. A key equal to the character after the first "(" of a
 // caption presses that button, tried in the order Cancel, Yes, No. An empty message shows
 // nothing and answers Exit.
 int32_t ShowExitDialog(MessageDialogs& dialogs, std::string_view caption, std::string_view message,

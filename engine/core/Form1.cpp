@@ -37,6 +37,7 @@ void TForm1::Dispatch(const platform::Event& event) {
     case EventKind::MouseDown:
     case EventKind::MouseUp:
     case EventKind::Wheel: engine_->InputEvent(event); break;
+    case EventKind::TextInput: break;  // the game reads keys, not text
   }
 }
 

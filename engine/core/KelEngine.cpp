@@ -139,9 +139,9 @@ bool KelEngine::StartUp() {
   if (d_.display && !d_.display->Open(displayWidth_, displayHeight_))
     return Fail(dialogs_.MessageText("DirectDrawERROR"), dialogs_.TableText("OK"));
   displayReady_ = true;
-  // 12. Sound: without a device every sound call does nothing and the game plays on, silently;
-  // the program that chose the device tells the user.
-  if (d_.openSound) d_.openSound();
+  // 12. Sound, with sticky focus as the user chose: without a device every sound call does
+  // nothing and the game plays on, silently; the program that chose the device tells the user.
+  if (d_.openSound) d_.openSound(config.DirectSoundStickFocus == 1);
   if (d_.makeSound) d_.sound = d_.makeSound();
   // 14. Engine core.
   auto system = std::make_unique<TKelSystem>();
@@ -160,9 +160,8 @@ bool KelEngine::StartUp() {
   services.makeSaveData = d_.makeSaveData;
   services.randomSeed = d_.randomSeed;
   services.prepareScript = d_.prepareScript;
-  services.applyScreenMode = [this] {
-    if (d_.display) d_.display->ApplyScreenMode();
-  };
+  services.display = d_.display;
+  if (d_.makeConfigDialog) services.configDialog = d_.makeConfigDialog();
   system_ = std::move(system);
   if (!system_->Setup(std::move(services))) {
     system_.reset();
@@ -232,6 +231,11 @@ bool KelEngine::RunExitLabel() {
   // A running DirectShow movie keeps the window open; no such movie plays here.
   system_->RunSystemLabel(SystemConfig().FormCloseEventLabel);
   return false;
+}
+
+void KelEngine::ActiveChange(bool active) {
+  active_ = active;
+  if (d_.soundFocus) d_.soundFocus(active);
 }
 
 void KelEngine::SystemActiveChange(bool active) {

@@ -28,6 +28,7 @@ class Window;
 struct Event;
 }  // namespace platform
 
+class TKelConfig;
 class TKelSystem;
 class TKelScript;
 class TDllSystemInfo;
@@ -53,13 +54,19 @@ struct EngineDevices {
   TKelStackSaveData* stackSave = nullptr;
   // Makes the save files (for the game's code key); unset, nothing can be saved.
   std::function<std::unique_ptr<TKelSaveData>(uint32_t key)> makeSaveData;
-  // The audio device; unset counts as opened. One that cannot open leaves the sound silent.
-  std::function<bool()> openSound;
+  // The audio device, with sticky focus or not (the user's "DirectSoundStickFocus"); unset
+  // counts as opened. One that cannot open leaves the sound silent.
+  std::function<bool(bool stickyFocus)> openSound;
+  // The window gained (true) or lost the input focus: sound made without sticky focus is
+  // heard only while the window has it.
+  std::function<void(bool focused)> soundFocus;
   // Makes the sound system once the settings are read (it sizes its stream buffer from
   // them); when set, it replaces `sound`.
   std::function<TSound*()> makeSound;
   // Prepares each script context before its set-up (the object command sets).
   std::function<void(TKelScript&)> prepareScript;
+  // Makes the settings dialog; unset, the engine applies the settings without a view.
+  std::function<std::unique_ptr<TKelConfig>()> makeConfigDialog;
   // Key, mouse and wheel events of the form, for the input device.
   std::function<void(const platform::Event&)> inputEvent;
   std::optional<uint32_t> randomSeed;
@@ -75,7 +82,7 @@ class KelEngine : public EngineCore, public EngineHost {
   int Step() override;
   void Repaint() override;
   bool CloseQuery(bool byEngine) override;
-  void ActiveChange(bool active) override { active_ = active; }
+  void ActiveChange(bool active) override;
   void MinimizeChange(bool minimized) override;
   void InputEvent(const platform::Event& event) override;
   // Writes the user settings, deletes the backup save, frees the engine, unbinds the

@@ -63,7 +63,7 @@ bool TKelSystem::Setup(EngineServices services) {
   if (!s_.menu) s_.menu = std::make_unique<NullMenu>();
   if (!s_.logScreen) s_.logScreen = std::make_unique<NullLogScreen>();
   if (!s_.fileSelect) s_.fileSelect = std::make_unique<NullFileselect>();
-  if (!s_.configDialog) s_.configDialog = std::make_unique<NullConfigDialog>();
+  if (!s_.configDialog) s_.configDialog = std::make_unique<TKelConfig>();
 
   // 1. Engine-made images load like data files.
   s_.lookup->SetHook([this](std::string_view name) { return DataImageExists(name); },
@@ -125,10 +125,13 @@ bool TKelSystem::Setup(EngineServices services) {
   if (!systemThread_->Setup(systemServices_, gameThread_.get())) return false;
   systemThread_->ApplyConfigCallback = [this] { ApplyConfig(); };
   systemThread_->ApplyScreenModeCallback = [this] { ApplyScreenMode(); };
-  for (TKelScript* script : {gameThread_.get(), systemThread_.get()})
+  for (TKelScript* script : {gameThread_.get(), systemThread_.get()}) {
     script->SetWindowColor = [this](uint32_t colour) { s_.host->SetWindowColor(colour); };
+    script->DisplaySize = [this] { return std::pair{s_.host->DisplayWidth(), s_.host->DisplayHeight()}; };
+  }
 
   // 7. Settings.
+  s_.configDialog->Bind(gameThread_.get(), s_.display, s_.lookup);
   ApplyScreenMode();
   ApplyConfig();
 

@@ -16,10 +16,11 @@
 #include <string_view>
 
 #include "engine/core/EngineHost.h"
+#include "engine/core/EngineScreens.h"
+#include "engine/core/KelConfig.h"
 #include "engine/interpreter/LabelLog.h"
 #include "engine/interpreter/ScriptServices.h"
 #include "foundation/Stream.h"
-#include "screens/EngineScreens.h"
 
 namespace kel {
 
@@ -29,6 +30,7 @@ class FontEnumerator;
 }  // namespace platform
 
 class DataFileLookup;
+class EngineDisplay;
 class MessageDialogs;
 class SoundSyncRelay;
 class TKelScript;
@@ -76,8 +78,8 @@ struct EngineServices {
   std::function<std::unique_ptr<TKelSaveData>(uint32_t key)> makeSaveData;
   // Prepares each script context before its set-up (the object command sets).
   std::function<void(TKelScript&)> prepareScript;
-  // The display's screen-mode apply, done through the settings dialog's.
-  std::function<void()> applyScreenMode;
+  // The display pair whose screen mode the settings dialog applies; may be absent.
+  EngineDisplay* display = nullptr;
   std::optional<uint32_t> randomSeed;  // fixed seeds for repeatable runs
 };
 
@@ -117,10 +119,14 @@ class TKelSystem {
   void Minimize();
   void SetRunning(bool running);
   void UpdateInputTransform();
+  // The live settings to the sound, fonts, message windows, caches, checksums, input and
+  // drawing, after a change.
   void ApplyConfig();
   // The eight font slots from the user's font settings.
   void ApplyFontSettings();
+  // The display mode, when the settings ask for another one.
   void ApplyScreenMode();
+  TKelConfig& ConfigDialog() { return *s_.configDialog; }
   void SuspendMovies();
   void ResumeMovies();
   // The data files' hook for engine-made images ("$$$" names).

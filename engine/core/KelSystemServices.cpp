@@ -3,7 +3,6 @@
 // hooks, the sound synchronisation relay and the engine-made images.
 
 
-#include "animation/ARGB8888Manager.h"
 #include "engine/core/KelSystem.h"
 #include "engine/core/MessageDialogs.h"
 #include "engine/interpreter/KelSaveData.h"
@@ -17,7 +16,6 @@
 #include "foundation/TextRoutines.h"
 #include "foundation/TextToInteger.h"
 #include "graphics/ARGB8888CellDraw.h"
-#include "graphics/FontSettings.h"
 #include "graphics/KelGraphic.h"
 #include "platform/GameFileSystem.h"
 #include "scene/Input.h"
@@ -86,9 +84,7 @@ void TKelSystem::Reset(std::string_view label, std::string_view file) {
   if (s_.sound) s_.sound->Clear();
   if (s_.stackSave) s_.stackSave->Clear();
   s_.configDialog->ApplySettings();
-  ApplyFontSettings();
   s_.configDialog->FlushCaches();
-  s_.lookup->ClearFileCache();
   SetState(kStateGame, 0);
   DrawFrame(nullptr, true);
   if (!label.empty() && !file.empty())
@@ -202,34 +198,20 @@ void TKelSystem::UpdateInputTransform() {
 
 void TKelSystem::ApplyConfig() {
   const TSystemData& config = SystemConfig();
-  s_.configDialog->ApplyVolumes();
-  s_.configDialog->ApplyFonts();
-  ApplyFontSettings();
-  s_.configDialog->ApplyMessageAlpha();
-  // The whole-file cache's share of the user's cache size.
-  if (TFileMemoryCache* cache = s_.lookup->FileCache()) {
-    const uint64_t bound = static_cast<uint64_t>(std::max(config.CacheSize, 0)) / 4 + 0x800000;
-    if (cache->GetMaxSize() != bound) cache->SetMaxSize(bound);
-  }
-  // Decoded pictures stay in memory after their last use up to the whole cache size.
-  const auto pictures = static_cast<uint64_t>(std::max(config.CacheSize, 0));
-  if (ARGB8888Manager().GetMaxSize() != pictures) ARGB8888Manager().SetMaxSize(pictures);
-  SetChecksumCheck(config.CRCCheck == 1);
+  TKelConfig& dialog = *s_.configDialog;
+  dialog.ApplyVolumes();
+  dialog.ApplyFonts();
+  dialog.ApplyMessageAlpha();
+  dialog.ApplyCacheSize();
+  dialog.ApplyCRCCheck();
   s_.input->SetRepeatThreshold(std::max(config.KeyCallbackTime, 50));
   s_.input->SetCursorHideTime(config.MouseHideTime);
   SetIntegerCoordinateDrawing(config.GraphicIntegerMode == 1);
 }
 
-void TKelSystem::ApplyFontSettings() {
-  LoadBitmapFonts(SystemConfig(), [this](std::string_view name, std::string& bytes) {
-    return s_.lookup->ReadDataFile(name, bytes);
-  });
-}
+void TKelSystem::ApplyFontSettings() { s_.configDialog->ApplyFonts(); }
 
-void TKelSystem::ApplyScreenMode() {
-  s_.configDialog->ApplyScreenMode();
-  if (s_.applyScreenMode) s_.applyScreenMode();
-}
+void TKelSystem::ApplyScreenMode() { s_.configDialog->ApplyScreenMode(); }
 
 // The movie players keep no device state across a display-mode change yet.
 void TKelSystem::SuspendMovies() {}

@@ -164,18 +164,30 @@ std::string DumpState(const RunSummary& run, const std::vector<TKelScript*>& thr
   }
   out += "},\n";
 
+  // The message boxes and the exit dialog, then the other dialogs.
   out += "  \"messageBoxes\": [";
-  for (size_t i = 0; i < boxes.size(); ++i) {
-    const platform::MessageBoxRecord& box = boxes[i];
-    out += i ? ",\n    " : "\n    ";
-    out += "{\"caption\":" + JsonString(box.caption) + ",\"text\":" + JsonString(box.text) + ",\"buttons\":[";
+  size_t n = 0;
+  for (const platform::MessageBoxRecord& box : boxes) {
+    if (box.kind != "box" && box.kind != "exit") continue;
+    out += n++ ? ",\n    " : "\n    ";
+    out += "{\"kind\":" + JsonString(box.kind) + ",\"caption\":" + JsonString(box.caption) +
+           ",\"text\":" + JsonString(box.text) + ",\"buttons\":[";
     for (size_t b = 0; b < box.buttons.size(); ++b) {
       if (b) out += ',';
       out += JsonString(box.buttons[b]);
     }
     out += "],\"answer\":" + JsonString(box.answer) + "}";
   }
-  out += boxes.empty() ? "],\n" : "\n  ],\n";
+  out += n == 0 ? "],\n" : "\n  ],\n";
+  out += "  \"dialogs\": [";
+  n = 0;
+  for (const platform::MessageBoxRecord& dialog : boxes) {
+    if (dialog.kind == "box" || dialog.kind == "exit") continue;
+    out += n++ ? ",\n    " : "\n    ";
+    out += "{\"kind\":" + JsonString(dialog.kind) + ",\"caption\":" + JsonString(dialog.caption) +
+           ",\"answer\":" + JsonString(dialog.answer) + ",\"text\":" + JsonString(dialog.input) + "}";
+  }
+  out += n == 0 ? "],\n" : "\n  ],\n";
 
   out += "  \"frames\": [";
   for (size_t i = 0; i < run.frames.size(); ++i) {

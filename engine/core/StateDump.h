@@ -29,7 +29,7 @@ struct RunSummary {
   std::vector<RecordedFrame> frames;
 };
 
-// The whole document.
+// The whole document. `boxes` is the transcript of the message boxes and dialogs shown.
 std::string DumpState(const RunSummary& run, const std::vector<TKelScript*>& threads,
                       const std::vector<platform::MessageBoxRecord>& boxes);
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/interpreter/ObjectCommandTable.h"
@@ -333,6 +334,8 @@ class TKelScript {
   std::function<void()> ApplyScreenModeCallback;
   // The window colour that follows the graphic's background colour (0x02BBGGRR).
   std::function<void(uint32_t colour)> SetWindowColor;
+  // The display's current width and height; unset before the engine gives it.
+  std::function<std::pair<int, int>()> DisplaySize;
   uint32_t WindowColor = 0;
 
   // Set by the sys object; called every frame.

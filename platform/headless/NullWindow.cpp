@@ -27,6 +27,14 @@ bool NullWindow::PollEvent(Event& event) {
   return true;
 }
 
+void NullWindow::SetTextInput(bool on, int x, int y, int width, int height) {
+  textInput_ = on;
+  textInputRect_[0] = x;
+  textInputRect_[1] = y;
+  textInputRect_[2] = width;
+  textInputRect_[3] = height;
+}
+
 void NullWindow::Push(const Event& event) { events_.push_back(event); }
 
 void NullWindow::SetDisplay(std::vector<DisplayMode> modes, int desktopWidth, int desktopHeight, int refreshRate) {

@@ -35,6 +35,7 @@ class NullWindow : public Window {
   bool SetPictureSize(int width, int height) override;
   void UploadRows(const uint32_t* rows, int stride, int top, int bottom) override;
   bool ShowPicture() override;
+  void SetTextInput(bool on, int x, int y, int width, int height) override;
   bool TakePictureLost() override;
   Placement GetPlacement() override;
 
@@ -56,6 +57,9 @@ class NullWindow : public Window {
   int FrameWidth() const { return frameWidth_; }
   int FrameHeight() const { return frameHeight_; }
   int PresentCount() const { return presents_; }
+  // Text input as last asked for: on, and the rectangle beside which candidates would show.
+  bool TextInputOn() const { return textInput_; }
+  const int (&TextInputRect() const)[4] { return textInputRect_; }
   // Rows uploaded since the start, for checks on partial updates.
   int64_t UploadedRows() const { return uploadedRows_; }
 
@@ -73,7 +77,8 @@ class NullWindow : public Window {
   int desktopWidth_ = 1024, desktopHeight_ = 768, refreshRate_ = 60, presents_ = 0;
   int64_t uploadedRows_ = 0;
   bool showing_ = false, minimized_ = false, fullScreen_ = false, vsync_ = false, screenSaver_ = true;
-  bool pictureLost_ = false, failing_ = false;
+  bool pictureLost_ = false, failing_ = false, textInput_ = false;
+  int textInputRect_[4] = {};
 };
 
 }  // namespace kel::platform

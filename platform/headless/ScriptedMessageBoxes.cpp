@@ -21,6 +21,15 @@ std::optional<ScriptedAnswer> ParseOne(std::string_view item) {
   std::string word = Lower(item);
   ScriptedAnswer answer;
   if (word == "close") return answer;
+  if (word == "input") {
+    answer.kind = ScriptedAnswer::Kind::Input;
+    return answer;
+  }
+  if (word.starts_with("text:")) {
+    answer.kind = ScriptedAnswer::Kind::Text;
+    answer.text = std::string(item.substr(5));
+    return answer;
+  }
   answer.kind = ScriptedAnswer::Kind::Button;
   for (ButtonRole role : {ButtonRole::Ok, ButtonRole::Yes, ButtonRole::No, ButtonRole::Cancel}) {
     if (word == ButtonRoleName(role)) {
@@ -42,17 +51,28 @@ std::optional<std::vector<ScriptedAnswer>> ScriptedMessageBoxes::ParseAnswers(st
                                                                               std::string* error) {
   std::vector<ScriptedAnswer> answers;
   if (Trim(list).empty()) return answers;
-  while (true) {
-    size_t comma = list.find(',');
-    std::string_view item = Trim(list.substr(0, comma));
+  // Items end at a comma; a backslash takes the next character as it is.
+  std::vector<std::string> items(1);
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == '\\' && i + 1 < list.size() && (list[i + 1] == ',' || list[i + 1] == '\\')) {
+      items.back() += list[++i];
+    } else if (list[i] == ',') {
+      items.emplace_back();
+    } else {
+      items.back() += list[i];
+    }
+  }
+  for (const std::string& raw : items) {
+    // A text keeps its blanks; other items lose those around them.
+    std::string_view item = raw;
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+    if (!Lower(item.substr(0, 5)).starts_with("text:")) item = Trim(item);
     auto answer = ParseOne(item);
     if (!answer) {
       if (error) *error = std::string(item);
       return std::nullopt;
     }
-    answers.push_back(*answer);
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
+    answers.push_back(std::move(*answer));
   }
   return answers;
 }
@@ -62,7 +82,11 @@ void ScriptedMessageBoxes::Queue(const std::vector<ScriptedAnswer>& answers) {
 }
 
 int ScriptedMessageBoxes::Show(const MessageBoxRequest& box) {
-  MessageBoxRecord record{box.caption, box.text, {}, "close"};
+  MessageBoxRecord record;
+  record.kind = box.kind;
+  record.caption = box.caption;
+  record.text = box.text;
+  record.answer = "close";
   for (const MessageBoxButton& button : box.buttons) record.buttons.push_back(button.caption);
 
   auto findRole = [&](ButtonRole role) {
@@ -92,6 +116,13 @@ int ScriptedMessageBoxes::Show(const MessageBoxRequest& box) {
       case ScriptedAnswer::Kind::Key:
         chosen = AcceleratedButton(box, answer.key);
         closed = chosen >= 0;
+        break;
+      case ScriptedAnswer::Kind::Text: break;  // a box has no text field
+      case ScriptedAnswer::Kind::Input:
+        // No input reaches a box here: it takes its default.
+        if (box.defaultButton >= 0 && static_cast<size_t>(box.defaultButton) < box.buttons.size())
+          chosen = box.defaultButton;
+        closed = true;
         break;
     }
   }

@@ -12,26 +12,32 @@
 
 namespace kel::platform {
 
-// One queued answer: press the button of a role, close the box, or press a key (the
-// box's accelerators decide; a key that matches none leaves the box open for the next answer).
+// One queued answer: press the button of a role, close the box, press a key (the box's
+// accelerators decide; a key that matches none leaves the box open for the next answer),
+// type a text into a dialog's text field (it stays open), or leave the dialog to the
+// scripted input until it closes.
 struct ScriptedAnswer {
-  enum class Kind { Button, Close, Key };
+  enum class Kind { Button, Close, Key, Text, Input };
   Kind kind = Kind::Close;
   ButtonRole role = ButtonRole::Ok;
   char key = 0;
+  std::string text;  // Text: UTF-8
 };
 
 struct MessageBoxRecord {
+  std::string kind = "box";          // "box", "exit", or the kind of a dialog ("text", "memo", ...)
   std::string caption;               // CP932, as shown
   std::string text;                  // CP932, as shown
   std::vector<std::string> buttons;  // captions, left to right
   std::string answer;                // "ok", "yes", "no", "cancel" or "close"
+  std::string input;                 // a text dialog's text as it closed (CP932)
 };
 
 class ScriptedMessageBoxes : public MessageBoxes {
  public:
-  // A comma-separated answer list: "ok", "yes", "no", "cancel", "close" or "key:X" (any
-  // letter case, blanks around items ignored). nullopt, with the bad item in `error`, when
+  // A comma-separated answer list: "ok", "yes", "no", "cancel", "close", "key:X", "input"
+  // (any letter case, blanks around items ignored) or "text:T" (T as written, in UTF-8; "\,"
+  // stands for a comma and "\\" for a backslash). nullopt, with the bad item in `error`, when
   // an item is none of these.
   static std::optional<std::vector<ScriptedAnswer>> ParseAnswers(std::string_view list, std::string* error = nullptr);
 
@@ -40,7 +46,7 @@ class ScriptedMessageBoxes : public MessageBoxes {
 
   // Takes queued answers until one closes the box. With the queue empty, the default
   // button is pressed, as a user hitting Return would. An answer naming a button the box
-  // lacks closes it.
+  // lacks closes it; a text is typed into nothing; "input" leaves the box its default.
   int Show(const MessageBoxRequest& box) override;
 
   const std::vector<MessageBoxRecord>& Transcript() const { return transcript_; }

@@ -9,7 +9,8 @@ namespace {
 
 // Converts with iconv, replacing an unconvertible input character by `bad` and stepping
 // over it (one byte, or the whole UTF-8 sequence when the input is UTF-8).
-std::string Convert(const char* to, const char* from, std::string_view in, std::string_view bad, bool inputIsUtf8) {
+std::string Convert(const char* to, const char* from, std::string_view in, std::string_view bad, bool inputIsUtf8,
+                    size_t* failures = nullptr) {
   std::string out;
   if (in.empty()) return out;
   iconv_t cd = iconv_open(to, from);
@@ -35,6 +36,7 @@ std::string Convert(const char* to, const char* from, std::string_view in, std::
       if (skip > srcLeft) skip = srcLeft;
     }
     out.append(bad);
+    if (failures) ++*failures;
     src += skip;
     srcLeft -= skip;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -48,5 +50,11 @@ std::string Convert(const char* to, const char* from, std::string_view in, std::
 std::string Cp932ToUtf8(std::string_view cp932) { return Convert("UTF-8", "CP932", cp932, "\xEF\xBF\xBD", false); }
 
 std::string Utf8ToCp932(std::string_view utf8) { return Convert("CP932", "UTF-8", utf8, "?", true); }
+
+bool Utf8ToCp932Exact(std::string_view utf8, std::string& cp932) {
+  size_t failures = 0;
+  cp932 = Convert("CP932", "UTF-8", utf8, "?", true, &failures);
+  return failures == 0;
+}
 
 }  // namespace kel::platform

@@ -60,6 +60,9 @@ bool SdlWindow::Open(int width, int height) {
     Close();
     return false;
   }
+  // SDL starts with text input on; the game reads keys, and an input method's window
+  // belongs only to a dialog's text field.
+  SDL_StopTextInput();
   return true;
 }
 
@@ -174,6 +177,10 @@ bool SdlWindow::PollEvent(Event& event) {
         MapPointer(e.button.x, e.button.y, event.x, event.y);
         return true;
       }
+      case SDL_TEXTINPUT:
+        event = {EventKind::TextInput};
+        event.text = e.text.text;
+        return true;
       case SDL_MOUSEWHEEL:
         event = {EventKind::Wheel};
         event.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
@@ -296,6 +303,28 @@ bool SdlWindow::ShowPicture() {
   if (SDL_RenderCopy(renderer_, texture_, nullptr, &dest) != 0) return false;
   SDL_RenderPresent(renderer_);
   return true;
+}
+
+void SdlWindow::SetTextInput(bool on, int x, int y, int width, int height) {
+  if (!on) {
+    if (SDL_IsTextInputActive()) SDL_StopTextInput();
+    return;
+  }
+  // The rectangle goes to the input method in window units.
+  const Placement p = GetPlacement();
+  SDL_Rect rect{x, y, width, height};
+  if (p.pictureWidth > 0 && p.pictureHeight > 0 && p.outputWidth > 0 && p.outputHeight > 0) {
+    const auto toWindowX = [&](int px) {
+      return static_cast<int>((int64_t{p.x} + int64_t{px} * p.width / p.pictureWidth) * p.windowWidth / p.outputWidth);
+    };
+    const auto toWindowY = [&](int py) {
+      return static_cast<int>((int64_t{p.y} + int64_t{py} * p.height / p.pictureHeight) * p.windowHeight /
+                              p.outputHeight);
+    };
+    rect = {toWindowX(x), toWindowY(y), toWindowX(x + width) - toWindowX(x), toWindowY(y + height) - toWindowY(y)};
+  }
+  SDL_SetTextInputRect(&rect);
+  if (!SDL_IsTextInputActive()) SDL_StartTextInput();
 }
 
 bool SdlWindow::TakePictureLost() { return std::exchange(pictureLost_, false); }

@@ -36,6 +36,7 @@ class SdlWindow : public Window {
   bool SetPictureSize(int width, int height) override;
   void UploadRows(const uint32_t* rows, int stride, int top, int bottom) override;
   bool ShowPicture() override;
+  void SetTextInput(bool on, int x, int y, int width, int height) override;
   bool TakePictureLost() override;
   Placement GetPlacement() override;
 

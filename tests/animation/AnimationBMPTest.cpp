@@ -72,6 +72,23 @@ TEST(AnimationBMPTest, LongUpdatesRunInStepsOf50) {
   EXPECT_FLOAT_EQ(anim->LayerTime[0], 10);  // 50 -> 10, 60 -> 20, 50 -> 10
 }
 
+TEST(AnimationBMPTest, AnUpdateRunsAtMostItsStepsWhateverTheTime) {
+  // A loop of 100 units: every step of 50 passes its jump.
+  struct Case {
+    float speed, carry;
+    int32_t elapsed;
+  } cases[] = {{1, 2.0e9f, 0}, {2.0e7f, 0, 16}, {1, 0, 2000000000}};
+  for (const Case& c : cases) {
+    auto anim = Make({{{Key(0), Key(100, 1, {0}), Key(1000)}}});
+    anim->Speed = c.speed;
+    anim->TimeCarry = c.carry;
+    Advance(*anim, c.elapsed);
+    EXPECT_GE(anim->LayerTime[0], 0) << c.elapsed;
+    EXPECT_LE(anim->LayerTime[0], 100) << c.elapsed;
+    EXPECT_EQ(anim->TimeCarry, 0) << c.elapsed;
+  }
+}
+
 TEST(AnimationBMPTest, TimeStepQuantisesAndCarries) {
   auto anim = Make({{{Key(0), Key(10000)}}}, nullptr, 40);
   struct Case {

@@ -68,11 +68,14 @@ void WaitRunning(const std::filesystem::path& game) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-// A folder without archives: the start-up's archives box, and the program ends at once.
+// A folder without archives: the start-up's archives box waits in the window for the
+// player; closing it (here the end of the process) ends the program with status 1.
 TEST(Kelplayer, EndsOnAFolderWithoutArchives) {
   test::TempDir game, runtime;
   pid_t pid = StartPlayer(game.path(), runtime.path());
   ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitExit(pid, 500), -1) << "the box must wait for the player";
+  kill(pid, SIGTERM);
   EXPECT_EQ(WaitExit(pid, 10000), 1);
 }
 

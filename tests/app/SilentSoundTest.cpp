@@ -33,7 +33,7 @@ TEST(SilentSound, TheDemoPlaysOnWithoutASoundCard) {
 
   test::EngineRig rig(std::filesystem::path(DEMO_GAME_DIR));
   rig.composing = true;
-  rig.openSound = [&sound] { return sound.Open(); };
+  rig.openSound = [&sound](bool stickyFocus) { return sound.Open(stickyFocus); };
   rig.makeSound = [&sound] { return sound.Make(); };
   ASSERT_TRUE(rig.Start());
   ASSERT_NE(sound.Sound(), nullptr);

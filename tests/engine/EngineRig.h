@@ -61,6 +61,8 @@ class EngineRig {
     d.fonts = &fonts;
     d.sound = sound ? sound : &headless.sound;
     d.openSound = openSound;
+    d.soundFocus = soundFocus;
+    d.makeConfigDialog = makeConfigDialog;
     d.makeSound = makeSound;
     d.input = &headless.input;
     d.parts = composing ? static_cast<NullPartsFactory*>(&headless.graphicParts) : &headless.parts;
@@ -89,7 +91,9 @@ class EngineRig {
   platform::FixedFontEnumerator fonts;
   TSound* sound = nullptr;  // else the headless null sound
   // A program's own sound, opened and made by the start-up (they win over `sound`).
-  std::function<bool()> openSound;
+  std::function<bool(bool stickyFocus)> openSound;
+  std::function<void(bool focused)> soundFocus;
+  std::function<std::unique_ptr<TKelConfig>()> makeConfigDialog;
   std::function<TSound*()> makeSound;
   bool composing = false;  // the real graphic object instead of the null one
   std::unique_ptr<KelEngine> engine;

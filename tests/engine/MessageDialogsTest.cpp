@@ -194,9 +194,16 @@ TEST_F(MessageDialogsTest, ExitDialogAnswersAndFocus) {
         << (c.answers ? c.answers : "default");
     EXPECT_EQ(Last().answer, c.transcript) << (c.answers ? c.answers : "default");
   }
+  EXPECT_EQ(Last().kind, "exit");
   EXPECT_EQ(Last().caption, "Game");
-  EXPECT_EQ(Last().text, "Quit?\r\nReally");
+  EXPECT_EQ(Last().text, "Quit?\n\rReally");
   EXPECT_EQ(Last().buttons, (std::vector<std::string>{"Exit(X)", "Reset(R)", "Cancel(C)"}));
+  // Both placeholders work in every text of this dialog.
+  Answer("cancel");
+  ShowExitDialog(dialogs_, "%%%app%%%N", "Quit %%%App?", "%%%app(X)", "R%%%n", "%%%APP");
+  EXPECT_EQ(Last().caption, "Game\n\r");
+  EXPECT_EQ(Last().text, "Quit Game?");
+  EXPECT_EQ(Last().buttons, (std::vector<std::string>{"Game(X)", "R\n\r", "Game"}));
   // Shared shortcuts go to Cancel first, then Exit, then Reset.
   Answer("key:a");
   EXPECT_EQ(ShowExitDialog(dialogs_, "T", "Quit?", "(A)Exit", "(A)Reset", "(A)Cancel"), kExitDialogCancel);

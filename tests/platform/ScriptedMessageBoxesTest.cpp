@@ -27,7 +27,31 @@ TEST(ScriptedMessageBoxesTest, ParsesAnswerLists) {
   EXPECT_EQ((*answers)[5].key, 'Y');
   EXPECT_TRUE(ScriptedMessageBoxes::ParseAnswers("")->empty());
 
-  for (const char* bad : {"maybe", "yes,,no", "key:", "key:ab", "yes,"}) {
+  // Texts keep their blanks and letter case; a backslash escapes a comma or a backslash.
+  struct TextCase {
+    const char* list;
+    std::vector<std::string> texts;  // the text items in order
+  };
+  const TextCase texts[] = {
+      {"text:Ann", {"Ann"}},
+      {"TEXT: Two  words ,ok", {" Two  words "}},
+      {"text:a\\,b,text:c\\\\d", {"a,b", "c\\d"}},
+      {"text:,text:\\x", {"", "\\x"}},
+      {"text:\xE5\x90\x8D", {"\xE5\x90\x8D"}},
+  };
+  for (const TextCase& c : texts) {
+    auto parsed = ScriptedMessageBoxes::ParseAnswers(c.list);
+    ASSERT_TRUE(parsed) << c.list;
+    std::vector<std::string> got;
+    for (const ScriptedAnswer& a : *parsed)
+      if (a.kind == ScriptedAnswer::Kind::Text) got.push_back(a.text);
+    EXPECT_EQ(got, c.texts) << c.list;
+  }
+  auto input = ScriptedMessageBoxes::ParseAnswers("Input,yes");
+  ASSERT_TRUE(input);
+  EXPECT_EQ((*input)[0].kind, ScriptedAnswer::Kind::Input);
+
+  for (const char* bad : {"maybe", "yes,,no", "key:", "key:ab", "yes,", "texts:a", "input:1"}) {
     std::string error = "unset";
     EXPECT_FALSE(ScriptedMessageBoxes::ParseAnswers(bad, &error)) << bad;
     EXPECT_NE(error, "unset") << bad;

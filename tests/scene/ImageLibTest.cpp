@@ -180,6 +180,43 @@ TEST_F(ImageLibTest, PressedOverTheObjectShowsOnMouseDown) {
   }
 }
 
+// The hooks: a motion change of a visible object is reported once per change (and again
+// after the object was hidden and shown); the hit test and the hover rules' mouse point
+// come from the hooks when they are set.
+TEST_F(ImageLibTest, HooksReplaceTheHitTestAndReportMotions) {
+  ASSERT_TRUE(img->LoadImages("pic.b"));
+  std::vector<int> reported;
+  img->OnMotionChange = [&](TImageLib& sender) { reported.push_back(sender.GetMotionIndex()); };
+  img->Update(nullptr, 255, 0);  // hidden: nothing
+  img->Enable();
+  img->Update(nullptr, 255, 0);
+  img->Update(nullptr, 255, 16);
+  img->SetMotion(2, false);
+  img->Update(nullptr, 255, 16);
+  img->Hide();
+  img->Update(nullptr, 255, 16);
+  img->Show();
+  img->Update(nullptr, 255, 16);
+  EXPECT_EQ(reported, (std::vector<int>{3, 2, 2}));
+
+  // Over the object by its animation, but the hooks say otherwise.
+  std::vector<std::pair<int, int>> asked;
+  img->OnHitTest = [&](uint32_t, int x, int y) {
+    asked.emplace_back(x, y);
+    return x >= 1000;
+  };
+  img->MouseEvent(1, 0, 10, 10);
+  EXPECT_EQ(anim->motion, 2);  // not hit: stays
+  EXPECT_TRUE(img->HitTest(1, 1000, 0));
+  img->MouseMask = 2;
+  EXPECT_FALSE(img->HitTest(1, 1000, 0));  // the mask still comes first
+  img->MouseMask = 255;
+  img->OnGetMousePoint = [](int& x, int& y) { x = 1200, y = 5; };
+  img->MouseEvent(1, 0, 10, 10);
+  EXPECT_EQ(anim->motion, 1);  // "*OnMouse" at the hook's point
+  EXPECT_EQ(asked.back(), std::make_pair(1200, 5));
+}
+
 TEST_F(ImageLibTest, DisplayRectFollowsTheMouse) {
   ASSERT_TRUE(img->LoadImages("pic.b"));
   img->Show();

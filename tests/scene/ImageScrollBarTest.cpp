@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/MiscMath.h"
+#include "foundation/RecordBlock.h"
 #include "foundation/SystemData.h"
 #include "tests/scene/FakeAnimation.h"
 
@@ -40,6 +41,7 @@ class ScrollBarTest : public ::testing::Test {
       return std::make_unique<TLockImage>(nullptr, std::move(a), files);
     };
     bar = std::make_unique<TImageScrollBar>(make);
+    makePart = make;
     bar->OnChange = [this](TImageScrollBar& b) {
       EXPECT_EQ(&b, bar.get());
       ++changes;
@@ -59,7 +61,14 @@ class ScrollBarTest : public ::testing::Test {
   FakeAnimation& Fill() { return *anims[2]; }
   std::string ThumbMotion() { return bar->Thumb().GetMotionName(); }
 
-  std::vector<FakeAnimation*> anims;  // thumb, track, fill
+  std::string Saved(TImageScrollBar& b) {
+    MemoryStream out;
+    EXPECT_TRUE(b.SaveToStream(out));
+    return out.Bytes();
+  }
+
+  std::vector<FakeAnimation*> anims;  // thumb, track, fill, then those of bars made later
+  TImageScrollBar::PartMaker makePart;
   std::unique_ptr<TImageScrollBar> bar;
   int changes = 0;
 };
@@ -283,6 +292,108 @@ TEST_F(ScrollBarTest, ResetAndMasks) {
   EXPECT_EQ(bar->Thumb().OutputMask, 255u);
   EXPECT_EQ(bar->ThumbName(), "");
   EXPECT_TRUE(bar->Fill().Paused);
+}
+
+TEST_F(ScrollBarTest, SavedStateComesBackWhole) {
+  Horizontal();
+  bar->SetMax(200);
+  bar->SlideTime = 300;
+  bar->SetPosition(150, true);
+  bar->Update(nullptr, 255, 100);
+  bar->MoveTo(90, 70, 9, 1000);
+  bar->SetAlpha(40, 500);
+  bar->SetMouseMask(7);
+  bar->SetLocked(true);
+  bar->DragMarker = 3;
+  bar->BlocksBelow = 1;
+  bar->UserInts = {1, -2, 3, 4};
+  bar->UserStrs = {"one", "", std::string(64, 'x'), "four"};
+  const std::string saved = Saved(*bar);
+  ASSERT_GT(saved.size(), TImageScrollBar::kBlockSize + TImageScrollBar::kFillBlockSize);
+  // The fields of the form where other saves have them.
+  RecordBlock block(TImageScrollBar::kBlockSize);
+  MemoryStream head(saved);
+  ASSERT_TRUE(block.ReadFrom(head));
+  EXPECT_EQ(block.I32(0), 50);
+  EXPECT_EQ(block.I32(8), 7);
+  EXPECT_EQ(block.ShortString(20, 128), "thumb");
+  EXPECT_EQ(block.ShortString(148, 128), "track");
+  EXPECT_EQ(block.I32(276), 150);
+  EXPECT_EQ(block.I32(280), 200);
+  EXPECT_EQ(block.U32(568), 7u);
+  EXPECT_EQ(block.I32(576), 3);
+  EXPECT_EQ(block.I32(593), 90);
+  EXPECT_EQ(block.I32(609), 1000);
+  EXPECT_EQ(block.I32(617), 40);
+  EXPECT_EQ(block.U8(630), 1);
+  EXPECT_EQ(block.I32(635), 300);
+  EXPECT_EQ(block.U8(643), 1);
+  EXPECT_EQ(saved.substr(TImageScrollBar::kBlockSize, 5), std::string("\x04" "fill"));
+
+  TImageScrollBar loaded(makePart);
+  MemoryStream in(saved);
+  ASSERT_TRUE(loaded.LoadFromStream(in));
+  EXPECT_EQ(in.Position(), static_cast<int64_t>(saved.size()));
+  EXPECT_EQ(Saved(loaded), saved);
+  EXPECT_EQ(loaded.Value(), 150);
+  EXPECT_EQ(loaded.Max(), 200);
+  EXPECT_TRUE(loaded.Locked());
+  EXPECT_TRUE(loaded.Thumb().Locked());
+  EXPECT_EQ(loaded.FillName(), "fill");
+  EXPECT_EQ(loaded.UserStrs[2], std::string(64, 'x'));
+  EXPECT_EQ(loaded.BlocksBelow, 1);
+  // The move and the slide go on where they were.
+  for (TImageScrollBar* b : {bar.get(), &loaded}) b->Update(nullptr, 255, 500);
+  EXPECT_EQ(loaded.X(), bar->X());
+  EXPECT_EQ(loaded.Thumb().GetX(0), bar->Thumb().GetX(0));
+  EXPECT_EQ(loaded.Alpha(), bar->Alpha());
+  // The thumb of the loaded bar still answers over its track.
+  EXPECT_TRUE(loaded.Thumb().HitTest(1, loaded.X() + 100, loaded.Y() + 5));
+}
+
+TEST_F(ScrollBarTest, BrokenSavesLeaveTheBarAsItWas) {
+  Horizontal();
+  bar->SetPosition(30, false);
+  const std::string saved = Saved(*bar);
+  TImageScrollBar other(makePart);
+  ASSERT_TRUE(other.LoadImages("vthumb", "vtrack", true, ""));
+  other.SetPosition(70, false);
+  const std::string before = Saved(other);
+  for (size_t n : {size_t{0}, size_t{100}, TImageScrollBar::kBlockSize, TImageScrollBar::kBlockSize + 385,
+                   saved.size() / 2, saved.size() - 1}) {
+    MemoryStream in(saved.substr(0, n));
+    EXPECT_FALSE(other.LoadFromStream(in)) << n;
+    EXPECT_EQ(Saved(other), before) << n;
+  }
+  // A maximum below 1 in a stream is taken as 1.
+  std::string bad = saved;
+  bad[280] = bad[281] = bad[282] = bad[283] = 0;
+  MemoryStream in(bad);
+  ASSERT_TRUE(other.LoadFromStream(in));
+  EXPECT_EQ(other.Max(), 1);
+  EXPECT_EQ(other.Value(), 1);
+}
+
+TEST_F(ScrollBarTest, AnOlderSaveWithoutTheGauge) {
+  Horizontal();
+  bar->SetPosition(30, false);
+  const std::string saved = Saved(*bar);
+  // The older form: the block with its format byte 0, then thumb and track only.
+  const size_t parts = TImageScrollBar::kBlockSize + TImageScrollBar::kFillBlockSize;
+  MemoryStream thumb;
+  ASSERT_TRUE(bar->Thumb().SaveToStream(thumb));
+  MemoryStream track;
+  ASSERT_TRUE(bar->Track().SaveToStream(track));
+  std::string old = saved.substr(0, TImageScrollBar::kBlockSize) + thumb.Bytes() + track.Bytes();
+  old[643] = 0;
+  ASSERT_EQ(saved.substr(parts, thumb.Bytes().size()), thumb.Bytes());
+  TImageScrollBar loaded(makePart);
+  MemoryStream in(old);
+  ASSERT_TRUE(loaded.LoadFromStream(in));
+  EXPECT_EQ(in.Position(), static_cast<int64_t>(old.size()));
+  EXPECT_EQ(loaded.Value(), 30);
+  EXPECT_EQ(loaded.FillName(), "");
+  EXPECT_EQ(loaded.Thumb().GetX(0), 80);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "foundation/SystemData.h"
 
 namespace kel {
@@ -218,6 +221,116 @@ TEST_F(ObjectManager, CursorMovesByTab) {
       {777, 1, 50},   // off every candidate: the nearest
   };
   for (const Row& r : rows) EXPECT_EQ(m.MoveCursorByTab(r.x, 10, r.step, 255, 800, 600).x, r.ex) << r.x << " " << r.step;
+}
+
+// An object whose every callback records the visit and then runs the test's change, as a
+// script callback may. It records its own end, so the test sees when it is freed.
+class Actor : public TKelObjectDataCustom {
+ public:
+  Actor(std::string_view name, int priority, std::vector<std::string>& log, std::function<void(Actor&)>& change)
+      : TKelObjectDataCustom(name, 6, 1), priority_(priority), log_(log), change_(change) {}
+  ~Actor() override { log_.push_back("~" + Name()); }
+  int GetPriority() const override { return priority_; }
+  void Update(TARGB8888CellDraw*, uint32_t, int) override { Visit(); }
+  void Draw(TARGB8888CellDraw*, uint32_t) override { Visit(); }
+  void MouseEvent(uint32_t, uint32_t, int, int) override { Visit(); }
+  bool Click(uint32_t, int, int) override { return Visit(), true; }
+  bool HitTest(uint32_t, int, int) override { return Visit(), true; }
+  void RestoreState() override { Visit(); }
+  bool GetCursorTarget(uint32_t, CursorTarget& out) override {
+    Visit();
+    out = {10, 10, 0};
+    return true;
+  }
+  // Read after the visit by the walks that go on with the object.
+  bool BlocksBelow() const override {
+    log_.push_back("blocks " + Name());
+    return false;
+  }
+
+ private:
+  void Visit() {
+    log_.push_back(Name());
+    change_(*this);
+  }
+  int priority_;
+  std::vector<std::string>& log_;
+  std::function<void(Actor&)>& change_;
+};
+
+// A callback that deletes objects before and after the current one, the current one itself,
+// or everything, and creates objects, in the middle of each walk: every object that was there
+// at the start and is still there is visited once, in the walk's order; a deleted one is not
+// visited and is freed only when the walk ends; a created one waits for the next walk. Under
+// the address sanitizer this also proves that no freed object is touched.
+TEST_F(ObjectManager, WalksSurviveCallbacksThatDeleteAndCreate) {
+  using Walker = std::function<void(TKelObjectManager&)>;
+  const std::pair<const char*, Walker> walks[] = {
+      {"update", [](TKelObjectManager& om) { om.UpdateAll(nullptr, 255, 16, TKelObjectManager::kSceneCategories); }},
+      {"draw", [](TKelObjectManager& om) { om.Draw(nullptr, 255, true, TKelObjectManager::kSceneCategories); }},
+      {"mouse", [](TKelObjectManager& om) { om.MouseEvent(255, 0, 5, 5, TKelObjectManager::kSceneCategories); }},
+      {"click", [](TKelObjectManager& om) { om.ClickAt(255, 5, 5, TKelObjectManager::kSceneCategories, 1); }},
+      {"hit", [](TKelObjectManager& om) { om.HitTest(255, 5, 5, TKelObjectManager::kSceneCategories); }},
+      {"restore", [](TKelObjectManager& om) { om.RestoreAll(); }},
+      {"cursor", [](TKelObjectManager& om) { om.MoveCursorByKey(0, 0, 1, 0, 255, 800, 600); }},
+  };
+  struct Change {
+    const char* name;
+    std::vector<std::string> deleted;  // by "b" during its visit
+    bool clear;
+    std::vector<std::string> visited;  // "b" included
+  };
+  const Change changes[] = {
+      {"later ones", {"c", "d"}, false, {"a", "b", "e"}},
+      {"an earlier one", {"a"}, false, {"a", "b", "c", "d", "e"}},
+      {"itself", {"b"}, false, {"a", "b", "c", "d", "e"}},
+      {"everything", {}, true, {"a", "b"}},
+  };
+  for (const auto& [walkName, walk] : walks) {
+    for (const Change& c : changes) {
+      SCOPED_TRACE(std::string(walkName) + ", " + c.name);
+      std::vector<std::string> log;
+      std::function<void(Actor&)> change = [](Actor&) {};
+      TKelObjectManager om;
+      // Priority order and list order agree, so every walk visits a..e in this order.
+      const char* names[] = {"a", "b", "c", "d", "e"};
+      for (int i = 0; i < 5; ++i) om.AddObject(std::make_unique<Actor>(names[i], 50 - i, log, change));
+      int created = 0;
+      change = [&](Actor& self) {
+        if (self.Name() != "b" || created++) return;
+        for (const std::string& name : c.deleted) {
+          EXPECT_TRUE(om.DeleteObject(name));
+          EXPECT_EQ(om.FindObject(name), nullptr);
+        }
+        if (c.clear) om.Clear();
+        // A nested walk and a new object, then a look-up of the newcomer.
+        om.HitTest(255, 5, 5, 0);
+        EXPECT_TRUE(om.AddObject(std::make_unique<Actor>("new", 100, log, change)));
+        EXPECT_NE(om.FindObject("new"), nullptr);
+      };
+      walk(om);
+      std::vector<std::string> visited, freed;
+      bool freedDuringWalk = false;
+      for (size_t i = 0; i < log.size(); ++i) {
+        const std::string& entry = log[i];
+        if (entry.starts_with("~")) {
+          freed.push_back(entry.substr(1));
+        } else if (!entry.starts_with("blocks ")) {
+          visited.push_back(entry);
+          freedDuringWalk = freedDuringWalk || !freed.empty();
+        }
+      }
+      EXPECT_EQ(visited, c.visited);
+      EXPECT_FALSE(freedDuringWalk);
+      std::vector<std::string> expectFreed = c.deleted;
+      if (c.clear) expectFreed = {"a", "b", "c", "d", "e"};
+      EXPECT_EQ(freed, expectFreed);
+      // The next walk sees the newcomer.
+      log.clear();
+      walk(om);
+      EXPECT_NE(std::find(log.begin(), log.end(), "new"), log.end());
+    }
+  }
 }
 
 }  // namespace

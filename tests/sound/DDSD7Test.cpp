@@ -268,5 +268,34 @@ TEST(DDSD7StressTest, ChannelWorkAgainstTheNotificationThread) {
   SUCCEED();
 }
 
+// Buffers made without sticky focus play on unheard while the window is in the background,
+// and are heard again where they have got to when it comes back; sticky ones never stop
+// being heard. Duplicates (the channels) follow their wave.
+TEST_F(Device, WithoutStickyFocusTheSoundIsUnheardWhileUnfocused) {
+  const auto pcm = Ramp(3000, 11);
+  for (const bool sticky : {false, true}) {
+    ddsd.StickyFocus = sticky;
+    auto wave = StaticWave(pcm);
+    TDDSDChannel* channel = ddsd.GetChannel(0);
+    channel->SetWaveData(wave.get());
+    channel->SetVolume(0);
+    channel->PlayOnce(0);
+    sink.PumpFrames(1000);
+    ddsd.SetFocused(false);
+    sink.PumpFrames(1000);
+    ddsd.SetFocused(true);
+    sink.PumpFrames(1000);
+    const std::vector<int16_t> out = sink.Captured();
+    ASSERT_EQ(out.size(), 6000u);
+    const bool background = std::all_of(out.begin() + 2000, out.begin() + 4000, [](int16_t s) { return s == 0; });
+    EXPECT_EQ(background, !sticky);
+    EXPECT_TRUE(std::equal(pcm.begin(), pcm.begin() + 2000, out.begin())) << "heard before";
+    EXPECT_TRUE(std::equal(pcm.begin() + 4000, pcm.end(), out.begin() + 4000)) << "on where it had got to";
+    sink.ClearCaptured();
+    channel->Stop();
+    channel->SetWaveData(nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace kel

@@ -1,7 +1,7 @@
 #pragma once
-// The engine's own screens as the engine core drives them: the menu, the backlog screen,
-// the save/load screen and the settings dialog. The null screens have no layout, so the
-// engine runs the game's own system-thread labels instead ("@@MENU", "@@LOG", ...).
+// The engine's own screens as the engine core drives them: the menu, the backlog screen and
+// the save/load screen (the settings dialog is TKelConfig). The null screens have no layout,
+// so the engine runs the game's own system-thread labels instead ("@@MENU", "@@LOG", ...).
 
 #include <cstdint>
 #include <string>
@@ -48,21 +48,6 @@ class TKelFileselect {
   virtual std::string ChosenState() const = 0;
 };
 
-// The settings dialog and the settings it applies.
-class TKelConfig {
- public:
-  virtual ~TKelConfig() = default;
-  virtual void ApplySettings() = 0;
-  virtual void ApplyVolumes() = 0;
-  virtual void ApplyFonts() = 0;
-  virtual void ApplyMessageAlpha() = 0;
-  virtual void ApplyScreenMode() = 0;
-  virtual void FlushCaches() = 0;
-  // -1 keeps the default page.
-  virtual void SetStartPage(int page) = 0;
-  virtual void ShowModal() = 0;
-};
-
 class NullMenu : public TKelMenu {
  public:
   bool LayoutExists() override { return false; }
@@ -93,22 +78,6 @@ class NullFileselect : public TKelFileselect {
   void Reset() override {}
   std::string ChosenFile() const override { return {}; }
   std::string ChosenState() const override { return {}; }
-};
-
-// Applies nothing and shows nothing; counts its modal shows.
-class NullConfigDialog : public TKelConfig {
- public:
-  void ApplySettings() override {}
-  void ApplyVolumes() override {}
-  void ApplyFonts() override {}
-  void ApplyMessageAlpha() override {}
-  void ApplyScreenMode() override {}
-  void FlushCaches() override {}
-  void SetStartPage(int page) override { startPage = page; }
-  void ShowModal() override { ++shows; }
-
-  int startPage = -1;
-  int shows = 0;
 };
 
 }  // namespace kel
