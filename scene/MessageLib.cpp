@@ -41,15 +41,9 @@ size_t CharLength(std::string_view text, size_t pos) {
   return IsSJISLeadByte(text[pos]) && pos + 1 < text.size() ? 2 : 1;
 }
 
-// Whether ch is one of the characters of set (whole characters only: a single byte never
-// matches the trail byte of a double-byte one).
-bool InSet(std::string_view set, std::string_view ch) {
-  for (size_t i = 0; i < set.size();) {
-    const size_t n = CharLength(set, i);
-    if (set.substr(i, n) == ch) return true;
-    i += n;
-  }
-  return false;
+uint16_t CharacterCode(std::string_view ch) {
+  const auto lead = static_cast<uint8_t>(ch[0]);
+  return ch.size() == 2 ? static_cast<uint16_t>(lead << 8 | static_cast<uint8_t>(ch[1])) : lead;
 }
 
 int32_t Saturate(int64_t v) {
@@ -61,6 +55,22 @@ int32_t Saturate(int64_t v) {
 int32_t ClampTo(int32_t v, int32_t limit) { return std::max(0, std::min(v, limit)); }
 
 }  // namespace
+
+bool TMessageLib::CharacterSet::Contains(std::string_view set, std::string_view ch) {
+  if (!built_ || set != source_) {
+    source_ = set;
+    codes_.clear();
+    for (size_t i = 0; i < set.size();) {
+      const size_t n = CharLength(set, i);
+      codes_.push_back(CharacterCode(set.substr(i, n)));
+      i += n;
+    }
+    std::sort(codes_.begin(), codes_.end());
+    built_ = true;
+  }
+  if (ch.empty() || CharLength(ch, 0) != ch.size()) return false;
+  return std::binary_search(codes_.begin(), codes_.end(), CharacterCode(ch));
+}
 
 // 　),.>]}、。，＞」〕］｝〉》』】：；:;ゝゞヽヾ々っゃゅょぁぃぅぇぉゎッャュョァィゥェォヮヵヶ・♪♭♯￥＄Σ☆★※！？!?＄～-－－―～
 const std::string_view TMessageLib::kDefaultLineStartSet =
@@ -430,8 +440,8 @@ bool TMessageLib::FitsLine(std::string_view ch) {
   bool fits = n > 0;
   if (fits && !KinsokuOff) {
     const int64_t r = n - RightReserve;
-    if (InSet(LineStartSet, ch)) fits = true;
-    else if (InSet(LineEndSet, ch)) fits = r > 1;
+    if (lineStart_.Contains(LineStartSet, ch)) fits = true;
+    else if (lineEnd_.Contains(LineEndSet, ch)) fits = r > 1;
     else fits = r >= 1;
   }
   if (!fits) NewLine(0, true);
@@ -450,7 +460,7 @@ bool TMessageLib::FitsPage() {
 }
 
 void TMessageLib::ApplyFirstIndent(std::string_view ch) {
-  if (lineStarted_ || InSet(NoIndentSet, ch)) return;
+  if (lineStarted_ || noIndent_.Contains(NoIndentSet, ch)) return;
   x_ = Saturate(std::max<int64_t>(0, int64_t{x_} + indent_));
   lineStarted_ = true;
 }
@@ -465,11 +475,13 @@ FontSize TMessageLib::MeasureGlyph(std::string_view ch, int32_t width, int32_t h
   return vertical_ ? MeasureChar(ch, height, font, true, width) : MeasureChar(ch, width, font, false, height);
 }
 
-void TMessageLib::DrawGlyph(int32_t along, int32_t across, std::string_view ch, uint32_t colour, int32_t width,
-                            int32_t height, int32_t font) {
+FontSize TMessageLib::DrawGlyph(int32_t along, int32_t across, std::string_view ch, uint32_t colour, int32_t width,
+                                int32_t height, int32_t font) {
+  const GlyphTarget target = text_.Bitmap() ? GlyphTargetOf(*text_.Bitmap()) : GlyphTarget{};
   // Vertical lines run down the image, the first at its right edge.
-  if (vertical_) DrawText(text_, text_.GetWidth() - across - height, along, ch, colour, height, width, font, true);
-  else DrawText(text_, along, across, ch, colour, width, height, font, false);
+  if (vertical_)
+    return DrawCharGlyph(target, text_.GetWidth() - across - height, along, ch, colour, height, width, font, true);
+  return DrawCharGlyph(target, along, across, ch, colour, width, height, font, false);
 }
 
 int32_t TMessageLib::MeasuredWidth(std::string_view text, int32_t width, int32_t height, int32_t font,
@@ -492,8 +504,7 @@ bool TMessageLib::PlaceCharacter(std::string_view ch) {
   if (waitLeft_ > 0) return false;
   if (!FitsLine(ch) || !FitsPage()) return false;
   ApplyFirstIndent(ch);
-  DrawGlyph(x_, y_, ch, colour_, width_, height_, font_);
-  const FontSize size = MeasureGlyph(ch, width_, height_, font_);
+  const FontSize size = DrawGlyph(x_, y_, ch, colour_, width_, height_, font_);
   text_.UpdateStamp();
   const int32_t advance = vertical_ ? size.cy : size.cx;
   const int32_t across = vertical_ ? size.cx : size.cy;
@@ -551,13 +562,12 @@ bool TMessageLib::TypeRuby(const TextTag& tag) {
     int64_t left = 0;
     if (sequence) {
       left = pen - rubyWidth_ / 4;
-      const FontSize size = MeasureGlyph(ch, rubyWidth_, rubyHeight_, rubyFont_);
-      pen += (vertical_ ? size.cy : size.cx) + int64_t{rubyPitchX_};
     } else {
       const int64_t centre = count < 2 ? start + (end - start) / 2 : start + (end - start) * k / (count - 1);
       left = centre - (n == 2 ? rubyWidth_ / 2 : rubyWidth_ / 4);
     }
-    DrawGlyph(Saturate(left), across, ch, rubyColour_, rubyWidth_, rubyHeight_, rubyFont_);
+    const FontSize size = DrawGlyph(Saturate(left), across, ch, rubyColour_, rubyWidth_, rubyHeight_, rubyFont_);
+    if (sequence) pen += (vertical_ ? size.cy : size.cx) + int64_t{rubyPitchX_};
   }
   text_.UpdateStamp();
   insert_ += base;
@@ -903,7 +913,8 @@ bool TMessageLib::LoadFromStream(Stream& stream) {
   logText_ = std::move(log);
   fadeLevel_ = std::clamp(b.I32(block::kFade), 0, kFullFade);
   fadeRate_ = b.I32(block::kFade + 4);
-  fadeSpeed_ = b.I32(block::kFade + 8);
+  // The speed is 1024000 / ms for a fade time of ms, never more nor below 1.
+  fadeSpeed_ = std::clamp(b.I32(block::kFade + 8), 1, kFadeScale);
   state_ = std::min<uint8_t>(b.U8(block::kState), kWaitingForPage);
   autoWait_ = b.U8(block::kAutoWait) != 0;
   loading_ = false;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "graphics/ARGB8888.h"
 #include "graphics/GlyphTarget.h"
@@ -140,6 +141,20 @@ class TMessageLib : public TImageLib {
   static const std::string_view kDefaultNoIndentSet;
 
  private:
+  // The characters of a set text by code, sorted, rebuilt when the text changes: the sets
+  // are asked about every character typed.
+  class CharacterSet {
+   public:
+    // Whether ch is one whole character of the set (a single byte never matches the trail
+    // byte of a double-byte one).
+    bool Contains(std::string_view set, std::string_view ch);
+
+   private:
+    std::string source_;
+    std::vector<uint16_t> codes_;
+    bool built_ = false;
+  };
+
   int32_t LineLength() const;
   int32_t LineSpan() const;
   void Append(std::string_view text);
@@ -156,8 +171,9 @@ class TMessageLib : public TImageLib {
   void ApplyFirstIndent(std::string_view ch);
   void NewLine(int32_t advance, bool indentForm);
   void ScrollLine();
-  void DrawGlyph(int32_t along, int32_t across, std::string_view ch, uint32_t colour, int32_t width, int32_t height,
-                 int32_t font);
+  // Draws the character and returns its size (as measured in the same look-ups).
+  FontSize DrawGlyph(int32_t along, int32_t across, std::string_view ch, uint32_t colour, int32_t width,
+                     int32_t height, int32_t font);
   FontSize MeasureGlyph(std::string_view ch, int32_t width, int32_t height, int32_t font) const;
   int32_t MeasuredWidth(std::string_view text, int32_t width, int32_t height, int32_t font, int32_t pitch) const;
   void FadeVoice();
@@ -195,6 +211,7 @@ class TMessageLib : public TImageLib {
   bool autoScroll_ = false, autoWait_ = false;
   std::string toType_, logText_, insert_;
   size_t insertIndex_ = 0;
+  CharacterSet lineStart_, lineEnd_, noIndent_;
   // The sine and cosine of the last angle the text was drawn at.
   float rotationAngle_ = 0, rotationSin_ = 0, rotationCos_ = 1;
 };
