@@ -80,6 +80,10 @@ std::unique_ptr<TKelSaveData> TKelScript::MakeSaveData() const {
 platform::GameFileSystem* TKelScript::Files() const { return services_ ? services_->files : nullptr; }
 
 bool TKelScript::WriteGameState(Stream& stream, bool withSnapshots) {
+  // The state block says what follows it: every stream written has the frame-event label and
+  // the items of the current version, whether or not the game was saved before.
+  stateBlock_.SetU8(StateBlock::kFrameEventSaved, 1);
+  stateBlock_.SetU8(StateBlock::kFormatVersion, kFormatVersionWritten);
   bool ok = thread_->SaveToStream(stream);
   ok = ok && reader_->SaveToStream(&stream);
   ok = ok && searchPath_->SaveToStream(stream);
@@ -156,8 +160,6 @@ bool TKelScript::ReadGameState(Stream& stream, bool keepSnapshots) {
 bool TKelScript::SaveGame(std::string_view fileName, bool compress, Stream* target) {
   if (!setUp_ || (!target && fileName.empty())) return false;
   WriteSystemData("SystemData.dat");
-  stateBlock_.SetU8(StateBlock::kFrameEventSaved, 1);
-  stateBlock_.SetU8(StateBlock::kFormatVersion, kFormatVersionWritten);
   if (sound_) {
     const TSound::Limiter limiter = sound_->GetLimiter();
     stateBlock_.SetU32(StateBlock::kLimiterLevel, static_cast<uint32_t>(limiter.level));

@@ -292,12 +292,13 @@ TEST(KelSystemTest, ADamagedSaveIsRefusedAndTheGameGoesOn) {
     ClearErrorLog();
     return DumpState(RunSummary{}, {&game}, {});
   };
+  // Kept in the payload, not in the dump: a game never saved must come back whole too.
+  game.SaveInfo[2] = "kept";
+  game.WatchTexts[5] = "watched";
   const std::string before = dump();
-  // A payload cut in half: the file itself is sound, its contents are not.
-  MemoryStream payload;
-  ASSERT_TRUE(game.WriteGameState(payload));
+  // A save whose contents end early: the file itself is sound.
   KelSaveFile save(SystemConfig().CodeKey);
-  save.SetData(payload.Bytes().substr(0, payload.Bytes().size() / 2));
+  save.SetData(std::string(64, '\x01'));
   MemoryStream file;
   ASSERT_TRUE(save.SaveToStream(file, true, false));
   file.Seek(0, SeekOrigin::Begin);
@@ -306,7 +307,10 @@ TEST(KelSystemTest, ADamagedSaveIsRefusedAndTheGameGoesOn) {
   EXPECT_FALSE(ErrorFlag());
   ASSERT_FALSE(ErrorLogLines().empty());
   EXPECT_EQ(ErrorLogLines().front().rfind("[WARNING]LoadGame:", 0), 0u) << ErrorLogLines().front();
+  EXPECT_EQ(ErrorLogLines().size(), 2u) << "the warning and the missing message text, nothing more";
   EXPECT_TRUE(dump() == before);
+  EXPECT_EQ(game.SaveInfo[2], "kept");
+  EXPECT_EQ(game.WatchTexts[5], "watched");
   // A save that cannot be opened: the same warning and message box, the game as it was.
   MemoryStream junk(std::string("not a save"));
   rig.boxes.Queue(platform::ScriptedAnswer{});
