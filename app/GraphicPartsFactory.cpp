@@ -6,6 +6,7 @@
 #include "scene/AnimationSoundChannels.h"
 #include "scene/ImageAnimationBMP.h"
 #include "scene/ImageLib.h"
+#include "scene/ImageTransition.h"
 #include "sound/Sound.h"
 
 namespace kel {
@@ -21,7 +22,7 @@ std::unique_ptr<TKelGraphic> GraphicPartsFactory::MakeGraphic(TSound* sound) {
   }
   s.transitionsOff = [] { return SystemConfig().NamesOnlyMode != 0; };
   s.filterMode = [] { return SystemConfig().TextureFilterMode; };
-  return std::make_unique<KelGraphicObject>(std::move(s));
+  return std::make_unique<KelGraphicObject>(std::move(s), std::make_unique<TImageTransition>(MakeImage(sound)));
 }
 
 std::unique_ptr<TImageLib> GraphicPartsFactory::MakeImage(TSound* sound) {

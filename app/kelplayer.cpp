@@ -26,6 +26,9 @@
 #include "platform/sdl/SdlWindow.h"
 #include "scene/Input.h"
 #include "screens/dialogs/DialogHost.h"
+#include "screens/dialogs/SettingsForm.h"
+#include "engine/bindings/DllSystemInfo.h"
+#include "screens/EnvironmentReport.h"
 #include "screens/dialogs/MessageBoxForm.h"
 
 int main(int argc, char** argv) {
@@ -97,13 +100,25 @@ int main(int argc, char** argv) {
   devices.input = &input;
   devices.inputEvent = [&input](const platform::Event& event) { input.HandleEvent(event); };
   devices.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
+  // The settings dialog on the host; the engine asks its reset question in its boxes.
+  KelEngine* running = nullptr;
+  const std::unique_ptr<TDllSystemInfo> info = LoadSystemInfoDLL(systemInfo);
+  const std::string program = fs::read_symlink("/proc/self/exe", ec).string();
+  devices.makeConfigDialog = [&] {
+    return std::make_unique<SettingsDialog>(
+        std::make_unique<HostedSettingsView>(dialogs, clock), running ? &running->Dialogs() : nullptr,
+        [&program] { return ReportFacts{TodayShortDate(), SystemConfig().GameTitle, program, {}}; },
+        [&info](std::string_view key) { return info->Query(key); });
+  };
   devices.parts = &parts.graphicParts;
   devices.logData = &parts.logData;
   devices.stackSave = &parts.stackSave;
   devices.makeSaveData = parts.services.makeSaveData;
   int status = 0;
   {
-    TForm1 form(window, clock, std::make_unique<KelEngine>(std::move(devices)));
+    auto engine = std::make_unique<KelEngine>(std::move(devices));
+    running = engine.get();
+    TForm1 form(window, clock, std::move(engine));
     dialogs.SetEventSink([&form](const platform::Event& event) { form.Dispatch(event); });
     status = form.Run();
     dialogs.Shutdown();

@@ -44,6 +44,9 @@
 #include "platform/headless/VirtualClock.h"
 #include "platform/GlyphRasterizer.h"
 #include "screens/dialogs/DialogHost.h"
+#include "screens/dialogs/SettingsForm.h"
+#include "engine/bindings/DllSystemInfo.h"
+#include "screens/EnvironmentReport.h"
 #include "screens/dialogs/MessageBoxForm.h"
 
 namespace {
@@ -251,8 +254,18 @@ int main(int argc, char** argv) {
   devices.makeSaveData = headless.services.makeSaveData;
   devices.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
   devices.randomSeed = options.seed;
+  // The settings dialog on the host; the engine asks its reset question in its boxes.
+  KelEngine* running = nullptr;
+  const std::unique_ptr<TDllSystemInfo> info = LoadSystemInfoDLL(systemInfo);
+  devices.makeConfigDialog = [&] {
+    return std::make_unique<SettingsDialog>(
+        std::make_unique<HostedSettingsView>(dialogs, clock), running ? &running->Dialogs() : nullptr,
+        [] { return ReportFacts{TodayShortDate(), SystemConfig().GameTitle, "kelrun", {}}; },
+        [&info](std::string_view key) { return info->Query(key); });
+  };
   auto owned = std::make_unique<KelEngine>(std::move(devices));
   KelEngine& engine = *owned;
+  running = &engine;
   TForm1 form(window, clock, std::move(owned));
   dialogs.SetEventSink([&form](const platform::Event& event) { form.Dispatch(event); });
 

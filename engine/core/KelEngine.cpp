@@ -158,6 +158,7 @@ bool KelEngine::StartUp() {
   services.logData = d_.logData;
   services.stackSave = d_.stackSave;
   services.makeSaveData = d_.makeSaveData;
+  services.chooseQuickLoad = d_.chooseQuickLoad;
   services.randomSeed = d_.randomSeed;
   services.prepareScript = d_.prepareScript;
   services.display = d_.display;

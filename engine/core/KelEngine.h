@@ -54,6 +54,8 @@ struct EngineDevices {
   TKelStackSaveData* stackSave = nullptr;
   // Makes the save files (for the game's code key); unset, nothing can be saved.
   std::function<std::unique_ptr<TKelSaveData>(uint32_t key)> makeSaveData;
+  // The modal quick-load form: the chosen file, empty when cancelled. Unset: cancelled.
+  std::function<std::string()> chooseQuickLoad;
   // The audio device, with sticky focus or not (the user's "DirectSoundStickFocus"); unset
   // counts as opened. One that cannot open leaves the sound silent.
   std::function<bool(bool stickyFocus)> openSound;

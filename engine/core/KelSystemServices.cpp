@@ -136,10 +136,8 @@ void TKelSystem::QuickLoad() {
     return;
   }
   const std::string chosen = s_.chooseQuickLoad ? s_.chooseQuickLoad() : std::string();
-  if (!chosen.empty()) {
-    gameThread_->LoadGame(chosen);
-    gameThread_->PendingIndicatorState = "*OnQuickLoad";
-  }
+  // Only a load that happened may say so.
+  if (!chosen.empty() && gameThread_->LoadGame(chosen)) gameThread_->PendingIndicatorState = "*OnQuickLoad";
   SetState(kStateGame);
   gameThread_->IgnoreNextFrameTime();
 }
@@ -147,10 +145,10 @@ void TKelSystem::QuickLoad() {
 void TKelSystem::SelectLoad() {
   if (!gameThread_->SaveFileExists("SelectSaveData.svd")) return;
   if (s_.dialogs->AskYesNo("", "SelectLoad_Text", "SelectLoad_Yes", "SelectLoad_no") != 1) return;
-  gameThread_->LoadGame("SelectSaveData.svd");
+  const bool loaded = gameThread_->LoadGame("SelectSaveData.svd");
   SetState(kStateGame);
   gameThread_->IgnoreNextFrameTime();
-  gameThread_->PendingIndicatorState = "*OnSelectLoad";
+  if (loaded) gameThread_->PendingIndicatorState = "*OnSelectLoad";
 }
 
 void TKelSystem::SceneReturn() {

@@ -33,6 +33,9 @@ constexpr int kFallbackWidth = 640, kFallbackHeight = 480;
 // Converted texts kept between frames.
 constexpr size_t kMaxCachedTexts = 4096;
 constexpr ImU32 kFocusColour = IM_COL32(0x00, 0x78, 0xD7, 0xFF);
+// Texture 1 is the font atlas; pictures of a frame follow it.
+constexpr intptr_t kFirstPicture = 2;
+constexpr size_t kMaxPictures = 256;
 
 uint32_t ToArgb(ImU32 c) {
   const uint32_t r = c & 0xFF, g = c >> 8 & 0xFF, b = c >> 16 & 0xFF, a = c >> 24 & 0xFF;
@@ -607,6 +610,7 @@ void DialogHost::RenderFrame(Open& open) {
 bool DialogHost::BuildPass(Open& open, DialogFrame& frame) {
   ImGuiIO& io = ImGui::GetIO();
   frame.strings_.clear();
+  pictures_.clear();
   frame.focusables_ = 0;
   frame.textFocused_ = false;
   open.focusIsButton.clear();
@@ -679,8 +683,55 @@ void DialogHost::Compose(const std::vector<uint32_t>& backdrop, int width, int h
         indices[i] = static_cast<uint32_t>(list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)]) + cmd.VtxOffset;
       const platform::RasterRect clip{static_cast<int>(cmd.ClipRect.x), static_cast<int>(cmd.ClipRect.y),
                                       static_cast<int>(cmd.ClipRect.z), static_cast<int>(cmd.ClipRect.w)};
+      const auto id = reinterpret_cast<intptr_t>(cmd.TextureId);
+      if (id >= kFirstPicture && static_cast<size_t>(id - kFirstPicture) < pictures_.size()) {
+        DrawPicture(pictures_[static_cast<size_t>(id - kFirstPicture)], vertices, indices, clip);
+        continue;
+      }
       const bool font = cmd.TextureId == ImGui::GetIO().Fonts->TexID;
       rasterizer_->Draw(target, clip, vertices, indices, font ? texture : platform::RasterTexture{});
+    }
+  }
+}
+
+// A picture's quads (ImGui::Image makes one) filled by nearest sampling over the rectangle
+// their corners span, blended by the picture's alpha.
+void DialogHost::DrawPicture(const Picture& picture, const std::vector<platform::RasterVertex>& vertices,
+                             const std::vector<uint32_t>& indices, const platform::RasterRect& clip) {
+  for (size_t q = 0; q + 6 <= indices.size(); q += 6) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, u0 = 1, v0 = 1, u1 = 0, v1 = 0;
+    for (size_t k = q; k < q + 6; ++k) {
+      if (indices[k] >= vertices.size()) return;
+      const platform::RasterVertex& v = vertices[indices[k]];
+      x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+      u0 = std::min(u0, v.u), v0 = std::min(v0, v.v), u1 = std::max(u1, v.u), v1 = std::max(v1, v.v);
+    }
+    if (!(x1 > x0) || !(y1 > y0)) continue;
+    const int left = std::max({clip.left, 0, static_cast<int>(std::lround(x0))});
+    const int top = std::max({clip.top, 0, static_cast<int>(std::lround(y0))});
+    const int right = std::min({clip.right, composedWidth_, static_cast<int>(std::lround(x1))});
+    const int bottom = std::min({clip.bottom, composedHeight_, static_cast<int>(std::lround(y1))});
+    for (int y = top; y < bottom; ++y) {
+      const float v = v0 + (static_cast<float>(y) + 0.5f - y0) / (y1 - y0) * (v1 - v0);
+      const int ty = std::clamp(static_cast<int>(v * static_cast<float>(picture.height)), 0, picture.height - 1);
+      for (int x = left; x < right; ++x) {
+        const float u = u0 + (static_cast<float>(x) + 0.5f - x0) / (x1 - x0) * (u1 - u0);
+        const int tx = std::clamp(static_cast<int>(u * static_cast<float>(picture.width)), 0, picture.width - 1);
+        const uint32_t p = picture.pixels[static_cast<size_t>(ty) * static_cast<size_t>(picture.width) +
+                                          static_cast<size_t>(tx)];
+        uint32_t& d = composed_[static_cast<size_t>(y) * static_cast<size_t>(composedWidth_) + static_cast<size_t>(x)];
+        const uint32_t a = p >> 24;
+        if (a == 255) {
+          d = p;
+        } else if (a != 0) {
+          uint32_t out = d & 0xFF000000u;
+          for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t c = (((p >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255 - a) + 127) / 255;
+            out |= c << shift;
+          }
+          d = out;
+        }
+      }
     }
   }
 }
@@ -728,6 +779,17 @@ const char* DialogFrame::U(std::string_view cp932) {
 }
 
 void DialogFrame::At(float x, float y) { ImGui::SetCursorPos(ImVec2(x, y)); }
+
+void DialogFrame::Picture(const uint32_t* pixels, int width, int height, float x, float y) {
+  if (!pixels || width <= 0 || height <= 0 || host_.pictures_.size() >= kMaxPictures) return;
+  DialogHost::Picture& picture = host_.pictures_.emplace_back();
+  picture.pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+  picture.width = width;
+  picture.height = height;
+  At(x, y);
+  const intptr_t id = kFirstPicture + static_cast<intptr_t>(host_.pictures_.size() - 1);
+  ImGui::Image(reinterpret_cast<ImTextureID>(id), ImVec2(static_cast<float>(width), static_cast<float>(height)));
+}
 
 bool DialogFrame::FocusItem(bool focusOnOpen) {
   DialogHost::Open& open = *host_.stack_.back();

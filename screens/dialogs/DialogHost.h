@@ -16,7 +16,8 @@
 //      pixels. Pass every text through frame.U() (CP932 to UTF-8; its characters join the
 //      font atlas). Use frame.Button() for push buttons and frame.TextField() for text
 //      fields: focus, Tab, Enter and the runner's answers reach them there. Tabs, sliders,
-//      lists, check boxes and colour edits are plain ImGui calls.
+//      lists, check boxes and colour edits are plain ImGui calls; frame.Picture() shows an
+//      ARGB picture.
 //   3. End the form with frame.Close(result, answer); `answer` names how it ended in the
 //      transcript ("ok", "cancel", ...).
 //   4. Work that opens another dialog (a message box after OK) goes to frame.After(): it
@@ -42,6 +43,8 @@ class InputDevice;
 class TriangleRasterizer;
 class Window;
 struct Event;
+struct RasterVertex;
+struct RasterRect;
 }  // namespace kel::platform
 
 namespace kel {
@@ -99,6 +102,9 @@ class DialogFrame {
   // A multi-line text area over UTF-8 text.
   bool TextArea(std::string_view id, std::string& utf8, float x, float y, float width, float height,
                 bool readOnly);
+  // An ARGB picture (0xAARRGGBB, rows top-down, blended by its alpha) at (x, y) of the client
+  // area at its own size, drawn in its place among the other items.
+  void Picture(const uint32_t* pixels, int width, int height, float x, float y);
   // The form's first frame.
   bool Opening() const { return opening_; }
   // The letters and digits of the keys pressed this frame (upper case), and the keys of
@@ -185,6 +191,12 @@ class DialogHost {
   void RenderFrame(Open& open);
   bool BuildPass(Open& open, DialogFrame& frame);
   void Compose(const std::vector<uint32_t>& backdrop, int width, int height);
+  struct Picture {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+  };
+  void DrawPicture(const Picture& picture, const std::vector<platform::RasterVertex>& vertices,
+                   const std::vector<uint32_t>& indices, const platform::RasterRect& clip);
   void Present(const std::vector<uint32_t>& pixels, int width, int height);
   void ReleaseInput();
   bool RebuildFontIfNeeded();
@@ -206,6 +218,7 @@ class DialogHost {
   std::vector<Open*> stack_;
   std::vector<platform::MessageBoxRecord> transcript_;
   std::vector<uint32_t> composed_;
+  std::vector<Picture> pictures_;  // of the frame being built; texture k + kFirstPicture
   int composedWidth_ = 0, composedHeight_ = 0;
   // Glyphs: those in the atlas, and those asked for since.
   std::vector<bool> glyphs_, wanted_;

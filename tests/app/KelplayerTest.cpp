@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -22,8 +21,6 @@ pid_t StartPlayer(const std::filesystem::path& game, const std::filesystem::path
   std::string exe = KELPLAYER_PATH;
   pid_t pid = fork();
   if (pid == 0) {
-    // The player keeps none of the runner's files open (a lock of the runner's among them).
-    close_range(3, ~0u, 0);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", audioDriver, 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -42,30 +39,6 @@ int WaitExit(pid_t pid, int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return -1;
-}
-
-// Ends the players a test started that are still running when it ends, however it ends: a
-// player left behind would keep the test runner waiting on its output.
-struct Players {
-  std::vector<pid_t> pids;
-  pid_t Start(const std::filesystem::path& game, const std::filesystem::path& runtime) {
-    pids.push_back(StartPlayer(game, runtime));
-    return pids.back();
-  }
-  ~Players() {
-    for (pid_t pid : pids) {
-      if (pid <= 0 || waitpid(pid, nullptr, WNOHANG) != 0) continue;
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-// Waits until the player has made its save folder: its start-up is done, the single-instance
-// lock taken.
-void WaitRunning(const std::filesystem::path& game) {
-  for (int waited = 0; waited < 10000 && !std::filesystem::exists(game / "SaveData"); waited += 10)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 // A folder without archives: the start-up's archives box waits in the window for the
@@ -117,12 +90,21 @@ TEST(Kelplayer, PlaysOnWithoutASoundCard) {
 TEST(Kelplayer, SecondCopyEndsAtOnce) {
   test::TempDir game, runtime;
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
-  Players players;
-  pid_t first = players.Start(game.path(), runtime.path());
-  WaitRunning(game.path());
-  ASSERT_EQ(WaitExit(first, 500), -1);
-  pid_t second = players.Start(game.path(), runtime.path());
-  EXPECT_EQ(WaitExit(second, 10000), 0);
+  pid_t first = StartPlayer(game.path(), runtime.path());
+  ASSERT_GT(first, 0);
+  // The first copy holds the guard once its engine runs (it has made its save folder); on a
+  // busy machine that can take longer than any fixed pause.
+  for (int waited = 0; waited < 10000 && !std::filesystem::exists(game.path() / "SaveData"); waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(WaitExit(first, 100), -1);
+  pid_t second = StartPlayer(game.path(), runtime.path());
+  const int secondStatus = WaitExit(second, 10000);
+  EXPECT_EQ(secondStatus, 0);
+  // A copy left running would hold the test's output open until the runner gives up.
+  if (secondStatus == -1) {
+    kill(second, SIGKILL);
+    WaitExit(second, 10000);
+  }
   EXPECT_EQ(WaitExit(first, 100), -1) << "the first copy must keep running";
   kill(first, SIGTERM);
   EXPECT_EQ(WaitExit(first, 10000), 0);
