@@ -155,6 +155,18 @@ TEST(SettingsForm, ResetAsksInItsOwnBox) {
   EXPECT_EQ(transcript[1].kind, "settings");
 }
 
+// The auto-play preview runs on the clock, 50 ms a step, only while its page shows.
+TEST(SettingsForm, TheAutoPlayPreviewRunsWhileItsPageShows) {
+  FormRig f;
+  f.rig.Click(2, 283, kTabY);            // "メッセージ"
+  f.rig.Click(40, kVolumeTab, kTabY);    // away again
+  f.rig.Click(70, kOkX, kButtonsY);
+  f.dialog.ShowModal();
+  // A tab turns as the button is let go: frames 3 to 40 (16 ms apart) show the page, 592 ms
+  // after the first of them, 11 steps.
+  EXPECT_EQ(f.dialog.Model().PreviewCounter(), 11 * kPreviewTickMs);
+}
+
 // "色変更" opens the colour choice over the dialog; its OK stores the colour picked.
 TEST(SettingsForm, TheColourChoice) {
   FormRig f;
