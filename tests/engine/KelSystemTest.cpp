@@ -451,7 +451,7 @@ TEST(KelSystemTest, StartUpSetsTheFontSlotsFromTheSettings) {
 }
 
 // "GraphicIntegerMode" 1 turns the compositor's integer-coordinate drawing on; any other
-// value turns it off.
+// value turns it off. The settings apply it at the start and whenever they are applied.
 TEST(KelSystemTest, TheIntegerModeSettingReachesTheCompositor) {
   EngineRig rig(Files{{"StartUp.s", kIdle}});
   ASSERT_TRUE(rig.Start("GraphicIntegerMode=1\r\n"));
@@ -461,6 +461,12 @@ TEST(KelSystemTest, TheIntegerModeSettingReachesTheCompositor) {
     rig.System().ApplyConfig();
     EXPECT_EQ(IntegerCoordinateDrawing(), mode == 1) << mode;
   }
+  // The configuration object's "gim" applies the settings.
+  rig.Game().ExecCommandText("\\gvar,cfg,c\\scp,c\\gim,1");
+  EXPECT_TRUE(IntegerCoordinateDrawing());
+  EXPECT_TRUE(ErrorLogLines().empty());
+  rig.Game().ExecCommandText("\\gim,0");
+  EXPECT_FALSE(IntegerCoordinateDrawing());
 }
 
 TEST(KelSystemTest, TheCacheSizeBoundsTheDecodedPictures) {
