@@ -310,6 +310,7 @@ class TKelScript {
   platform::Clipboard* Clipboard() const;
   TLabelLog* ReadTextLog() { return readTextLog_; }
   TKelStackSaveData* StackSave() { return stackSave_; }
+  TKelLogData* LogData() { return logData_; }
   // Counts the new-game resets (every load goes through one).
   uint32_t ResetCount() const { return resetCount_; }
   TLabelLog* FileUseLog() { return fileUseLog_; }
