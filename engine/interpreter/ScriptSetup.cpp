@@ -199,6 +199,7 @@ ScriptObjectParts TKelScript::ObjectParts() {
     parts.makeAnimation = [this] { return services_->parts->MakeAnimation(sound_); };
   }
   parts.input = input_;
+  parts.logData = logData_;
   if (services_) {
     parts.readDataFile = services_->openDataFile;
     parts.resolveDataName = services_->resolveDataName;
