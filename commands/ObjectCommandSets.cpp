@@ -2,10 +2,12 @@
 
 #include "commands/ConfigCommands.h"
 #include "commands/InputCommands.h"
+#include "commands/MathCommands.h"
 #include "commands/PluginObjectCommands.h"
 #include "commands/ScrollBarCommands.h"
 #include "commands/SaveDataCommands.h"
 #include "commands/SoundCommands.h"
+#include "commands/StringListCommands.h"
 #include "commands/VisualObjectCommands.h"
 
 namespace kel {
@@ -37,6 +39,8 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kSnapshotObjectType, SnapshotObjectCommand);
   table.Install(kSystemDataObjectType, SystemDataObjectCommand);
   table.Install(kConfigObjectType, ConfigObjectCommand);
+  table.Install(kMathObjectType, MathObjectCommand);
+  table.Install(kStringListObjectType, StringListObjectCommand);
 }
 
 }  // namespace kel

@@ -159,6 +159,8 @@ class TKelScript {
   bool SaveObjectVar(Stream& stream, std::string_view objectName);
   bool LoadObjectVar(Stream& stream, std::string_view typeName, std::string_view objectName);
   bool DataFileExists(std::string_view name) const;
+  // The whole data file through the data-file lookup; false when it cannot be opened.
+  bool ReadDataFile(std::string_view name, std::string& bytes) const;
   std::string GetCurrentScriptFolder() const;
   void OnFlashCommand(const std::string& command, const std::string& args);
   static int GetObjectNameIndex(const TKelObjectDataCustom& object);

@@ -235,6 +235,10 @@ bool TKelScript::DataFileExists(std::string_view name) const {
   return services_ && services_->resolveDataName && !services_->resolveDataName(name).empty();
 }
 
+bool TKelScript::ReadDataFile(std::string_view name, std::string& bytes) const {
+  return services_ && services_->openDataFile && services_->openDataFile(name, bytes);
+}
+
 std::string TKelScript::GetCurrentScriptFolder() const {
   if (!reader_) return {};
   const std::string label = reader_->GetCurrentLabel();
