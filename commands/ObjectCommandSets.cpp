@@ -3,6 +3,7 @@
 #include "commands/ClipboardDialogsCommands.h"
 #include "commands/ConfigCommands.h"
 #include "commands/InputCommands.h"
+#include "commands/LogCommands.h"
 #include "commands/MovieCommands.h"
 #include "commands/PluginObjectCommands.h"
 #include "commands/ScrollBarCommands.h"
@@ -46,6 +47,9 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kClipboardObjectType, ClipboardObjectCommand);
   table.Install(kDialogsObjectType, DialogsObjectCommand);
   table.Install(kConfigObjectType, ConfigObjectCommand);
+  table.Install(kBackLogObjectType, BackLogObjectCommand);
+  table.Install(kReadLogObjectType, ReadLogObjectCommand);
+  table.Install(kFileLogObjectType, FileLogObjectCommand);
 }
 
 }  // namespace kel
