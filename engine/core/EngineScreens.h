@@ -10,6 +10,7 @@
 
 namespace kel {
 
+class MessageDialogs;
 class TKelScript;
 
 class TKelMenu {
@@ -84,12 +85,12 @@ class NullFileselect : public TKelFileselect {
   std::string ChosenState() const override { return {}; }
 };
 
-// Makes the engine's screens over the game thread once it is set up; a screen without a
-// maker stays the placeholder.
+// Makes the engine's screens over the game thread once it is set up, with the engine's
+// message boxes for their questions; a screen without a maker stays the placeholder.
 struct EngineScreenMakers {
-  std::function<std::unique_ptr<TKelMenu>(TKelScript& game)> menu;
-  std::function<std::unique_ptr<TKelLog>(TKelScript& game)> logScreen;
-  std::function<std::unique_ptr<TKelFileselect>(TKelScript& game)> fileSelect;
+  std::function<std::unique_ptr<TKelMenu>(TKelScript& game, MessageDialogs& dialogs)> menu;
+  std::function<std::unique_ptr<TKelLog>(TKelScript& game, MessageDialogs& dialogs)> logScreen;
+  std::function<std::unique_ptr<TKelFileselect>(TKelScript& game, MessageDialogs& dialogs)> fileSelect;
 };
 
 }  // namespace kel

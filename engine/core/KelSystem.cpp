@@ -122,9 +122,9 @@ bool TKelSystem::Setup(EngineServices services) {
   gameThread_->EngineReset = [this](const std::string& label, const std::string& file) { Reset(label, file); };
   gameThread_->ApplyConfigCallback = [this] { ApplyConfig(); };
   gameThread_->ApplyScreenModeCallback = [this] { ApplyScreenMode(); };
-  if (s_.makeScreens.menu) s_.menu = s_.makeScreens.menu(*gameThread_);
-  if (s_.makeScreens.logScreen) s_.logScreen = s_.makeScreens.logScreen(*gameThread_);
-  if (s_.makeScreens.fileSelect) s_.fileSelect = s_.makeScreens.fileSelect(*gameThread_);
+  if (s_.makeScreens.menu) s_.menu = s_.makeScreens.menu(*gameThread_, *s_.dialogs);
+  if (s_.makeScreens.logScreen) s_.logScreen = s_.makeScreens.logScreen(*gameThread_, *s_.dialogs);
+  if (s_.makeScreens.fileSelect) s_.fileSelect = s_.makeScreens.fileSelect(*gameThread_, *s_.dialogs);
   systemThread_ = std::make_unique<TKelScript>("SystemThread");
   if (s_.prepareScript) s_.prepareScript(*systemThread_);
   if (!systemThread_->Setup(systemServices_, gameThread_.get())) return false;

@@ -12,7 +12,7 @@ namespace kel {
 void InstallEngineScreens(EngineDevices& devices, DialogHost& host) {
   // The game thread is made after the devices are handed over; the makers learn it first.
   auto game = std::make_shared<TKelScript*>(nullptr);
-  devices.makeScreens.menu = [game](TKelScript& script) -> std::unique_ptr<TKelMenu> {
+  devices.makeScreens.menu = [game](TKelScript& script, MessageDialogs&) -> std::unique_ptr<TKelMenu> {
     *game = &script;
     return std::make_unique<NullMenu>();
   };

@@ -219,7 +219,7 @@ TEST(KelSystemTest, MenuResultsAsTheEngineActsOnThem) {
   for (const auto& row : rows) {
     EngineRig rig(Files{{"StartUp.s", kIdle}});
     AnsweringMenu* menu = nullptr;
-    rig.makeScreens.menu = [&](TKelScript&) {
+    rig.makeScreens.menu = [&](TKelScript&, MessageDialogs&) {
       auto made = std::make_unique<AnsweringMenu>(row.code);
       menu = made.get();
       return made;
