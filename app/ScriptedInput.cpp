@@ -153,7 +153,18 @@ std::optional<ScriptedInput> ScriptedInput::Parse(std::string_view list, std::st
 }
 
 void ScriptedInput::Feed(int tick, TInput& input) {
-  Feed(tick, [&input](const Event& event) { input.HandleEvent(event); });
+  while (next_ < items_.size() && items_[next_].tick <= tick) {
+    const Event& event = items_[next_].event;
+    const bool change = event.kind == EventKind::KeyDown || event.kind == EventKind::KeyUp ||
+                        event.kind == EventKind::MouseDown || event.kind == EventKind::MouseUp;
+    if (change) {
+      const auto last = changedAtPoll_.find(event.key);
+      if (last != changedAtPoll_.end() && last->second == input.PollCount()) return;  // not seen yet
+      changedAtPoll_[event.key] = input.PollCount();
+    }
+    input.HandleEvent(event);
+    ++next_;
+  }
 }
 
 void ScriptedInput::Feed(int tick, const std::function<void(const platform::Event&)>& to) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,9 +39,13 @@ class ScriptedInput {
   // The virtual-key number of a key name; 0 when unknown.
   static uint16_t KeyNumber(std::string_view name);
 
-  // Hands every item due by this tick to the input.
+  // Hands the items due by this tick to the input, in order. A key or button changes only
+  // once the input has been polled since its last change, so that a script frame sees every
+  // press and every release even when frames skip their poll; the items behind such a change
+  // wait with it.
   void Feed(int tick, TInput& input);
-  // The same to any taker (the window's events, while a dialog is open).
+  // The items due by this tick, in order, to any taker (the window's events while a dialog is
+  // open: the dialog reads every event as it comes, so nothing is held).
   void Feed(int tick, const std::function<void(const platform::Event&)>& to);
   // Items are left to play.
   bool Pending() const { return next_ < items_.size(); }
@@ -49,6 +54,7 @@ class ScriptedInput {
  private:
   std::vector<Item> items_;  // in tick order, list order within a tick
   size_t next_ = 0;
+  std::map<uint16_t, uint64_t> changedAtPoll_;  // key or button: the poll count at its last change
 };
 
 }  // namespace kel

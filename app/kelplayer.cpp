@@ -10,6 +10,7 @@
 #include "commands/ObjectCommandSets.h"
 #include "engine/core/Form1.h"
 #include "engine/core/KelEngine.h"
+#include "engine/core/KelSystem.h"
 #include "engine/core/SingleInstance.h"
 #include "engine/interpreter/KelScript.h"
 #include "graphics/DDDD7.h"
@@ -25,7 +26,12 @@
 #include "platform/sdl/SdlSystemInfo.h"
 #include "platform/sdl/SdlWindow.h"
 #include "scene/Input.h"
+#include "platform/sdl/SdlClipboard.h"
 #include "screens/dialogs/DialogHost.h"
+#include "screens/dialogs/HostedScriptDialogs.h"
+#include "screens/dialogs/SettingsForm.h"
+#include "engine/bindings/DllSystemInfo.h"
+#include "screens/EnvironmentReport.h"
 #include "screens/dialogs/MessageBoxForm.h"
 
 int main(int argc, char** argv) {
@@ -74,6 +80,9 @@ int main(int argc, char** argv) {
   });
   dialogs.SetInputDevice(&inputDevice);
   HostedMessageBoxes boxes(dialogs);
+  platform::SdlClipboard clipboard;
+  dialogs.SetClipboard(&clipboard);
+  HostedScriptDialogs scriptDialogs(dialogs, &clipboard);
   // The scene parts stay null until their layers exist.
   HeadlessServices parts(files);
 
@@ -83,6 +92,8 @@ int main(int argc, char** argv) {
   devices.clock = &clock;
   devices.files = &files;
   devices.boxes = &boxes;
+  devices.scriptDialogs = &scriptDialogs;
+  devices.clipboard = &clipboard;
   devices.systemInfo = &systemInfo;
   devices.fonts = fonts.get();
   // A sound card that cannot open leaves the game running on a silent real-time device: the
@@ -97,13 +108,31 @@ int main(int argc, char** argv) {
   devices.input = &input;
   devices.inputEvent = [&input](const platform::Event& event) { input.HandleEvent(event); };
   devices.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
+  parts.graphicParts.SetClock(&clock);
+  // The settings dialog on the host; the engine asks its reset question in its boxes.
+  KelEngine* running = nullptr;
+  const std::unique_ptr<TDllSystemInfo> info = LoadSystemInfoDLL(systemInfo);
+  const std::string program = fs::read_symlink("/proc/self/exe", ec).string();
+  devices.makeConfigDialog = [&] {
+    return std::make_unique<SettingsDialog>(
+        std::make_unique<HostedSettingsView>(dialogs, clock), running ? &running->Dialogs() : nullptr,
+        [&program] { return ReportFacts{TodayShortDate(), SystemConfig().GameTitle, program, {}}; },
+        [&info](std::string_view key) { return info->Query(key); });
+  };
   devices.parts = &parts.graphicParts;
   devices.logData = &parts.logData;
   devices.stackSave = &parts.stackSave;
   devices.makeSaveData = parts.services.makeSaveData;
   int status = 0;
   {
-    TForm1 form(window, clock, std::make_unique<KelEngine>(std::move(devices)));
+    auto engine = std::make_unique<KelEngine>(std::move(devices));
+    scriptDialogs.SetMessageDialogs(&engine->Dialogs());
+    scriptDialogs.SetFiles(&files);
+    scriptDialogs.SetApplyFonts([running = engine.get()] {
+      if (TKelSystem* system = running->System()) system->ConfigDialog().ApplyFonts();
+    });
+    running = engine.get();
+    TForm1 form(window, clock, std::move(engine));
     dialogs.SetEventSink([&form](const platform::Event& event) { form.Dispatch(event); });
     status = form.Run();
     dialogs.Shutdown();

@@ -43,7 +43,12 @@
 #include "platform/headless/ScriptedMessageBoxes.h"
 #include "platform/headless/VirtualClock.h"
 #include "platform/GlyphRasterizer.h"
+#include "platform/headless/MemoryClipboard.h"
 #include "screens/dialogs/DialogHost.h"
+#include "screens/dialogs/HostedScriptDialogs.h"
+#include "screens/dialogs/SettingsForm.h"
+#include "engine/bindings/DllSystemInfo.h"
+#include "screens/EnvironmentReport.h"
 #include "screens/dialogs/MessageBoxForm.h"
 
 namespace {
@@ -226,6 +231,9 @@ int main(int argc, char** argv) {
   dialogs.SetAnswered(true);
   dialogs.QueueAnswers(*answers);
   HostedMessageBoxes boxes(dialogs);
+  platform::MemoryClipboard clipboard;
+  dialogs.SetClipboard(&clipboard);
+  HostedScriptDialogs scriptDialogs(dialogs, &clipboard);
 
   EngineDevices devices;
   devices.window = &window;
@@ -233,6 +241,8 @@ int main(int argc, char** argv) {
   devices.clock = &clock;
   devices.files = &files;
   devices.boxes = &boxes;
+  devices.scriptDialogs = &scriptDialogs;
+  devices.clipboard = &clipboard;
   devices.systemInfo = &systemInfo;
   devices.fonts = &fonts;
   SoundRig sound(clock.NowMs());
@@ -251,9 +261,24 @@ int main(int argc, char** argv) {
   devices.makeSaveData = headless.services.makeSaveData;
   devices.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
   devices.randomSeed = options.seed;
+  // The settings dialog on the host; the engine asks its reset question in its boxes.
+  KelEngine* running = nullptr;
+  const std::unique_ptr<TDllSystemInfo> info = LoadSystemInfoDLL(systemInfo);
+  devices.makeConfigDialog = [&] {
+    return std::make_unique<SettingsDialog>(
+        std::make_unique<HostedSettingsView>(dialogs, clock), running ? &running->Dialogs() : nullptr,
+        [] { return ReportFacts{TodayShortDate(), SystemConfig().GameTitle, "kelrun", {}}; },
+        [&info](std::string_view key) { return info->Query(key); });
+  };
   auto owned = std::make_unique<KelEngine>(std::move(devices));
   KelEngine& engine = *owned;
+  running = &engine;
   TForm1 form(window, clock, std::move(owned));
+  scriptDialogs.SetMessageDialogs(&engine.Dialogs());
+  scriptDialogs.SetFiles(&files);
+  scriptDialogs.SetApplyFonts([&engine] {
+    if (TKelSystem* system = engine.System()) system->ConfigDialog().ApplyFonts();
+  });
   dialogs.SetEventSink([&form](const platform::Event& event) { form.Dispatch(event); });
 
   RunSummary run;

@@ -62,6 +62,11 @@ class TImageAnimation {
   virtual std::string Comment() const = 0;
   // The size of image entry `index`; false when it has no picture.
   virtual bool ImageSize(int index, int& width, int& height) const = 0;
+  // Image entry `index` (0..31; the list grows as needed) shows a copy of the picture;
+  // false when the animation cannot take it.
+  virtual bool SetImageEntryPicture(int /*index*/, const TARGB8888& /*picture*/) { return false; }
+  // True when every layer of the current motion has reached its last key.
+  virtual bool IsMotionEnd() const { return false; }
 
   // What a saved game keeps of the playback: per-layer times, delays and shown bytes, the
   // jump guards and targets, and the part of a frame not yet applied.

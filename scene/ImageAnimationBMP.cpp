@@ -37,6 +37,14 @@ bool TImageAnimationBMP::LoadImageEntry(int index, std::string_view loaderName, 
   return animation_->LoadImageData(index, stream, loaderName);
 }
 
+bool TImageAnimationBMP::SetImageEntryPicture(int index, const TARGB8888& picture) {
+  if (index < 0 || index >= static_cast<int>(kMaxAnimationCount)) return false;
+  TABMPImage10& images = animation_->Images();
+  if (images.Count() <= static_cast<size_t>(index)) images.SetCount(static_cast<size_t>(index) + 1);
+  images.Entry(static_cast<size_t>(index))->AssignImage(&picture);
+  return true;
+}
+
 bool TImageAnimationBMP::LoadSoundEntry(int index, std::string_view name, Stream* stream) {
   if (index < 0 || index >= static_cast<int>(kMaxAnimationCount)) return false;
   TABMPSound10& sounds = animation_->Sounds();

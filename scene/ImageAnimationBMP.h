@@ -49,6 +49,8 @@ class TImageAnimationBMP : public TImageAnimation {
   int Length() const override;
   std::string Comment() const override { return animation_->Data().Comment; }
   bool ImageSize(int index, int& width, int& height) const override;
+  bool SetImageEntryPicture(int index, const TARGB8888& picture) override;
+  bool IsMotionEnd() const override { return animation_->IsMotionEnd(); }
   PlayState GetPlayState() const override;
   void RestorePlayState(int motion, const PlayState& state) override;
 

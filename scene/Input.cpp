@@ -67,6 +67,7 @@ void TInput::SetClipRect(int left, int top, int right, int bottom) {
 }
 
 void TInput::Poll() {
+  ++polls_;
   const bool active = Active();
   if (active != wasActive_) Reset();
   wasActive_ = active;

@@ -46,6 +46,8 @@ class TInput {
 
   // Once per engine tick, after SetTransform and SetClipRect.
   void Poll();
+  // Polls so far: what a poll has seen, the script frame after it sees.
+  uint64_t PollCount() const { return polls_; }
   // Forgets every key and mutes keys and wheel for 150 ms.
   void Reset();
   // game = (client + offset) / scale.
@@ -91,6 +93,7 @@ class TInput {
   uint32_t changeTime_[kKeyCount] = {};
   uint8_t modifiers_ = 0;  // Shift 1, Alt 2, Ctrl 4, buttons 8, 16, 32
   uint32_t lastPoll_ = 0;
+  uint64_t polls_ = 0;
   int offsetX_ = 0, offsetY_ = 0;
   float scale_ = 1.0f;
   int muteTime_ = 0;

@@ -1,6 +1,7 @@
 #include "screens/EnvironmentReport.h"
 
 #include <charconv>
+#include <ctime>
 #include <vector>
 
 #include "foundation/TextRoutines.h"
@@ -42,6 +43,14 @@ class Report {
 std::string Field(std::string_view label, std::string_view value) { return std::string(label) + std::string(value); }
 
 }  // namespace
+
+std::string TodayShortDate() {
+  const std::time_t now = std::time(nullptr);
+  const std::tm* local = std::localtime(&now);
+  if (!local) return {};
+  char text[32];
+  return std::strftime(text, sizeof text, "%Y/%m/%d", local) ? std::string(text) : std::string();
+}
 
 std::string BuildEnvironmentReport(const ReportFacts& facts, const TSystemData& config, const SystemInfoQuery& query) {
   Report r(query);

@@ -21,6 +21,9 @@ struct ReportFacts {
 // The system-information query: the answer to a key, empty when unanswered.
 using SystemInfoQuery = std::function<std::string(std::string_view key)>;
 
+// Today's local date in the short form the report shows ("2024/05/06").
+std::string TodayShortDate();
+
 // Every line followed by CR LF.
 std::string BuildEnvironmentReport(const ReportFacts& facts, const TSystemData& config, const SystemInfoQuery& query);
 

@@ -35,7 +35,7 @@ void SettingsDialog::SetStartPage(int page) {
 void SettingsDialog::ShowModal() {
   TKelConfig::ShowModal();
   model_.Open();
-  const bool confirmed = view_ && view_->Run(model_);
+  const bool confirmed = view_ && view_->Run(*this);
   model_.Close(confirmed);
   ApplySettings();
 }

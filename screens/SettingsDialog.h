@@ -14,13 +14,14 @@
 namespace kel {
 
 class MessageDialogs;
+class SettingsDialog;
 
 // What shows the pages and takes the player's input.
 class SettingsView {
  public:
   virtual ~SettingsView() = default;
-  // Shows the dialog over the model until OK (true) or Cancel or closing (false).
-  virtual bool Run(SettingsModel& model) = 0;
+  // Shows the dialog's pages (dialog.Model()) until OK (true) or Cancel or closing (false).
+  virtual bool Run(SettingsDialog& dialog) = 0;
 };
 
 class SettingsDialog : public TKelConfig {

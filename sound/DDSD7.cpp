@@ -255,6 +255,10 @@ bool TDDSD7::Initialize() {
   return true;
 }
 
+void TDDSD7::PlayPrimary() {
+  if (initialized_ && device_ && !device_->IsOpen()) device_->Open();
+}
+
 void TDDSD7::SetFocused(bool focused) {
   if (device_) device_->SetFocused(focused);
 }

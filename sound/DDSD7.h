@@ -182,6 +182,9 @@ class TDDSD7 {
   void SetPrimaryFormat(uint32_t rate, int bits, bool stereo);
   // nullptr (after a report) outside 0..ChannelCount-1.
   TDDSDChannel* GetChannel(int index);
+  // Starts the output again when the device stopped pulling (closed since); nothing without
+  // a device.
+  void PlayPrimary();
 
   bool Initialized() const { return initialized_ != 0; }
   platform::AudioDevice* Device() const { return initialized_ ? device_ : nullptr; }

@@ -287,6 +287,7 @@ void TSSoundChannels::SetActive(bool on) {
     channel->Stop();
     channel->SetWaveData(nullptr);
   } else {
+    component_.PlayPrimary();
     channel->Stop();
     channel->SetWaveData(wave_.get());
     channel->PlayLooped(savedPosition_ % bufferBytes_ & ~3u);

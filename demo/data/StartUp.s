@@ -14,6 +14,8 @@
 \sub,@@volume
 \sub,@@message
 \sub,@@saves
+\sub,@@name
+\sub,@@movies
 
 // The scene plays while the game waits in "stop": the pictures follow the pointer, and
 // @@frame looks at the button once a frame.
@@ -55,7 +57,12 @@
 \sub,@@volume_frame
 \sub,@@message_frame
 \sub,@@saves_frame
+\sub,@@name_frame
 \var,str,look
+\sub,@@moviesframe
+\if,movie_busy!=0
+\ret
+\fi
 \scp,button
 \gm
 \cal,look=ResultStr[0]
@@ -108,3 +115,7 @@
 @@@Volume.s
 @@@Message.s
 @@@Saves.s
+
+@@@Name.s
+
+@@@movies.s

@@ -22,12 +22,14 @@ namespace platform {
 class Clock;
 class FontEnumerator;
 class GameFileSystem;
+class Clipboard;
 class MessageBoxes;
 class SystemInfo;
 class Window;
 struct Event;
 }  // namespace platform
 
+class ScriptDialogs;
 class TKelConfig;
 class TKelSystem;
 class TKelScript;
@@ -45,6 +47,9 @@ struct EngineDevices {
   platform::Clock* clock = nullptr;
   platform::GameFileSystem* files = nullptr;
   platform::MessageBoxes* boxes = nullptr;
+  // The dialogs scripts open and the clipboard; null: none.
+  ScriptDialogs* scriptDialogs = nullptr;
+  platform::Clipboard* clipboard = nullptr;
   platform::SystemInfo* systemInfo = nullptr;
   const platform::FontEnumerator* fonts = nullptr;
   TSound* sound = nullptr;
@@ -54,6 +59,8 @@ struct EngineDevices {
   TKelStackSaveData* stackSave = nullptr;
   // Makes the save files (for the game's code key); unset, nothing can be saved.
   std::function<std::unique_ptr<TKelSaveData>(uint32_t key)> makeSaveData;
+  // The modal quick-load form: the chosen file, empty when cancelled. Unset: cancelled.
+  std::function<std::string()> chooseQuickLoad;
   // The audio device, with sticky focus or not (the user's "DirectSoundStickFocus"); unset
   // counts as opened. One that cannot open leaves the sound silent.
   std::function<bool(bool stickyFocus)> openSound;

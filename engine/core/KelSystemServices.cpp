@@ -5,6 +5,7 @@
 
 #include "engine/core/KelSystem.h"
 #include "engine/core/MessageDialogs.h"
+#include "engine/core/SaveSlots.h"
 #include "engine/interpreter/KelSaveData.h"
 #include "engine/interpreter/KelScript.h"
 #include "engine/interpreter/ParamSplit.h"
@@ -20,7 +21,6 @@
 #include "platform/GameFileSystem.h"
 #include "scene/Input.h"
 #include "scene/KelLogData.h"
-#include "screens/ScreenData.h"
 #include "sound/Sound.h"
 
 namespace kel {
@@ -40,17 +40,6 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-// The first missing quick-save slot file, else the first slot.
-std::string NextQuickSaveFileName(TKelScript& game) {
-  const int count = SystemConfig().QuickSaveCount;
-  if (count < 1) return {};
-  for (int n = 0; n < count; ++n) {
-    const std::string name = "QuickSaveData" + std::to_string(n) + ".svd";
-    if (!game.SaveFileExists(name)) return name;
-  }
-  return "QuickSaveData0.svd";
 }
 
 }  // namespace
@@ -120,7 +109,7 @@ void TKelSystem::QuickSave() {
     RunSystemLabel("@@QUICKSAVE");
     return;
   }
-  const std::string name = NextQuickSaveFileName(*gameThread_);
+  const std::string name = GetNextQuickSaveFileName(*gameThread_);
   // Only a save that happened may say so.
   if (gameThread_->SaveGame(name, true))
     gameThread_->PendingIndicatorState = "*OnQuickSave";
@@ -136,10 +125,8 @@ void TKelSystem::QuickLoad() {
     return;
   }
   const std::string chosen = s_.chooseQuickLoad ? s_.chooseQuickLoad() : std::string();
-  if (!chosen.empty()) {
-    gameThread_->LoadGame(chosen);
-    gameThread_->PendingIndicatorState = "*OnQuickLoad";
-  }
+  // Only a load that happened may say so.
+  if (!chosen.empty() && gameThread_->LoadGame(chosen)) gameThread_->PendingIndicatorState = "*OnQuickLoad";
   SetState(kStateGame);
   gameThread_->IgnoreNextFrameTime();
 }
@@ -147,10 +134,10 @@ void TKelSystem::QuickLoad() {
 void TKelSystem::SelectLoad() {
   if (!gameThread_->SaveFileExists("SelectSaveData.svd")) return;
   if (s_.dialogs->AskYesNo("", "SelectLoad_Text", "SelectLoad_Yes", "SelectLoad_no") != 1) return;
-  gameThread_->LoadGame("SelectSaveData.svd");
+  const bool loaded = gameThread_->LoadGame("SelectSaveData.svd");
   SetState(kStateGame);
   gameThread_->IgnoreNextFrameTime();
-  gameThread_->PendingIndicatorState = "*OnSelectLoad";
+  if (loaded) gameThread_->PendingIndicatorState = "*OnSelectLoad";
 }
 
 void TKelSystem::SceneReturn() {

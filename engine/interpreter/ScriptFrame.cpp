@@ -223,7 +223,7 @@ void TKelScript::RunFrame(int elapsed, bool inputEnabled, bool running) {
     TScriptRoutine& routine = CurrentRoutine();
     switch (routine.WaitKind) {
       case kWaitNone:
-        ExecCommand(reader_->ReadCommand());
+        ExecNextCommand();
         break;
       case kWaitPlay:
         EndStopWait();
@@ -307,7 +307,7 @@ int TKelScript::DrawScene(int drawFlag, bool withInterface, int limit, int x, in
     else
       objectManager_->SetCamera(static_cast<float>(x), static_cast<float>(y), scaleX, scaleY, angle);
     objectManager_->Draw(target, drawMask, withInterface, TKelObjectManager::kSceneCategories);
-    directShow_->Draw(graphic_->GetBuffer(), drawMask);
+    directShow_->Draw(graphic_->CellDraw(), drawMask);
   }
   if (AfterDrawHook) AfterDrawHook(graphic_->GetBuffer());
   return graphic_->Draw(drawFlag, limit, 1.0, 1.0, 0, 0);

@@ -20,6 +20,7 @@ size_t CaptureAudioSink::Pump() {
 }
 
 void CaptureAudioSink::PumpFrames(size_t frames) {
+  if (!open_) return;  // a closed card takes nothing
   const size_t at = captured_.size();
   captured_.resize(at + 2 * frames);
   Mix(captured_.data() + at, frames);

@@ -19,7 +19,7 @@ class CaptureAudioSink : public AudioDevice {
 
   // Takes the frames due by the clock; returns how many.
   size_t Pump();
-  // Takes exactly frames frames.
+  // Takes exactly frames frames (none while closed).
   void PumpFrames(size_t frames);
   void SetLead(uint32_t frames) { SetWriteLead(frames); }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "foundation/ErrorLog.h"
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/InputDevice.h"
@@ -33,6 +34,9 @@ constexpr int kFallbackWidth = 640, kFallbackHeight = 480;
 // Converted texts kept between frames.
 constexpr size_t kMaxCachedTexts = 4096;
 constexpr ImU32 kFocusColour = IM_COL32(0x00, 0x78, 0xD7, 0xFF);
+// Texture 1 is the font atlas; pictures of a frame follow it.
+constexpr intptr_t kFirstPicture = 2;
+constexpr size_t kMaxPictures = 256;
 
 uint32_t ToArgb(ImU32 c) {
   const uint32_t r = c & 0xFF, g = c >> 8 & 0xFF, b = c >> 16 & 0xFF, a = c >> 24 & 0xFF;
@@ -254,6 +258,22 @@ void DialogHost::EnsureContext() {
   io.KeyMap[ImGuiKey_Y] = 'Y';
   io.KeyMap[ImGuiKey_Z] = 'Z';
   ApplyStyle(ImGui::GetStyle());
+  io.ClipboardUserData = this;
+  io.GetClipboardTextFn = [](void* user) -> const char* {
+    auto* host = static_cast<DialogHost*>(user);
+    host->clipboardText_.clear();
+    if (host->clipboard_) {
+      host->clipboardText_ = ToUtf8(host->clipboard_->Text());
+      TrimUtf8(host->clipboardText_, kMaxFieldBytes);
+    }
+    return host->clipboardText_.c_str();
+  };
+  io.SetClipboardTextFn = [](void* user, const char* text) {
+    auto* host = static_cast<DialogHost*>(user);
+    std::string cp932;
+    ToCp932(text, cp932);
+    if (host->clipboard_) host->clipboard_->SetText(cp932);
+  };
   io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
   io.Fonts->FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
   io.Fonts->TexDesiredWidth = 1024;
@@ -351,6 +371,8 @@ int DialogHost::RunModal(DialogForm& form) {
   }
   stack_.push_back(&open);
   ImGui::GetIO().ClearInputCharacters();
+  // A field of the form before (same place in the same window) must not carry its edit over.
+  ImGui::ClearActiveID();
 
   while (true) {
     if (open.frames > 0) {
@@ -368,6 +390,7 @@ int DialogHost::RunModal(DialogForm& form) {
   }
 
   stack_.pop_back();
+  ImGui::ClearActiveID();
   form.Describe(record);
   record.answer = open.answer;
   transcript_.push_back(std::move(record));
@@ -607,6 +630,7 @@ void DialogHost::RenderFrame(Open& open) {
 bool DialogHost::BuildPass(Open& open, DialogFrame& frame) {
   ImGuiIO& io = ImGui::GetIO();
   frame.strings_.clear();
+  pictures_.clear();
   frame.focusables_ = 0;
   frame.textFocused_ = false;
   open.focusIsButton.clear();
@@ -679,8 +703,55 @@ void DialogHost::Compose(const std::vector<uint32_t>& backdrop, int width, int h
         indices[i] = static_cast<uint32_t>(list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)]) + cmd.VtxOffset;
       const platform::RasterRect clip{static_cast<int>(cmd.ClipRect.x), static_cast<int>(cmd.ClipRect.y),
                                       static_cast<int>(cmd.ClipRect.z), static_cast<int>(cmd.ClipRect.w)};
+      const auto id = reinterpret_cast<intptr_t>(cmd.TextureId);
+      if (id >= kFirstPicture && static_cast<size_t>(id - kFirstPicture) < pictures_.size()) {
+        DrawPicture(pictures_[static_cast<size_t>(id - kFirstPicture)], vertices, indices, clip);
+        continue;
+      }
       const bool font = cmd.TextureId == ImGui::GetIO().Fonts->TexID;
       rasterizer_->Draw(target, clip, vertices, indices, font ? texture : platform::RasterTexture{});
+    }
+  }
+}
+
+// A picture's quads (ImGui::Image makes one) filled by nearest sampling over the rectangle
+// their corners span, blended by the picture's alpha.
+void DialogHost::DrawPicture(const Picture& picture, const std::vector<platform::RasterVertex>& vertices,
+                             const std::vector<uint32_t>& indices, const platform::RasterRect& clip) {
+  for (size_t q = 0; q + 6 <= indices.size(); q += 6) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, u0 = 1, v0 = 1, u1 = 0, v1 = 0;
+    for (size_t k = q; k < q + 6; ++k) {
+      if (indices[k] >= vertices.size()) return;
+      const platform::RasterVertex& v = vertices[indices[k]];
+      x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+      u0 = std::min(u0, v.u), v0 = std::min(v0, v.v), u1 = std::max(u1, v.u), v1 = std::max(v1, v.v);
+    }
+    if (!(x1 > x0) || !(y1 > y0)) continue;
+    const int left = std::max({clip.left, 0, static_cast<int>(std::lround(x0))});
+    const int top = std::max({clip.top, 0, static_cast<int>(std::lround(y0))});
+    const int right = std::min({clip.right, composedWidth_, static_cast<int>(std::lround(x1))});
+    const int bottom = std::min({clip.bottom, composedHeight_, static_cast<int>(std::lround(y1))});
+    for (int y = top; y < bottom; ++y) {
+      const float v = v0 + (static_cast<float>(y) + 0.5f - y0) / (y1 - y0) * (v1 - v0);
+      const int ty = std::clamp(static_cast<int>(v * static_cast<float>(picture.height)), 0, picture.height - 1);
+      for (int x = left; x < right; ++x) {
+        const float u = u0 + (static_cast<float>(x) + 0.5f - x0) / (x1 - x0) * (u1 - u0);
+        const int tx = std::clamp(static_cast<int>(u * static_cast<float>(picture.width)), 0, picture.width - 1);
+        const uint32_t p = picture.pixels[static_cast<size_t>(ty) * static_cast<size_t>(picture.width) +
+                                          static_cast<size_t>(tx)];
+        uint32_t& d = composed_[static_cast<size_t>(y) * static_cast<size_t>(composedWidth_) + static_cast<size_t>(x)];
+        const uint32_t a = p >> 24;
+        if (a == 255) {
+          d = p;
+        } else if (a != 0) {
+          uint32_t out = d & 0xFF000000u;
+          for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t c = (((p >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255 - a) + 127) / 255;
+            out |= c << shift;
+          }
+          d = out;
+        }
+      }
     }
   }
 }
@@ -728,6 +799,43 @@ const char* DialogFrame::U(std::string_view cp932) {
 }
 
 void DialogFrame::At(float x, float y) { ImGui::SetCursorPos(ImVec2(x, y)); }
+
+void DialogFrame::Label(std::string_view cp932, float x, float y, float wrapWidth) {
+  const char* text = U(cp932);
+  At(x, y);
+  if (wrapWidth > 0) ImGui::PushTextWrapPos(x + wrapWidth);
+  ImGui::TextUnformatted(text);
+  if (wrapWidth > 0) ImGui::PopTextWrapPos();
+}
+
+void DialogFrame::GroupBox(std::string_view caption, float x, float y, float width, float height) {
+  const char* text = U(caption);
+  const ImVec2 origin = ImGui::GetWindowPos();
+  const float font = ImGui::GetFontSize();
+  const float top = origin.y + y + std::floor(font / 2);
+  const ImVec2 textSize = ImGui::CalcTextSize(text);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImU32 edge = ImGui::GetColorU32(ImGuiCol_Separator);
+  const float left = origin.x + x, right = origin.x + x + width, bottom = origin.y + y + height;
+  const float gapStart = left + 6, gapEnd = textSize.x > 0 ? left + 10 + textSize.x : gapStart;
+  draw->AddLine(ImVec2(left, top), ImVec2(gapStart, top), edge);
+  draw->AddLine(ImVec2(gapEnd, top), ImVec2(right, top), edge);
+  draw->AddLine(ImVec2(left, top), ImVec2(left, bottom), edge);
+  draw->AddLine(ImVec2(right - 1, top), ImVec2(right - 1, bottom), edge);
+  draw->AddLine(ImVec2(left, bottom - 1), ImVec2(right, bottom - 1), edge);
+  if (textSize.x > 0) draw->AddText(ImVec2(left + 8, origin.y + y), ImGui::GetColorU32(ImGuiCol_Text), text);
+}
+
+void DialogFrame::Picture(const uint32_t* pixels, int width, int height, float x, float y) {
+  if (!pixels || width <= 0 || height <= 0 || host_.pictures_.size() >= kMaxPictures) return;
+  DialogHost::Picture& picture = host_.pictures_.emplace_back();
+  picture.pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+  picture.width = width;
+  picture.height = height;
+  At(x, y);
+  const intptr_t id = kFirstPicture + static_cast<intptr_t>(host_.pictures_.size() - 1);
+  ImGui::Image(reinterpret_cast<ImTextureID>(id), ImVec2(static_cast<float>(width), static_cast<float>(height)));
+}
 
 bool DialogFrame::FocusItem(bool focusOnOpen) {
   DialogHost::Open& open = *host_.stack_.back();
@@ -820,10 +928,18 @@ bool DialogFrame::TextArea(std::string_view id, std::string& utf8, float x, floa
   std::string label = "##";
   label.append(id);
   const ImGuiID itemId = ImGui::GetID(label.c_str());
+  bool typed = false;
+  if (open.typePending && !readOnly) {
+    open.typePending = false;
+    if (ImGui::GetActiveID() == itemId) ImGui::ClearActiveID();
+    utf8 = open.typeText.substr(0, DialogHost::kMaxFieldBytes);
+    typed = true;
+  }
   if (!focused && ImGui::GetActiveID() == itemId) ImGui::ClearActiveID();
   At(x, y);
   const bool changed = ImGui::InputTextMultiline(label.c_str(), &utf8, ImVec2(width, height),
-                                                 readOnly ? ImGuiInputTextFlags_ReadOnly : 0);
+                                                 readOnly ? ImGuiInputTextFlags_ReadOnly : 0) ||
+                       typed;
   if (ImGui::IsItemActivated()) open.focus = index;
   if (ImGui::IsItemActive() && !readOnly) {
     textFocused_ = true;

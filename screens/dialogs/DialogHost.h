@@ -16,7 +16,8 @@
 //      pixels. Pass every text through frame.U() (CP932 to UTF-8; its characters join the
 //      font atlas). Use frame.Button() for push buttons and frame.TextField() for text
 //      fields: focus, Tab, Enter and the runner's answers reach them there. Tabs, sliders,
-//      lists, check boxes and colour edits are plain ImGui calls.
+//      lists, check boxes and colour edits are plain ImGui calls; frame.Picture() shows an
+//      ARGB picture.
 //   3. End the form with frame.Close(result, answer); `answer` names how it ended in the
 //      transcript ("ok", "cancel", ...).
 //   4. Work that opens another dialog (a message box after OK) goes to frame.After(): it
@@ -37,11 +38,14 @@
 struct ImGuiContext;
 
 namespace kel::platform {
+class Clipboard;
 class Clock;
 class InputDevice;
 class TriangleRasterizer;
 class Window;
 struct Event;
+struct RasterVertex;
+struct RasterRect;
 }  // namespace kel::platform
 
 namespace kel {
@@ -87,6 +91,10 @@ class DialogFrame {
   const char* U(std::string_view cp932);
   // Places the next item at (x, y) of the client area.
   void At(float x, float y);
+  // A text at (x, y), wrapped at `wrapWidth` pixels when above 0.
+  void Label(std::string_view cp932, float x, float y, float wrapWidth = 0);
+  // A group box: a frame with its caption set into the top edge.
+  void GroupBox(std::string_view caption, float x, float y, float width, float height);
   // A push button; true when pressed by the pointer, by Enter or Space while it has the
   // focus, or by an answer naming its role. `focusOnOpen`: it has the focus when the form
   // opens.
@@ -99,6 +107,9 @@ class DialogFrame {
   // A multi-line text area over UTF-8 text.
   bool TextArea(std::string_view id, std::string& utf8, float x, float y, float width, float height,
                 bool readOnly);
+  // An ARGB picture (0xAARRGGBB, rows top-down, blended by its alpha) at (x, y) of the client
+  // area at its own size, drawn in its place among the other items.
+  void Picture(const uint32_t* pixels, int width, int height, float x, float y);
   // The form's first frame.
   bool Opening() const { return opening_; }
   // The letters and digits of the keys pressed this frame (upper case), and the keys of
@@ -151,6 +162,8 @@ class DialogHost {
   void QueueAnswers(const std::vector<platform::ScriptedAnswer>& answers);
   void SetAnswered(bool answered) { answered_ = answered; }
   size_t PendingAnswers() const { return answers_.size(); }
+  // What the text fields copy to and paste from; none: they keep to themselves.
+  void SetClipboard(platform::Clipboard* clipboard) { clipboard_ = clipboard; }
   // No form opens any more (the program is ending): RunModal answers the close result.
   void Shutdown() { shutDown_ = true; }
 
@@ -185,6 +198,12 @@ class DialogHost {
   void RenderFrame(Open& open);
   bool BuildPass(Open& open, DialogFrame& frame);
   void Compose(const std::vector<uint32_t>& backdrop, int width, int height);
+  struct Picture {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+  };
+  void DrawPicture(const Picture& picture, const std::vector<platform::RasterVertex>& vertices,
+                   const std::vector<uint32_t>& indices, const platform::RasterRect& clip);
   void Present(const std::vector<uint32_t>& pixels, int width, int height);
   void ReleaseInput();
   bool RebuildFontIfNeeded();
@@ -200,12 +219,15 @@ class DialogHost {
   Backdrop backdrop_;
   EventSink sink_;
   platform::InputDevice* input_ = nullptr;
+  platform::Clipboard* clipboard_ = nullptr;
+  std::string clipboardText_;  // the UTF-8 that ImGui pastes from
   DialogFrameSource* source_ = nullptr;
   std::deque<platform::ScriptedAnswer> answers_;
   bool answered_ = false, shutDown_ = false;
   std::vector<Open*> stack_;
   std::vector<platform::MessageBoxRecord> transcript_;
   std::vector<uint32_t> composed_;
+  std::vector<Picture> pictures_;  // of the frame being built; texture k + kFirstPicture
   int composedWidth_ = 0, composedHeight_ = 0;
   // Glyphs: those in the atlas, and those asked for since.
   std::vector<bool> glyphs_, wanted_;

@@ -230,7 +230,8 @@ void ExpectHashes(const DemoRun& run) {
   };
   const Row rows[] = {
       // Every frame shows the volume slider at full at the bottom right and the message
-      // window typing its first page in the middle.
+      // window typing its first page in the middle. The click starts the Theora clip, whose
+      // picture waits for its sound's first mixed block (after these ticks).
       {5, "6ea927048caabba58c15a5cd7e8caf45d622fe4fc52702e2739de2cdd0cce509",
        "the button fading in, the badge still behind the left edge, the speaker's name typed"},
       {50, "afe1be953148711bf0939575f62b3a3428534e6653be1e91bec4594a611fd91e",

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -22,8 +22,6 @@ pid_t StartPlayer(const std::filesystem::path& game, const std::filesystem::path
   std::string exe = KELPLAYER_PATH;
   pid_t pid = fork();
   if (pid == 0) {
-    // The player keeps none of the runner's files open (a lock of the runner's among them).
-    close_range(3, ~0u, 0);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", audioDriver, 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -44,28 +42,30 @@ int WaitExit(pid_t pid, int ms) {
   return -1;
 }
 
-// Ends the players a test started that are still running when it ends, however it ends: a
-// player left behind would keep the test runner waiting on its output.
-struct Players {
-  std::vector<pid_t> pids;
-  pid_t Start(const std::filesystem::path& game, const std::filesystem::path& runtime) {
-    pids.push_back(StartPlayer(game, runtime));
-    return pids.back();
+// Ends a player a failed test left running, so that no test outlives its run (nor keeps a
+// descriptor it inherited open).
+class Reaper {
+ public:
+  explicit Reaper(pid_t pid) : pid_(pid) {}
+  ~Reaper() {
+    if (pid_ <= 0 || waitpid(pid_, nullptr, WNOHANG) != 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
   }
-  ~Players() {
-    for (pid_t pid : pids) {
-      if (pid <= 0 || waitpid(pid, nullptr, WNOHANG) != 0) continue;
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
+  Reaper(const Reaper&) = delete;
+  Reaper& operator=(const Reaper&) = delete;
+
+ private:
+  pid_t pid_;
 };
 
-// Waits until the player has made its save folder: its start-up is done, the single-instance
-// lock taken.
-void WaitRunning(const std::filesystem::path& game) {
-  for (int waited = 0; waited < 10000 && !std::filesystem::exists(game / "SaveData"); waited += 10)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Whether the process catches SIGTERM (SDL's handler is in place), from /proc.
+bool CatchesTerm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+  return false;
 }
 
 // A folder without archives: the start-up's archives box waits in the window for the
@@ -73,7 +73,10 @@ void WaitRunning(const std::filesystem::path& game) {
 TEST(Kelplayer, EndsOnAFolderWithoutArchives) {
   test::TempDir game, runtime;
   pid_t pid = StartPlayer(game.path(), runtime.path());
+  Reaper reap_pid(pid);
   ASSERT_GT(pid, 0);
+  for (int waited = 0; waited < 10000 && !CatchesTerm(pid); waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(WaitExit(pid, 500), -1) << "the box must wait for the player";
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitExit(pid, 10000), 1);
@@ -85,6 +88,7 @@ TEST(Kelplayer, PlaysTheDemoGameAndClosesCleanly) {
   test::TempDir game, runtime;
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
   pid_t pid = StartPlayer(game.path(), runtime.path());
+  Reaper reap_pid(pid);
   ASSERT_GT(pid, 0);
   // Running once the engine has made its save folder; only then is SIGTERM SDL's to handle.
   for (int waited = 0; waited < 10000 && !std::filesystem::exists(game.path() / "SaveData"); waited += 10)
@@ -102,6 +106,7 @@ TEST(Kelplayer, PlaysOnWithoutASoundCard) {
   test::TempDir game, runtime;
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
   pid_t pid = StartPlayer(game.path(), runtime.path(), "no-such-driver", runtime / "stderr.txt");
+  Reaper reap_pid(pid);
   ASSERT_GT(pid, 0);
   for (int waited = 0; waited < 10000 && !std::filesystem::exists(game.path() / "SaveData"); waited += 10)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -117,11 +122,16 @@ TEST(Kelplayer, PlaysOnWithoutASoundCard) {
 TEST(Kelplayer, SecondCopyEndsAtOnce) {
   test::TempDir game, runtime;
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
-  Players players;
-  pid_t first = players.Start(game.path(), runtime.path());
-  WaitRunning(game.path());
-  ASSERT_EQ(WaitExit(first, 500), -1);
-  pid_t second = players.Start(game.path(), runtime.path());
+  pid_t first = StartPlayer(game.path(), runtime.path());
+  Reaper reap_first(first);
+  ASSERT_GT(first, 0);
+  // The first copy holds the guard once its engine runs (it has made its save folder); on a
+  // busy machine that can take longer than any fixed pause.
+  for (int waited = 0; waited < 10000 && !std::filesystem::exists(game.path() / "SaveData"); waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(WaitExit(first, 100), -1);
+  pid_t second = StartPlayer(game.path(), runtime.path());
+  Reaper reap_second(second);
   EXPECT_EQ(WaitExit(second, 10000), 0);
   EXPECT_EQ(WaitExit(first, 100), -1) << "the first copy must keep running";
   kill(first, SIGTERM);

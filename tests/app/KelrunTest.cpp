@@ -317,6 +317,25 @@ TEST_F(KelrunTest, ScriptedInputReachesTheScript) {
       << fast.dump;
 }
 
+// Clicks on consecutive ticks: the runner holds each press and release until a script frame
+// has polled it, so none is lost when frames skip their poll.
+TEST_F(KelrunTest, EveryScriptedClickIsSeenWhateverTheFrameSkip) {
+  const std::string script =
+      "@@reset\r\n@@top\r\n\\gvar,inp,in\r\n\\gvar,int,clicks\r\n\\scp,in\r\n"
+      "@@loop\r\n\\k,65537\r\n\\if,ResultInt[0]==1\r\n\\cal,clicks++\r\n\\fi\r\n\\wait,1\r\n\\jmp,@@loop\r\n";
+  Pack({{"StartUp.s", script}});
+  std::string clicks;
+  for (int tick = 20; tick < 30; ++tick) clicks += "click:50,60@" + std::to_string(tick) + " ";
+  for (int skip : {0, 1, 2}) {
+    game_.Write("GameData/System/config.txt", "ScriptFrameSkip=" + std::to_string(skip) + "\r\n");
+    const RunResult run = Start("--ticks 120 --input \"" + clicks + "\"");
+    EXPECT_EQ(run.status, 0) << skip;
+    EXPECT_TRUE(Has(run.dump, "{\"name\":\"clicks\",\"type\":\"\",\"kind\":\"int\",\"key\":0,\"flags\":255,"
+                              "\"dims\":[1,1,1,1],\"values\":[10]}"))
+        << "frame skip " << skip << "\n" << run.dump.substr(run.dump.find("\"game\""), 600);
+  }
+}
+
 }  // namespace
 }  // namespace kel
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "animation/KelTheoraMovie.h"
+#include "animation/MoviePlayers.h"
 #include "commands/ObjectCommandSets.h"
 #include "engine/interpreter/KelScript.h"
 #include "scene/ImageLib.h"
@@ -13,7 +15,28 @@ namespace kel::test {
 // The null parts, but display objects over a recording animation and the rig's files.
 class CommandRig::Parts : public NullPartsFactory {
  public:
-  explicit Parts(ScriptHarness& h) : h_(h) {}
+  explicit Parts(CommandRig& rig) : h_(rig.h), rig_(rig) {}
+  std::unique_ptr<TKelTheoraMovie> MakeTheoraMovie(TSound* sound, const void* owner) override {
+    MovieFiles files;
+    files.openData = [this](std::string_view name) -> std::unique_ptr<Stream> {
+      std::string bytes;
+      if (!h_.services.openDataFile || !h_.services.openDataFile(name, bytes)) return nullptr;
+      return std::make_unique<MemoryStream>(std::move(bytes));
+    };
+    return std::make_unique<TKelTheoraMovie>(sound, owner, &h_.clock, std::move(files));
+  }
+  std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer(TSound* sound) override {
+    TKelDirectShowPlayer::Environment env;
+    env.findMovie = [this](std::string_view name) { return Find(name); };
+    env.sound = sound;
+    env.clock = &h_.clock;
+    return std::make_unique<TKelDirectShowPlayer>(std::move(env));
+  }
+  std::unique_ptr<TKelFlashLib> MakeFlashPlayer() override {
+    TKelFlashLib::Environment env;
+    env.findMovie = [this](std::string_view name) { return Find(name); };
+    return std::make_unique<TKelFlashLib>(std::move(env));
+  }
   std::unique_ptr<TImageLib> MakeImage(TSound* sound) override {
     ImageFiles files;
     files.resolve = h_.services.resolveDataName;
@@ -22,13 +45,21 @@ class CommandRig::Parts : public NullPartsFactory {
   }
   std::unique_ptr<TImageAnimation> MakeAnimation(TSound*) override { return std::make_unique<FakeAnimation>(); }
 
+  std::optional<std::filesystem::path> Find(std::string_view name) const {
+    if (rig_.movieFolder.empty() || name.empty()) return std::nullopt;
+    std::filesystem::path p = rig_.movieFolder / std::string(name);
+    if (!std::filesystem::is_regular_file(p)) return std::nullopt;
+    return p;
+  }
+
  private:
   ScriptHarness& h_;
+  CommandRig& rig_;
 };
 
 CommandRig::CommandRig(std::vector<std::pair<std::string, std::string>> objects,
                        std::vector<std::pair<std::string, std::string>> files, TSound* sound)
-    : parts_(std::make_unique<Parts>(h)) {
+    : parts_(std::make_unique<Parts>(*this)) {
   h.services.parts = parts_.get();
   if (sound) h.services.sound = sound;
   InstallObjectCommands(h.Script().ObjectCommands());

@@ -69,6 +69,7 @@ class EngineRig {
     d.logData = &headless.logData;
     d.stackSave = &headless.stackSave;
     d.makeSaveData = headless.services.makeSaveData;
+    d.chooseQuickLoad = chooseQuickLoad;
     d.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
     d.randomSeed = 1;
     engine = std::make_unique<KelEngine>(std::move(d));
@@ -95,6 +96,7 @@ class EngineRig {
   std::function<void(bool focused)> soundFocus;
   std::function<std::unique_ptr<TKelConfig>()> makeConfigDialog;
   std::function<TSound*()> makeSound;
+  std::function<std::string()> chooseQuickLoad;  // the quick-load form's choice
   bool composing = false;  // the real graphic object instead of the null one
   std::unique_ptr<KelEngine> engine;
 };

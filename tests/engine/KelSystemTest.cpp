@@ -451,7 +451,7 @@ TEST(KelSystemTest, StartUpSetsTheFontSlotsFromTheSettings) {
 }
 
 // "GraphicIntegerMode" 1 turns the compositor's integer-coordinate drawing on; any other
-// value turns it off.
+// value turns it off. The settings apply it at the start and whenever they are applied.
 TEST(KelSystemTest, TheIntegerModeSettingReachesTheCompositor) {
   EngineRig rig(Files{{"StartUp.s", kIdle}});
   ASSERT_TRUE(rig.Start("GraphicIntegerMode=1\r\n"));
@@ -461,6 +461,12 @@ TEST(KelSystemTest, TheIntegerModeSettingReachesTheCompositor) {
     rig.System().ApplyConfig();
     EXPECT_EQ(IntegerCoordinateDrawing(), mode == 1) << mode;
   }
+  // The configuration object's "gim" applies the settings.
+  rig.Game().ExecCommandText("\\gvar,cfg,c\\scp,c\\gim,1");
+  EXPECT_TRUE(IntegerCoordinateDrawing());
+  EXPECT_TRUE(ErrorLogLines().empty());
+  rig.Game().ExecCommandText("\\gim,0");
+  EXPECT_FALSE(IntegerCoordinateDrawing());
 }
 
 TEST(KelSystemTest, TheCacheSizeBoundsTheDecodedPictures) {
@@ -574,6 +580,160 @@ TEST(KelSystemTest, CloseGoesBackToTheTitleLabelFirst) {
   EXPECT_FALSE(rig.engine->CloseQuery(true));
   rig.Step(2);
   EXPECT_EQ(rig.Label(rig.Game()), "@@title");
+}
+
+// A game whose key A is bound to an action; "runs" counts its starts and survives loads
+// (a system variable), "x" is game state that saves hold.
+Files LoadGame(const char* action) {
+  return {{"StartUp.s", std::string("@@reset\r\n@@top\r\n\\gvar,int,x\r\n\\gvar,skey,keys\r\n\\scp,keys\r\n") +
+                            "\\a,65,\"" + action + "\"\r\n\\cal,x=1\r\n\\wait,999999\r\n"},
+          {"SysStartUp.s", "@@QUICKLOAD\r\n\\gvar,int,form\r\n\\cal,form=1\r\n\\wait,999999\r\n"}};
+}
+
+// Presses key A and lets the frames see it.
+void PressA(EngineRig& rig) {
+  platform::Event e;
+  e.kind = platform::EventKind::KeyDown;
+  e.key = 65;
+  rig.headless.input.HandleEvent(e);
+  rig.Step(2);
+  e.kind = platform::EventKind::KeyUp;
+  rig.headless.input.HandleEvent(e);
+  rig.Step(2);
+}
+
+// Request 18 loads "SelectSaveData.svd" only when it exists and the player says yes, and
+// marks the indicator only when the load happened.
+TEST(KelSystemTest, SelectLoadRequest) {
+  EngineRig rig(LoadGame("selectload"));
+  ASSERT_TRUE(rig.Start());
+  rig.Game().State().SetLockFlags(0);
+  rig.Step(10);  // past the input's start-up mute
+  TKelScript& game = rig.Game();
+  PressA(rig);  // no save: no question
+  EXPECT_TRUE(rig.boxes.Transcript().empty());
+  ASSERT_TRUE(game.SaveGame("SelectSaveData.svd", true));
+  game.SetVarInt("x", 0, 2);
+  rig.boxes.Queue(*platform::ScriptedMessageBoxes::ParseAnswers("no"));
+  PressA(rig);
+  ASSERT_EQ(rig.boxes.Transcript().size(), 1u);
+  EXPECT_EQ(game.EvalParam("x").Int, 2);
+  rig.boxes.Queue(*platform::ScriptedMessageBoxes::ParseAnswers("yes"));
+  PressA(rig);
+  EXPECT_EQ(game.EvalParam("x").Int, 1);
+  EXPECT_EQ(rig.System().State, kStateGame);
+  // The indicator says "loaded" only after a load (the next frame shows and clears it).
+  rig.boxes.Queue(*platform::ScriptedMessageBoxes::ParseAnswers("yes"));
+  rig.System().SelectLoad();
+  EXPECT_EQ(game.PendingIndicatorState, "*OnSelectLoad");
+  game.PendingIndicatorState.clear();
+  rig.files.WriteFile("SaveData\\SelectSaveData.svd", "damaged");
+  game.SetVarInt("x", 0, 3);
+  rig.boxes.Queue(*platform::ScriptedMessageBoxes::ParseAnswers("yes,ok"));
+  rig.System().SelectLoad();
+  EXPECT_EQ(game.PendingIndicatorState, "");
+  rig.Step(2);
+  EXPECT_EQ(game.EvalParam("x").Int, 3);
+  EXPECT_FALSE(ErrorFlag());
+}
+
+// Request 17: without the quick-load layout the game's "@@QUICKLOAD" label stands in; with
+// it the form's choice is loaded, and a cancelled form or a failed load changes nothing.
+TEST(KelSystemTest, QuickLoadRequest) {
+  {
+    EngineRig rig(LoadGame("quickload"));
+    ASSERT_TRUE(rig.Start());
+    rig.Game().State().SetLockFlags(0);
+    rig.Step(10);
+    PressA(rig);
+    EXPECT_EQ(rig.System().State, kStateSystemThread);
+    EXPECT_EQ(rig.System().SystemThread().EvalParam("form").Int, 1);
+  }
+  Files files = LoadGame("quickload");
+  files.push_back({"System\\QuickSaveLoad\\Layout.dat", "x"});
+  EngineRig rig(files);
+  std::string choice;
+  rig.chooseQuickLoad = [&choice] { return choice; };
+  ASSERT_TRUE(rig.Start());
+  rig.Game().State().SetLockFlags(0);
+  rig.Step(10);
+  TKelScript& game = rig.Game();
+  ASSERT_TRUE(game.SaveGame("QuickSaveData0.svd", true));
+  game.SetVarInt("x", 0, 2);
+  PressA(rig);  // cancelled
+  EXPECT_EQ(game.EvalParam("x").Int, 2);
+  EXPECT_EQ(rig.System().State, kStateGame);
+  choice = "QuickSaveData0.svd";
+  PressA(rig);
+  EXPECT_EQ(game.EvalParam("x").Int, 1);
+  EXPECT_EQ(rig.System().State, kStateGame);
+  game.PendingIndicatorState.clear();
+  rig.System().QuickLoad();
+  EXPECT_EQ(game.PendingIndicatorState, "*OnQuickLoad");
+  game.PendingIndicatorState.clear();
+  game.SetVarInt("x", 0, 4);
+  choice = "NoSuchSave.svd";
+  rig.boxes.Queue(*platform::ScriptedMessageBoxes::ParseAnswers("ok"));
+  rig.System().QuickLoad();
+  EXPECT_EQ(game.PendingIndicatorState, "");
+  rig.Step(2);
+  EXPECT_EQ(game.EvalParam("x").Int, 4);
+  EXPECT_FALSE(ErrorFlag());
+}
+
+// Game states written by the older formats (versions 0 to 3): watch texts of 16 bytes before
+// version 3, no Flash state before 1, no snapshots before 2, and the save-information
+// texts in the state block before 4. Each loads whole.
+TEST(KelSystemTest, OlderGameStateVersionsLoad) {
+  EngineRig rig(Files{{"StartUp.s", "@@reset\r\n@@top\r\n\\gvar,int,x\r\n\\cal,x=7\r\n\\wait,999999\r\n"}});
+  ASSERT_TRUE(rig.Start());
+  rig.Step(3);
+  TKelScript& game = rig.Game();
+  game.FrameEventLabel.clear();
+  for (std::string& text : game.SaveInfo) text.clear();
+  for (std::string& text : game.WatchTexts) text.clear();
+  MemoryStream current;
+  ASSERT_TRUE(game.WriteGameState(current, false));
+  // What follows the state block in the current format, with the texts empty: the frame-event
+  // label, two switch bytes, the watch texts, the Flash object's record, an empty snapshot set
+  // and eight save texts.
+  constexpr size_t kFlashRecord = 2198;
+  const size_t tail = StateBlock::kSize + 2 + 2 + 64 * 64 + kFlashRecord + 4 + 8 * 2;
+  ASSERT_GT(current.Bytes().size(), tail);
+  const std::string head = current.Bytes().substr(0, current.Bytes().size() - tail);
+  std::string block = current.Bytes().substr(head.size(), StateBlock::kSize);
+  block[StateBlock::kFrameEventSaved] = 1;
+  for (int i = 0; i < 4; ++i) {
+    const std::string info = "info" + std::to_string(i);
+    block[StateBlock::kOldSaveInfo + 64 * i] = static_cast<char>(info.size());
+    block.replace(StateBlock::kOldSaveInfo + 64 * i + 1, info.size(), info);
+  }
+  for (uint8_t version = 0; version <= 3; ++version) {
+    SCOPED_TRACE(int(version));
+    block[StateBlock::kFormatVersion] = static_cast<char>(version);
+    std::string old = head + block;
+    old += std::string(2, '\0');  // an empty frame-event label
+    old += std::string{'\1', '\0'};  // read-text marking off, file counting on
+    const size_t field = version >= 3 ? 64 : 16;
+    std::string watch(64 * field, '\0');
+    watch[0] = 6;
+    watch.replace(1, 6, "file.s");
+    old += watch;
+    if (version >= 1) old += std::string(kFlashRecord, '\0');  // nothing loaded
+    if (version >= 2) old += std::string(4, '\0');  // no snapshots
+    game.SetVarInt("x", 0, 1);
+    game.ResetAll();
+    MemoryStream in(old);
+    ASSERT_TRUE(game.ReadGameState(in));
+    EXPECT_EQ(in.Position(), in.Size());
+    EXPECT_EQ(game.EvalParam("x").Int, 7);
+    EXPECT_TRUE(game.ReadMarkingOff);
+    EXPECT_EQ(game.WatchTexts[0], "file.s");
+    EXPECT_EQ(game.WatchTexts[1], "");
+    EXPECT_EQ(game.SaveInfo[0], "info0");
+    EXPECT_EQ(game.SaveInfo[3], "info3");
+    EXPECT_EQ(game.SaveInfo[4], "");
+  }
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ constexpr const char* kIdle = "@@reset\r\n@@top\r\n\\wait,999999\r\n";
 class ScriptedView : public SettingsView {
  public:
   explicit ScriptedView(std::function<bool(SettingsModel&)> run) : run_(std::move(run)) {}
-  bool Run(SettingsModel& model) override { return run_(model); }
+  bool Run(SettingsDialog& dialog) override { return run_(dialog.Model()); }
 
  private:
   std::function<bool(SettingsModel&)> run_;

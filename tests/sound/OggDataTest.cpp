@@ -137,6 +137,22 @@ TEST_F(OggData, SampleLoopsRestartOnTheirSample) {
   }
 }
 
+// A rate the mixer does not take (48000 Hz) opens, but playing it pauses at once: silence,
+// not noise at the wrong speed.
+TEST_F(OggData, AnUnsupportedRatePauses) {
+  ASSERT_TRUE(ogg.Open(FixtureStream("rate48s.ogg")));
+  EXPECT_EQ(ogg.Rate(), 48000);
+  EXPECT_NEAR(ogg.Length(), 0.5, 1e-9);
+  ogg.Play(true);
+  EXPECT_EQ(ogg.RenderBlock(0), 0u);
+  EXPECT_EQ(ogg.GetStatus(), 1);
+  const int32_t* block = ogg.GetRenderBuffer();
+  EXPECT_TRUE(std::all_of(block, block + kHalf / 2, [](int32_t s) { return s == 0; }));
+  ogg.Play(false);  // and again: it pauses again
+  EXPECT_EQ(ogg.RenderBlock(0), 0u);
+  EXPECT_EQ(ogg.GetStatus(), 1);
+}
+
 TEST_F(OggData, SourcesAreWidenedByRepetition) {
   for (const char* file : {"plain44s.ogg", "plain44m.ogg", "plain22s.ogg", "plain22m.ogg"}) {
     SCOPED_TRACE(file);

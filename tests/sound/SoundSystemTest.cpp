@@ -58,7 +58,7 @@ struct Sound : ::testing::Test {
     CreateWaveDataManager(1 << 24);
     files["se\\short.wav"] = Wave(shortPcm);
     files["se\\long.wav"] = Wave(longPcm);
-    for (const char* name : {"plain44s.ogg", "loopendless.ogg", "plain22m.ogg"})
+    for (const char* name : {"plain44s.ogg", "loopendless.ogg", "plain22m.ogg", "rate48s.ogg"})
       files[std::string("bgm\\") + name] = test::ReadFixture(name);
     ddsd.ChannelCount = kDeviceChannels;
     ddsd.SetHaltHandler([](const std::string&) {});
@@ -278,6 +278,86 @@ TEST_F(Sound, StreamIsHeardThroughTheDeviceAndFadesOut) {
   Run(8192);
   EXPECT_EQ(Loudness(muted), 0.0);
   EXPECT_EQ(st.GetStatus(3), 3);
+}
+
+// A music file at a rate the mixer does not take loads, and its channel pauses when played:
+// the other channels play on.
+TEST_F(Sound, AStreamOfAnUnsupportedRatePausesItsChannelOnly) {
+  TSSoundChannels& st = sound->Streams();
+  ASSERT_TRUE(st.Load(1, "bgm\\rate48s.ogg", 0, false, 0));
+  ASSERT_TRUE(st.Load(2, "bgm\\loopendless.ogg", 0, false, 0));
+  st.Play(1, true);
+  st.Play(2, true);
+  Run(2 * kBufferBytes / 4);
+  EXPECT_EQ(st.GetStatus(1), 1);
+  EXPECT_EQ(st.GetStatus(2), 3);
+  EXPECT_GT(Loudness(0), 0.0);
+  // Without the other channel: silence.
+  st.Stop(2);
+  Run(kBufferBytes);
+  const size_t from = sink.Captured().size();
+  Run(8192);
+  EXPECT_EQ(Loudness(from), 0.0);
+  EXPECT_EQ(st.GetStatus(1), 1);
+}
+
+// A refill whose half the play cursor has already run into is dropped rather than written
+// under the cursor: that half plays what it held before, sample for sample.
+TEST_F(Sound, ARefillOvertakenByTheCursorIsDropped) {
+  constexpr size_t kFrames = kBufferBytes / 4, kHalfFrames = kFrames / 2, kInto = 512;
+  int mixes = 0;
+  size_t after = 0;  // the frame the card had reached when the late half was ready
+  // The fourth mix takes so long that the card plays into the half it is for (the half the
+  // cursor is not in).
+  sound->SetMixCallback([&](const void*, uint32_t) {
+    if (++mixes != 4) return;
+    uint32_t cursor = 0, size = 0;
+    sound->GetBufferPosition(cursor, size);
+    const size_t play = cursor / 4, target = (play < kHalfFrames ? kHalfFrames : kFrames) + kInto;
+    sink.PumpFrames(target - play);
+    after = sink.Captured().size() / 2;
+  });
+  TSSoundChannels& st = sound->Streams();
+  ASSERT_TRUE(st.Load(0, "bgm\\loopendless.ogg", 0, false, 0));
+  st.Play(0, true);
+  Run(8 * kHalfFrames);
+  sound->SetMixCallback(nullptr);
+  ASSERT_GT(after, kFrames);
+  const std::vector<int16_t>& out = sink.Captured();
+  ASSERT_GE(out.size(), 2 * (after + kHalfFrames));
+  // The rest of the half plays as it did one buffer earlier: the late mix never reached it.
+  const auto earlier = out.begin() + 2 * static_cast<long>(after - kFrames);
+  const auto now = out.begin() + 2 * static_cast<long>(after);
+  const long span = 2 * static_cast<long>(kHalfFrames - kInto);
+  EXPECT_TRUE(std::equal(now, now + span, earlier));
+  EXPECT_GT(std::count_if(earlier, earlier + span, [](int16_t v) { return v != 0; }), span / 2);
+  // The next half is new sound again.
+  EXPECT_FALSE(std::equal(now + span, now + span + 2 * static_cast<long>(kHalfFrames), earlier + span));
+}
+
+// Switching the sound on again starts a device that stopped pulling meanwhile, and the
+// stream goes on from where the buffer stood.
+TEST_F(Sound, SetActiveResumesAStoppedDevice) {
+  TSSoundChannels& st = sound->Streams();
+  ASSERT_TRUE(st.Load(0, "bgm\\loopendless.ogg", 0, false, 0));
+  st.Play(0, true);
+  Run(2 * kBufferBytes / 4);
+  uint32_t cursor = 0, size = 0;
+  sound->GetBufferPosition(cursor, size);
+  sound->SetActive(false);
+  sink.Close();
+  const size_t closed = sink.Captured().size();
+  Run(8192);
+  EXPECT_EQ(sink.Captured().size(), closed);
+  sound->SetActive(true);
+  EXPECT_TRUE(sink.IsOpen());
+  uint32_t resumed = 0;
+  sound->GetBufferPosition(resumed, size);
+  EXPECT_EQ(resumed, cursor & ~3u);
+  Run(kBufferBytes / 2);
+  EXPECT_GT(sink.Captured().size(), closed);
+  EXPECT_GT(Loudness(closed), 300.0);
+  EXPECT_EQ(st.GetStatus(0), 3);
 }
 
 TEST_F(Sound, InactiveSoundIsSilentAndStopsEffects) {
