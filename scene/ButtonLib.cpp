@@ -123,17 +123,16 @@ bool TButtonLib::SaveToStream(Stream& stream) {
 }
 
 bool TButtonLib::LoadFromStream(Stream& stream) {
-  // The block comes after the window's own state: a stream that ends between the two puts
-  // the button back as it was.
-  MemoryStream before;
-  if (!SaveToStream(before)) return false;
-  if (!TMessageLib::LoadFromStream(stream)) return false;
+  // The block comes after the window's own state: the window's part is read through a
+  // scratch window first, so that a stream that ends before the block, or holds a broken
+  // window, leaves the button as it was.
+  const int64_t start = stream.Position();
+  if (!TMessageLib().LoadFromStream(stream)) return false;
   RecordBlock b(kBlockSize);
-  if (!b.ReadFrom(stream)) {
-    MemoryStream back(before.Bytes());
-    TMessageLib::LoadFromStream(back);
-    return false;
-  }
+  if (!b.ReadFrom(stream)) return false;
+  const int64_t end = stream.Position();
+  if (stream.Seek(start, SeekOrigin::Begin) != start || !TMessageLib::LoadFromStream(stream)) return false;
+  stream.Seek(end, SeekOrigin::Begin);
   checked_ = b.U8(kChecked) != 0;
   locked_ = b.U8(kLocked) != 0;
   ClickMarker = b.I32(kMarker);
