@@ -31,9 +31,10 @@ void ScreenFrame::CaptureBackground(uint32_t blendColor) {
   background_ = std::make_unique<TARGB8888>();
   background_->Assign(frame);
   const int w = background_->GetWidth(), h = background_->GetHeight();
+  if (blendColor != 0) FillRectF(*background_, blendColor, 0, 0, 0, static_cast<float>(w), static_cast<float>(h), 0, h);
+  // The tint blends the colour in; the picture stays opaque.
   SetAlphaRect(*background_, 0, 0, w, h, 255);
   background_->SetAlphaFlag(false);
-  if (blendColor != 0) FillRectF(*background_, blendColor, 0, 0, 0, static_cast<float>(w), static_cast<float>(h), 0, h);
   background_->UpdateStamp();
 }
 
