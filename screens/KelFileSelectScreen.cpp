@@ -151,13 +151,19 @@ const std::string& KelFileSelectScreen::NewestFile() {
   return *newest_;
 }
 
+const TKelSaveData* KelFileSelectScreen::Header(const std::string& file) {
+  auto [it, added] = headers_.try_emplace(file);
+  if (added) it->second = ReadSaveHeader(frame_.Game(), WithoutFolder(file), true);
+  return it->second.get();
+}
+
 void KelFileSelectScreen::SlotText(int number, const std::string& file, int index) {
   TButtonLib& button = *buttons_[static_cast<size_t>(index)];
   button.Hide();
   button.SetFadeTime(0);
   button.SetChecked(!selectedFile_.empty() && SameTextAnsi(file, selectedFile_));
   const bool select = actions_[static_cast<size_t>(index)] == "select";
-  const std::unique_ptr<TKelSaveData> header = ReadSaveHeader(frame_.Game(), WithoutFolder(file), false);
+  const TKelSaveData* header = Header(file);
   std::string text = header ? (select ? selectText_ : existsText_) : (select ? emptySelectText_ : emptyExistsText_);
   text = FillSlotNumber(text, number + 1);
   if (header) text = FillSaveFields(text, *header);
@@ -169,7 +175,7 @@ void KelFileSelectScreen::SlotText(int number, const std::string& file, int inde
 }
 
 void KelFileSelectScreen::SlotPicture(const std::string& file, TImageLib& picture, std::string_view state) {
-  const std::unique_ptr<TKelSaveData> header = ReadSaveHeader(frame_.Game(), WithoutFolder(file), true);
+  const TKelSaveData* header = Header(file);
   TImageAnimation* animation = picture.Animation();
   if (animation && animation->ImageEntryCount() > 0) {
     std::unique_ptr<TARGB8888> thumbnail = header ? Picture(header->ThumbnailBmp(), ".bmp") : nullptr;
@@ -187,6 +193,7 @@ void KelFileSelectScreen::Refresh(std::string_view state) {
   if (frame_.Layout().Name().empty()) return;
   busy_ = true;
   stateName_ = state;
+  headers_.clear();
   for (int k = 0; k < pageDataCount_; ++k) {
     slotNumbers_[static_cast<size_t>(k)] = page_ * pageDataCount_ + k;
     slotFiles_[static_cast<size_t>(k)] = std::string(kSaveFolder) + SlotFileName(slotNumbers_[static_cast<size_t>(k)]);
@@ -244,6 +251,7 @@ void KelFileSelectScreen::Refresh(std::string_view state) {
       }
     }
   }
+  headers_.clear();
   busy_ = false;
 }
 

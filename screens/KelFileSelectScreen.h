@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 namespace kel {
 
 class MessageDialogs;
+class TKelSaveData;
 class TButtonLib;
 class TImageLib;
 
@@ -66,6 +68,8 @@ class KelFileSelectScreen : public TKelFileselect {
   void Build();
   void Free();
   void Refresh(std::string_view state);
+  // The slot file's header with its thumbnail (null when unreadable), read once a refresh.
+  const TKelSaveData* Header(const std::string& file);
   void SlotText(int number, const std::string& file, int button);
   void SlotPicture(const std::string& file, TImageLib& picture, std::string_view state);
   void ClearSelection();
@@ -101,6 +105,7 @@ class KelFileSelectScreen : public TKelFileselect {
   bool busy_ = false;
   std::optional<std::string> newest_;
   std::string stateName_;  // the state Refresh gives
+  std::map<std::string, std::unique_ptr<TKelSaveData>> headers_;  // read during a refresh
 };
 
 }  // namespace kel

@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 const char kUsage[] =
     "usage: kelimage demo OUT_DIR\n"
     "  writes the demo game's pictures into OUT_DIR: bg.png, bg.jpg, panel.bmp, button.png,\n"
-    "  chara.argb (JPEG colour, JPEG mask), badge.argb (PNG colour, JPEG mask)\n";
+    "  chara.argb (JPEG colour, JPEG mask), badge.argb (PNG colour, JPEG mask), and the engine\n"
+    "  screens' faces: menu_save.png, menu_load.png, menu_log.png, menu_back.png, slot.png,\n"
+    "  nodata.png\n";
 
 uint32_t Pack(int a, int r, int g, int b) {
   auto c = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
@@ -95,13 +97,49 @@ int WriteDemo(const fs::path& dir) {
     return Pack(255, a, a, a);
   });
 
+  // The engine screens' faces: a rounded bar of one hue with a pictogram (save: an arrow
+  // down into a tray, load: an arrow up out of it, backlog: lines of text, back: a cross).
+  auto face = [](int hue, const std::function<bool(int, int)>& mark) {
+    return Draw(160, 40, [hue, mark](int x, int y) {
+      double dx = std::max({0.0, 12.0 - x, x - 147.0}), dy = std::max({0.0, 12.0 - y, y - 27.0});
+      int a = static_cast<int>(std::lround(std::clamp(12.5 - std::hypot(dx, dy), 0.0, 1.0) * 230));
+      if (mark(x - 80, y - 20)) return Pack(a, 245, 245, 245);
+      return Pack(a, hue == 0 ? 60 + y * 2 : 40, hue == 1 ? 90 + y * 2 : 60, hue == 2 ? 130 + y * 2 : 70);
+    });
+  };
+  auto arrow = [](int x, int y, bool down) {
+    if (down) y = -y;
+    bool head = y <= -2 && y >= -12 && std::abs(x) <= 12 + y;  // pointing up
+    bool shaft = y > -4 && y <= 8 && std::abs(x) <= 3;
+    return head || shaft || (y >= 10 && y <= 12 && std::abs(x) <= 14);
+  };
+  auto menuSave = face(1, [&](int x, int y) { return arrow(x, y, true); });
+  auto menuLoad = face(2, [&](int x, int y) { return arrow(x, y, false); });
+  auto menuLog = face(2, [](int x, int y) { return std::abs(x) <= 16 && (std::abs(y + 8) <= 1 || std::abs(y) <= 1 || std::abs(y - 8) <= 1); });
+  auto menuBack = face(0, [](int x, int y) { return std::abs(x) <= 10 && std::abs(y) <= 10 && std::abs(std::abs(x) - std::abs(y)) <= 2; });
+  // A save slot's face (its text is the slot's), and the picture of a slot without a save.
+  auto slot = Draw(300, 60, [](int x, int y) {
+    bool frame = x < 2 || y < 2 || x >= 298 || y >= 58;
+    return frame ? Pack(255, 200, 210, 230) : Pack(200, 30, 40, 70 + y);
+  });
+  auto noData = Draw(80, 60, [](int x, int y) {
+    bool cross = std::abs(x * 60 - y * 80) < 120 || std::abs((79 - x) * 60 - y * 80) < 120;
+    return cross ? Pack(255, 120, 120, 130) : Pack(255, 50, 50, 60);
+  });
+
   bool ok = Write(dir / "bg.png", kel::tools::EncodePng(*bg, kel::tools::PngKind::Rgb)) &&
             Write(dir / "bg.jpg", Jpeg(*bg, 90)) && Write(dir / "panel.bmp", kel::EncodeBmp32(*panel)) &&
             Write(dir / "button.png", kel::tools::EncodePng(*button, kel::tools::PngKind::Rgba)) &&
             Write(dir / "chara.argb", kel::tools::EncodeArgbSaveData(2, Jpeg(*chara, 90), Jpeg(*charaMask, 95))) &&
             Write(dir / "badge.argb",
                   kel::tools::EncodeArgbSaveData(4, kel::tools::EncodePng(*badge, kel::tools::PngKind::Rgb),
-                                                 Jpeg(*badgeMask, 95)));
+                                                 Jpeg(*badgeMask, 95))) &&
+            Write(dir / "menu_save.png", kel::tools::EncodePng(*menuSave, kel::tools::PngKind::Rgba)) &&
+            Write(dir / "menu_load.png", kel::tools::EncodePng(*menuLoad, kel::tools::PngKind::Rgba)) &&
+            Write(dir / "menu_log.png", kel::tools::EncodePng(*menuLog, kel::tools::PngKind::Rgba)) &&
+            Write(dir / "menu_back.png", kel::tools::EncodePng(*menuBack, kel::tools::PngKind::Rgba)) &&
+            Write(dir / "slot.png", kel::tools::EncodePng(*slot, kel::tools::PngKind::Rgba)) &&
+            Write(dir / "nodata.png", kel::tools::EncodePng(*noData, kel::tools::PngKind::Rgb));
   return ok ? 0 : 1;
 }
 

@@ -17,6 +17,7 @@
 \sub,@@saves
 \sub,@@name
 \sub,@@movies
+\sub,@@screens
 
 // The scene plays while the game waits in "stop": the pictures follow the pointer, and
 // @@frame looks at the button once a frame.
@@ -122,3 +123,4 @@
 @@@Name.s
 
 @@@movies.s
+@@@Screens.s
