@@ -4,11 +4,13 @@
 #include "commands/ConfigCommands.h"
 #include "commands/InputCommands.h"
 #include "commands/LogCommands.h"
+#include "commands/MathCommands.h"
 #include "commands/MovieCommands.h"
 #include "commands/PluginObjectCommands.h"
 #include "commands/ScrollBarCommands.h"
 #include "commands/SaveDataCommands.h"
 #include "commands/SoundCommands.h"
+#include "commands/StringListCommands.h"
 #include "commands/TextDialogCommands.h"
 #include "commands/VisualObjectCommands.h"
 
@@ -50,6 +52,8 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kBackLogObjectType, BackLogObjectCommand);
   table.Install(kReadLogObjectType, ReadLogObjectCommand);
   table.Install(kFileLogObjectType, FileLogObjectCommand);
+  table.Install(kMathObjectType, MathObjectCommand);
+  table.Install(kStringListObjectType, StringListObjectCommand);
 }
 
 }  // namespace kel
