@@ -1,11 +1,13 @@
 #include "commands/ObjectCommandSets.h"
 
 #include "commands/ConfigCommands.h"
+#include "commands/EffectCommands.h"
 #include "commands/InputCommands.h"
 #include "commands/PluginObjectCommands.h"
 #include "commands/ScrollBarCommands.h"
 #include "commands/SaveDataCommands.h"
 #include "commands/SoundCommands.h"
+#include "commands/SystemObjectCommands.h"
 #include "commands/VisualObjectCommands.h"
 
 namespace kel {
@@ -37,6 +39,9 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kSnapshotObjectType, SnapshotObjectCommand);
   table.Install(kSystemDataObjectType, SystemDataObjectCommand);
   table.Install(kConfigObjectType, ConfigObjectCommand);
+  table.Install(kSystemObjectType, SystemObjectCommand);
+  table.Install(kEffectObjectType, EffectObjectCommand);
+  table.Install(kCameraObjectType, CameraObjectCommand);
 }
 
 }  // namespace kel

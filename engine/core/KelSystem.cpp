@@ -120,11 +120,13 @@ bool TKelSystem::Setup(EngineServices services) {
   gameThread_->EngineReset = [this](const std::string& label, const std::string& file) { Reset(label, file); };
   gameThread_->ApplyConfigCallback = [this] { ApplyConfig(); };
   gameThread_->ApplyScreenModeCallback = [this] { ApplyScreenMode(); };
+  gameThread_->FlushCachesCallback = [this] { s_.configDialog->FlushCaches(); };
   systemThread_ = std::make_unique<TKelScript>("SystemThread");
   if (s_.prepareScript) s_.prepareScript(*systemThread_);
   if (!systemThread_->Setup(systemServices_, gameThread_.get())) return false;
   systemThread_->ApplyConfigCallback = [this] { ApplyConfig(); };
   systemThread_->ApplyScreenModeCallback = [this] { ApplyScreenMode(); };
+  systemThread_->FlushCachesCallback = [this] { s_.configDialog->FlushCaches(); };
   for (TKelScript* script : {gameThread_.get(), systemThread_.get()}) {
     script->SetWindowColor = [this](uint32_t colour) { s_.host->SetWindowColor(colour); };
     script->DisplaySize = [this] { return std::pair{s_.host->DisplayWidth(), s_.host->DisplayHeight()}; };

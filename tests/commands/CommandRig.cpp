@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/ObjectCommandSets.h"
+#include "graphics/KelGraphic.h"
 #include "engine/interpreter/KelScript.h"
 #include "scene/ImageLib.h"
 #include "scene/KelObjectManager.h"
@@ -13,7 +14,10 @@ namespace kel::test {
 // The null parts, but display objects over a recording animation and the rig's files.
 class CommandRig::Parts : public NullPartsFactory {
  public:
-  explicit Parts(ScriptHarness& h) : h_(h) {}
+  Parts(ScriptHarness& h, GraphicMaker makeGraphic) : h_(h), makeGraphic_(std::move(makeGraphic)) {}
+  std::unique_ptr<TKelGraphic> MakeGraphic(TSound* sound) override {
+    return makeGraphic_ ? makeGraphic_(sound) : NullPartsFactory::MakeGraphic(sound);
+  }
   std::unique_ptr<TImageLib> MakeImage(TSound* sound) override {
     ImageFiles files;
     files.resolve = h_.services.resolveDataName;
@@ -24,11 +28,13 @@ class CommandRig::Parts : public NullPartsFactory {
 
  private:
   ScriptHarness& h_;
+  GraphicMaker makeGraphic_;
 };
 
 CommandRig::CommandRig(std::vector<std::pair<std::string, std::string>> objects,
-                       std::vector<std::pair<std::string, std::string>> files, TSound* sound)
-    : parts_(std::make_unique<Parts>(h)) {
+                       std::vector<std::pair<std::string, std::string>> files, TSound* sound,
+                       GraphicMaker makeGraphic)
+    : parts_(std::make_unique<Parts>(h, std::move(makeGraphic))) {
   h.services.parts = parts_.get();
   if (sound) h.services.sound = sound;
   InstallObjectCommands(h.Script().ObjectCommands());
