@@ -15,7 +15,6 @@
 #include "scene/Input.h"
 #include "scene/KelLogData.h"
 #include "screens/KelStackSaveData.h"
-#include "screens/NullScreenData.h"
 #include "sound/NullSound.h"
 
 namespace kel {

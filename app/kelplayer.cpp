@@ -25,7 +25,9 @@
 #include "platform/sdl/SdlSystemInfo.h"
 #include "platform/sdl/SdlWindow.h"
 #include "scene/Input.h"
+#include "platform/sdl/SdlClipboard.h"
 #include "screens/dialogs/DialogHost.h"
+#include "screens/dialogs/HostedScriptDialogs.h"
 #include "screens/dialogs/SettingsForm.h"
 #include "engine/bindings/DllSystemInfo.h"
 #include "screens/EnvironmentReport.h"
@@ -77,6 +79,9 @@ int main(int argc, char** argv) {
   });
   dialogs.SetInputDevice(&inputDevice);
   HostedMessageBoxes boxes(dialogs);
+  platform::SdlClipboard clipboard;
+  dialogs.SetClipboard(&clipboard);
+  HostedScriptDialogs scriptDialogs(dialogs, &clipboard);
   // The scene parts stay null until their layers exist.
   HeadlessServices parts(files);
 
@@ -86,6 +91,8 @@ int main(int argc, char** argv) {
   devices.clock = &clock;
   devices.files = &files;
   devices.boxes = &boxes;
+  devices.scriptDialogs = &scriptDialogs;
+  devices.clipboard = &clipboard;
   devices.systemInfo = &systemInfo;
   devices.fonts = fonts.get();
   // A sound card that cannot open leaves the game running on a silent real-time device: the
@@ -100,6 +107,7 @@ int main(int argc, char** argv) {
   devices.input = &input;
   devices.inputEvent = [&input](const platform::Event& event) { input.HandleEvent(event); };
   devices.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
+  parts.graphicParts.SetClock(&clock);
   // The settings dialog on the host; the engine asks its reset question in its boxes.
   KelEngine* running = nullptr;
   const std::unique_ptr<TDllSystemInfo> info = LoadSystemInfoDLL(systemInfo);
@@ -117,6 +125,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     auto engine = std::make_unique<KelEngine>(std::move(devices));
+    scriptDialogs.SetMessageDialogs(&engine->Dialogs());
     running = engine.get();
     TForm1 form(window, clock, std::move(engine));
     dialogs.SetEventSink([&form](const platform::Event& event) { form.Dispatch(event); });

@@ -43,7 +43,9 @@
 #include "platform/headless/ScriptedMessageBoxes.h"
 #include "platform/headless/VirtualClock.h"
 #include "platform/GlyphRasterizer.h"
+#include "platform/headless/MemoryClipboard.h"
 #include "screens/dialogs/DialogHost.h"
+#include "screens/dialogs/HostedScriptDialogs.h"
 #include "screens/dialogs/SettingsForm.h"
 #include "engine/bindings/DllSystemInfo.h"
 #include "screens/EnvironmentReport.h"
@@ -229,6 +231,9 @@ int main(int argc, char** argv) {
   dialogs.SetAnswered(true);
   dialogs.QueueAnswers(*answers);
   HostedMessageBoxes boxes(dialogs);
+  platform::MemoryClipboard clipboard;
+  dialogs.SetClipboard(&clipboard);
+  HostedScriptDialogs scriptDialogs(dialogs, &clipboard);
 
   EngineDevices devices;
   devices.window = &window;
@@ -236,6 +241,8 @@ int main(int argc, char** argv) {
   devices.clock = &clock;
   devices.files = &files;
   devices.boxes = &boxes;
+  devices.scriptDialogs = &scriptDialogs;
+  devices.clipboard = &clipboard;
   devices.systemInfo = &systemInfo;
   devices.fonts = &fonts;
   SoundRig sound(clock.NowMs());
@@ -267,6 +274,7 @@ int main(int argc, char** argv) {
   KelEngine& engine = *owned;
   running = &engine;
   TForm1 form(window, clock, std::move(owned));
+  scriptDialogs.SetMessageDialogs(&engine.Dialogs());
   dialogs.SetEventSink([&form](const platform::Event& event) { form.Dispatch(event); });
 
   RunSummary run;

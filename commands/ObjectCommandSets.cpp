@@ -1,13 +1,16 @@
 #include "commands/ObjectCommandSets.h"
 
+#include "commands/ClipboardDialogsCommands.h"
 #include "commands/ConfigCommands.h"
 #include "commands/EffectCommands.h"
 #include "commands/InputCommands.h"
+#include "commands/MovieCommands.h"
 #include "commands/PluginObjectCommands.h"
 #include "commands/ScrollBarCommands.h"
 #include "commands/SaveDataCommands.h"
 #include "commands/SoundCommands.h"
 #include "commands/SystemObjectCommands.h"
+#include "commands/TextDialogCommands.h"
 #include "commands/VisualObjectCommands.h"
 
 namespace kel {
@@ -34,10 +37,16 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kCursorObjectType, CursorObjectCommand);
   table.Install(kSysCursorObjectType, SysCursorObjectCommand);
   table.Install(kPluginObjectType, DLLObjectCommand);
+  table.Install(kTheoraObjectType, TheoraObjectCommand);
+  table.Install(kShowObjectType, ShowObjectCommand);
+  table.Install(kFlashObjectType, FlashObjectCommand);
   table.Install(kTcpObjectType, TcpObjectCommand);
   table.Install(kSaveDataObjectType, SaveDataObjectCommand);
   table.Install(kSnapshotObjectType, SnapshotObjectCommand);
   table.Install(kSystemDataObjectType, SystemDataObjectCommand);
+  table.Install(kTextDialogObjectType, TextDialogObjectCommand);
+  table.Install(kClipboardObjectType, ClipboardObjectCommand);
+  table.Install(kDialogsObjectType, DialogsObjectCommand);
   table.Install(kConfigObjectType, ConfigObjectCommand);
   table.Install(kSystemObjectType, SystemObjectCommand);
   table.Install(kEffectObjectType, EffectObjectCommand);

@@ -52,6 +52,8 @@ class TARGB8888 {
   // A new stamp, returned. Code that changes pixels behind the drawing operations calls it.
   uint32_t UpdateStamp();
   uint32_t Stamp() const { return stamp_; }
+  // A moving picture whose stamp follows its frame number (kept to 24 bits).
+  void SetStamp(uint32_t stamp) { stamp_ = stamp & 0xFFFFFFu; }
 
   // Loads by the lower-cased extension of name (a file name or only the extension):
   // ".bmp", ".jpg", ".png", ".argb"; another extension leaves the image empty. False only

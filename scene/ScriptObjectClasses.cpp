@@ -39,6 +39,10 @@ std::unique_ptr<TKelObjectDataCustom> MakeScriptObject(std::string_view keyword,
       case 5: return std::make_unique<TKelObjectDataSoundChannel>(name, c.typeCode, parts.sound);
       case 21: return std::make_unique<TKelObjectDataFile>(name, parts.readDataFile, parts.resolveDataName);
       case 28: return std::make_unique<TKelObjectDataStringList>(name);
+      case 38:
+        return std::make_unique<TKelObjectDataTheora>(
+            name, parts.makeTheora ? parts.makeTheora()
+                                   : std::make_unique<TKelTheoraMovie>(parts.sound, nullptr, nullptr, MovieFiles{}));
       case 6:
       case 19:
         return std::make_unique<TKelObjectDataImage>(
@@ -179,6 +183,51 @@ bool TKelObjectDataImage::GetCursorTarget(uint32_t eventMask, CursorTarget& out)
   const TImageLib& i = *image_;
   if (!(eventMask & i.MouseMask) || !i.GetEnabled() || (i.SelectX() == 0 && i.SelectY() == 0)) return false;
   out = {i.CurrentX() + i.SelectX(), i.CurrentY() + i.SelectY(), i.TabNumber};
+  return true;
+}
+
+TKelObjectDataTheora::TKelObjectDataTheora(std::string_view name, std::unique_ptr<TKelTheoraMovie> movie)
+    : TKelObjectDataCustom(name, 38, 1), movie_(std::move(movie)) {}
+
+void TKelObjectDataTheora::Reset() {
+  TKelObjectDataCustom::Reset();
+  movie_->Close();
+}
+
+void TKelObjectDataTheora::GetInfo(std::string& text) {
+  TKelTheoraMovie& m = *movie_;
+  using M = TKelTheoraMovie;
+  text = m.Get(M::kShown) ? "show(1) " : "show(0) ";
+  text += m.Get(M::kPlaying) ? "play(1) " : "play(0) ";
+  text += "file(" + m.Name() + ") ";
+  text += "x,y,z(" + std::to_string(m.Get(M::kX)) + "," + std::to_string(m.Get(M::kY)) + "," +
+          std::to_string(m.Get(M::kZ)) + ") ";
+  text += "w,h(" + std::to_string(m.Get(M::kWidth)) + "," + std::to_string(m.Get(M::kHeight)) + ") ";
+  text += "pos(" + std::to_string(m.GetPosition()) + "ms) ";
+}
+
+bool TKelObjectDataTheora::SaveToStream(Stream& stream) {
+  movie_->SaveToStream(stream);
+  return true;
+}
+
+bool TKelObjectDataTheora::LoadFromStream(Stream& stream) {
+  movie_->LoadFromStream(stream);
+  return true;
+}
+
+void TKelObjectDataTheora::Update(TARGB8888CellDraw*, uint32_t, int elapsed) { movie_->Update(elapsed); }
+
+void TKelObjectDataTheora::Draw(TARGB8888CellDraw* target, uint32_t layerMask) {
+  movie_->Draw(target, layerMask, -offsetX_, -offsetY_, scaleX_, scaleY_, angle_);
+}
+
+int TKelObjectDataTheora::GetPriority() const { return movie_->Get(TKelTheoraMovie::kZ); }
+
+bool TKelObjectDataTheora::SwapPayload(TKelObjectDataCustom& other) {
+  auto* theora = dynamic_cast<TKelObjectDataTheora*>(&other);
+  if (!theora) return false;
+  movie_.swap(theora->movie_);
   return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "foundation/DataFileReader.h"
 #include "foundation/FileIOLib.h"
+#include "animation/KelTheoraMovie.h"
 #include "scene/ImageLib.h"
 #include "scene/ImageScrollBar.h"
 #include "scene/ScriptObject.h"
@@ -36,6 +37,8 @@ struct ScriptObjectParts {
   TSound* sound = nullptr;
   // Makes the display object of an image; without it images get one that shows nothing.
   std::function<std::unique_ptr<TImageLib>()> makeImage;
+  // Makes the movie of a "theora" object; without it the object holds one that finds no file.
+  std::function<std::unique_ptr<TKelTheoraMovie>()> makeTheora;
   // Makes the animation of the other display objects (scroll-bar parts); none: they show
   // nothing.
   std::function<std::unique_ptr<TImageAnimation>()> makeAnimation;
@@ -97,6 +100,24 @@ class TKelObjectDataImage : public TKelObjectDataCustom {
 
  private:
   std::unique_ptr<TImageLib> image_;
+};
+
+// "theora": an owned Theora movie drawn with the game images.
+class TKelObjectDataTheora : public TKelObjectDataCustom {
+ public:
+  TKelObjectDataTheora(std::string_view name, std::unique_ptr<TKelTheoraMovie> movie);
+  TKelTheoraMovie& Movie() { return *movie_; }
+  void Reset() override;
+  void GetInfo(std::string& text) override;
+  bool SaveToStream(Stream& stream) override;
+  bool LoadFromStream(Stream& stream) override;
+  void Update(TARGB8888CellDraw* target, uint32_t eventMask, int elapsed) override;
+  void Draw(TARGB8888CellDraw* target, uint32_t layerMask) override;
+  int GetPriority() const override;
+  bool SwapPayload(TKelObjectDataCustom& other) override;
+
+ private:
+  std::unique_ptr<TKelTheoraMovie> movie_;
 };
 
 // "bar": a scroll bar, told by the input whether the left button is held.

@@ -7,6 +7,7 @@ packages=(
   clang libclang-rt-14-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev
   libvorbis-dev libtheora-dev libogg-dev libpcre2-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libpixman-1-dev
   libimgui-dev

@@ -89,6 +89,8 @@ class TDSound {
   virtual std::string GetFileName(int /*channel*/) const { return {}; }
 };
 
+class TSSoundCallBack;
+
 class TSound {
  public:
   virtual ~TSound() = default;
@@ -110,6 +112,8 @@ class TSound {
   // Calls every registered sound call-back under the call-back lock; the count is in frames.
   virtual void CallSoundCallbacks(const void* /*buffer*/, uint32_t /*frames*/, int32_t /*syncMs*/,
                                   void* /*owner*/) {}
+  // The list of routines handed every mixed block; nullptr for a system that mixes nothing.
+  virtual TSSoundCallBack* SoundCallBacks() { return nullptr; }
   // The mixer limiter: level, two thresholds, attack and release lengths.
   struct Limiter {
     int32_t level = 0, threshold1 = 0, threshold2 = 0, release = 0, attack = 0;

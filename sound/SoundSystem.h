@@ -40,6 +40,7 @@ class TSoundSystem : public TSound {
   void GetBufferPosition(uint32_t& cursor, uint32_t& size) override { streams_.GetBufferPosition(cursor, size); }
   // buffer is the mixer's block of 32-bit left/right pairs; count is in frames.
   void CallSoundCallbacks(const void* buffer, uint32_t frames, int32_t syncMs, void* owner) override;
+  TSSoundCallBack* SoundCallBacks() override { return &callBacks_; }
   Limiter GetLimiter() const override;
   void SetLimiter(const Limiter& limiter) override;
 

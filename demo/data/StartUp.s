@@ -13,6 +13,8 @@
 \sub,@@scene
 \sub,@@volume
 \sub,@@saves
+\sub,@@name
+\sub,@@movies
 
 // The scene plays while the game waits in "stop": the pictures follow the pointer, and
 // @@frame looks at the button once a frame.
@@ -53,7 +55,12 @@
 @@frame
 \sub,@@volume_frame
 \sub,@@saves_frame
+\sub,@@name_frame
 \var,str,look
+\sub,@@moviesframe
+\if,movie_busy!=0
+\ret
+\fi
 \scp,button
 \gm
 \cal,look=ResultStr[0]
@@ -106,3 +113,7 @@
 @@@Volume.s
 
 @@@Saves.s
+
+@@@Name.s
+
+@@@movies.s

@@ -1,3 +1,4 @@
+#include "animation/MoviePlayers.h"
 #include "engine/core/KelEngine.h"
 
 #include "engine/bindings/BRegExp.h"
@@ -151,6 +152,8 @@ bool KelEngine::StartUp() {
   services.files = d_.files;
   services.lookup = &lookup_;
   services.dialogs = &dialogs_;
+  services.scriptDialogs = d_.scriptDialogs;
+  services.clipboard = d_.clipboard;
   services.fonts = d_.fonts;
   services.sound = d_.sound;
   services.input = d_.input;
@@ -229,7 +232,8 @@ bool KelEngine::ConfirmAppClose() {
 }
 
 bool KelEngine::RunExitLabel() {
-  // A running DirectShow movie keeps the window open; no such movie plays here.
+  // The window stays open while the current script's full-format movie runs.
+  if (system_->CurrentScript().DirectShowPlayer().GetState() == 2) return false;
   system_->RunSystemLabel(SystemConfig().FormCloseEventLabel);
   return false;
 }

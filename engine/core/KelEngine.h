@@ -22,12 +22,14 @@ namespace platform {
 class Clock;
 class FontEnumerator;
 class GameFileSystem;
+class Clipboard;
 class MessageBoxes;
 class SystemInfo;
 class Window;
 struct Event;
 }  // namespace platform
 
+class ScriptDialogs;
 class TKelConfig;
 class TKelSystem;
 class TKelScript;
@@ -45,6 +47,9 @@ struct EngineDevices {
   platform::Clock* clock = nullptr;
   platform::GameFileSystem* files = nullptr;
   platform::MessageBoxes* boxes = nullptr;
+  // The dialogs scripts open and the clipboard; null: none.
+  ScriptDialogs* scriptDialogs = nullptr;
+  platform::Clipboard* clipboard = nullptr;
   platform::SystemInfo* systemInfo = nullptr;
   const platform::FontEnumerator* fonts = nullptr;
   TSound* sound = nullptr;

@@ -112,6 +112,8 @@ bool TKelSystem::Setup(EngineServices services) {
     s_.dialogs->ShowKeyedMessage(s_.dialogs->ApplicationTitle(), key, "OK");
   };
   gameServices_.makeSaveData = s_.makeSaveData;
+  gameServices_.dialogs = s_.scriptDialogs;
+  gameServices_.clipboard = s_.clipboard;
   systemServices_ = gameServices_;
 
   gameThread_ = std::make_unique<TKelScript>("GameThread");

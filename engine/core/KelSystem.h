@@ -25,6 +25,7 @@
 namespace kel {
 
 namespace platform {
+class Clipboard;
 class Clock;
 class FontEnumerator;
 }  // namespace platform
@@ -32,6 +33,7 @@ class FontEnumerator;
 class DataFileLookup;
 class EngineDisplay;
 class MessageDialogs;
+class ScriptDialogs;
 class SoundSyncRelay;
 class TKelScript;
 class TKelSaveData;
@@ -63,6 +65,8 @@ struct EngineServices {
   platform::GameFileSystem* files = nullptr;
   DataFileLookup* lookup = nullptr;
   MessageDialogs* dialogs = nullptr;
+  ScriptDialogs* scriptDialogs = nullptr;
+  platform::Clipboard* clipboard = nullptr;
   const platform::FontEnumerator* fonts = nullptr;
   TSound* sound = nullptr;
   TInput* input = nullptr;

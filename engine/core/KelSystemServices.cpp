@@ -20,7 +20,6 @@
 #include "platform/GameFileSystem.h"
 #include "scene/Input.h"
 #include "scene/KelLogData.h"
-#include "screens/ScreenData.h"
 #include "sound/Sound.h"
 
 namespace kel {

@@ -25,7 +25,7 @@
 #include "scene/ImageLib.h"
 #include "scene/KelLogData.h"
 #include "scene/SystemKey.h"
-#include "screens/ScreenData.h"
+#include "engine/interpreter/KelTextDialog.h"
 #include "sound/Sound.h"
 
 namespace kel {
@@ -78,6 +78,8 @@ std::unique_ptr<TKelSaveData> TKelScript::MakeSaveData() const {
 }
 
 platform::GameFileSystem* TKelScript::Files() const { return services_ ? services_->files : nullptr; }
+ScriptDialogs* TKelScript::Dialogs() const { return services_ ? services_->dialogs : nullptr; }
+platform::Clipboard* TKelScript::Clipboard() const { return services_ ? services_->clipboard : nullptr; }
 
 bool TKelScript::WriteGameState(Stream& stream, bool withSnapshots) {
   // The state block says what follows it: every stream written has the frame-event label and

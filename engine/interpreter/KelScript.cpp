@@ -18,7 +18,7 @@
 #include "scene/ImageLib.h"
 #include "scene/KelObjectManager.h"
 #include "scene/SystemKey.h"
-#include "screens/ScreenData.h"
+#include "engine/interpreter/KelTextDialog.h"
 
 namespace kel {
 

@@ -36,6 +36,7 @@
 namespace kel {
 
 namespace platform {
+class Clipboard;
 class GameFileSystem;
 }  // namespace platform
 
@@ -62,6 +63,7 @@ class TKelFlashLib;
 class TKelLogData;
 class TKelStackSaveData;
 class TKelTextDialog;
+class ScriptDialogs;
 class TKelDLLCustomObject;
 class TKelSaveData;
 struct ScriptServices;
@@ -159,6 +161,8 @@ class TKelScript {
   bool SaveObjectVar(Stream& stream, std::string_view objectName);
   bool LoadObjectVar(Stream& stream, std::string_view typeName, std::string_view objectName);
   bool DataFileExists(std::string_view name) const;
+  // The whole data file of that name; false when there is none.
+  bool ReadDataFile(std::string_view name, std::string& bytes) const;
   std::string GetCurrentScriptFolder() const;
   void OnFlashCommand(const std::string& command, const std::string& args);
   static int GetObjectNameIndex(const TKelObjectDataCustom& object);
@@ -284,6 +288,8 @@ class TKelScript {
   TKelPath& SearchPath() { return *searchPath_; }
   TMTRandom& Random() { return *random_; }
   TKelGraphic& Graphic() { return *graphic_; }
+  TKelDirectShowPlayer& DirectShowPlayer() { return *directShow_; }
+  TKelFlashLib& FlashPlayer() { return *flash_; }
   TCamera& Camera() { return *camera_; }
   TKelSystemKey& SystemKeys() { return *systemKeys_; }
   TImageLib& CursorImage() { return *cursorImage_; }
@@ -291,6 +297,10 @@ class TKelScript {
   TImageLib& SceneSkipImage() { return *sceneSkipImage_; }
   TSound* Sound() { return sound_; }
   TInput* Input() { return input_; }
+  TKelTextDialog& TextDialog() { return *textDialog_; }
+  // The dialogs and the clipboard the context was given; null when none.
+  ScriptDialogs* Dialogs() const;
+  platform::Clipboard* Clipboard() const;
   TLabelLog* ReadTextLog() { return readTextLog_; }
   TKelStackSaveData* StackSave() { return stackSave_; }
   // Counts the new-game resets (every load goes through one).

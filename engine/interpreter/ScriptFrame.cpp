@@ -306,7 +306,7 @@ int TKelScript::DrawScene(int drawFlag, bool withInterface, int limit, int x, in
     else
       objectManager_->SetCamera(static_cast<float>(x), static_cast<float>(y), scaleX, scaleY, angle);
     objectManager_->Draw(target, drawMask, withInterface, TKelObjectManager::kSceneCategories);
-    directShow_->Draw(graphic_->GetBuffer(), drawMask);
+    directShow_->Draw(graphic_->CellDraw(), drawMask);
   }
   if (AfterDrawHook) AfterDrawHook(graphic_->GetBuffer());
   return graphic_->Draw(drawFlag, limit, 1.0, 1.0, 0, 0);

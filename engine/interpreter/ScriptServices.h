@@ -1,7 +1,7 @@
 #pragma once
 // What a script context is given at set-up: the engine's shared objects, and the maker
-// of the objects each context owns (graphic buffer, images, camera, key bindings, text
-// dialog, movie players). The null maker gives the headless stand-ins.
+// of the objects each context owns (graphic buffer, images, camera, key bindings, movie
+// players). The null maker gives the headless stand-ins.
 
 #include <cstdint>
 #include <functional>
@@ -13,6 +13,7 @@
 namespace kel {
 
 namespace platform {
+class Clipboard;
 class Clock;
 class GameFileSystem;
 }  // namespace platform
@@ -27,12 +28,13 @@ class TImageLib;
 class TImageAnimation;
 class TCamera;
 class TKelSystemKey;
-class TKelTextDialog;
 class TKelDirectShowPlayer;
 class TKelFlashLib;
+class TKelTheoraMovie;
 class TKelObjectDataCustom;
 class TKelDLLCustomObject;
 class TKelSaveData;
+class ScriptDialogs;
 
 class ScriptPartsFactory {
  public:
@@ -44,9 +46,10 @@ class ScriptPartsFactory {
   virtual std::unique_ptr<TImageAnimation> MakeAnimation(TSound* sound);
   virtual std::unique_ptr<TCamera> MakeCamera() = 0;
   virtual std::unique_ptr<TKelSystemKey> MakeSystemKey(TInput& input) = 0;
-  virtual std::unique_ptr<TKelTextDialog> MakeTextDialog() = 0;
-  virtual std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer() = 0;
+  virtual std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer(TSound* sound) = 0;
   virtual std::unique_ptr<TKelFlashLib> MakeFlashPlayer() = 0;
+  // The movie of a "theora" object; owner is the script context that makes it.
+  virtual std::unique_ptr<TKelTheoraMovie> MakeTheoraMovie(TSound* sound, const void* owner) = 0;
 };
 
 // Makes the null stand-ins of every part.
@@ -56,9 +59,9 @@ class NullPartsFactory : public ScriptPartsFactory {
   std::unique_ptr<TImageLib> MakeImage(TSound* sound) override;
   std::unique_ptr<TCamera> MakeCamera() override;
   std::unique_ptr<TKelSystemKey> MakeSystemKey(TInput& input) override;
-  std::unique_ptr<TKelTextDialog> MakeTextDialog() override;
-  std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer() override;
+  std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer(TSound* sound) override;
   std::unique_ptr<TKelFlashLib> MakeFlashPlayer() override;
+  std::unique_ptr<TKelTheoraMovie> MakeTheoraMovie(TSound* sound, const void* owner) override;
 };
 
 struct ScriptServices {
@@ -80,6 +83,9 @@ struct ScriptServices {
   std::function<void(const char* messageKey)> showMessage;
   // Makes a save file for the game's code key; unset, nothing can be saved or loaded.
   std::function<std::unique_ptr<TKelSaveData>(uint32_t key)> makeSaveData;
+  // The dialogs scripts open and the desktop's clipboard; null: none.
+  ScriptDialogs* dialogs = nullptr;
+  platform::Clipboard* clipboard = nullptr;
 };
 
 }  // namespace kel

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "animation/KelTheoraMovie.h"
 #include "animation/MoviePlayers.h"
-#include "animation/NullMoviePlayers.h"
 #include "engine/interpreter/KelCalculation.h"
 #include "engine/bindings/KelDLLCustomObject.h"
 #include "engine/bindings/KelObjectDataDLLObject.h"
@@ -31,7 +31,7 @@
 #include "scene/NullScene.h"
 #include "scene/ScriptObjectClasses.h"
 #include "scene/SystemKey.h"
-#include "screens/NullScreenData.h"
+#include "engine/interpreter/KelTextDialog.h"
 #include "sound/Sound.h"
 
 namespace kel {
@@ -43,11 +43,13 @@ std::unique_ptr<TCamera> NullPartsFactory::MakeCamera() { return std::make_uniqu
 std::unique_ptr<TKelSystemKey> NullPartsFactory::MakeSystemKey(TInput& input) {
   return std::make_unique<TKelSystemKey>(input);
 }
-std::unique_ptr<TKelTextDialog> NullPartsFactory::MakeTextDialog() { return std::make_unique<NullTextDialog>(); }
-std::unique_ptr<TKelDirectShowPlayer> NullPartsFactory::MakeDirectShowPlayer() {
-  return std::make_unique<NullDirectShowPlayer>();
+std::unique_ptr<TKelDirectShowPlayer> NullPartsFactory::MakeDirectShowPlayer(TSound*) {
+  return std::make_unique<TKelDirectShowPlayer>();
 }
-std::unique_ptr<TKelFlashLib> NullPartsFactory::MakeFlashPlayer() { return std::make_unique<NullFlashPlayer>(); }
+std::unique_ptr<TKelFlashLib> NullPartsFactory::MakeFlashPlayer() { return std::make_unique<TKelFlashLib>(); }
+std::unique_ptr<TKelTheoraMovie> NullPartsFactory::MakeTheoraMovie(TSound* sound, const void* owner) {
+  return std::make_unique<TKelTheoraMovie>(sound, owner, nullptr, MovieFiles{});
+}
 
 bool TKelScript::EnsureFolder(const platform::GameFileSystem& files, std::string_view path) {
   return (files.Exists(path) && !files.IsFile(path)) || files.CreateFolder(path);
@@ -83,7 +85,7 @@ bool TKelScript::Setup(const ScriptServices& services, TKelScript* parent) {
   searchPath_->SetExistsHook([this](std::string_view name) { return DataFileExists(name); });
   searchPath_->SetBasePathHook([this]() { return GetCurrentScriptFolder(); });
   searchPath_->SetQuiet(OldFileErrorLevel());
-  directShow_ = parts.MakeDirectShowPlayer();
+  directShow_ = parts.MakeDirectShowPlayer(sound_);
   flash_ = parts.MakeFlashPlayer();
   flash_->SetCommandCallback([this](const std::string& command, const std::string& args) {
     OnFlashCommand(command, args);
@@ -99,7 +101,7 @@ bool TKelScript::Setup(const ScriptServices& services, TKelScript* parent) {
   cursorImage_ = parts.MakeImage(sound_);
   systemCursorImage_ = parts.MakeImage(sound_);
   camera_ = parts.MakeCamera();
-  textDialog_ = parts.MakeTextDialog();
+  textDialog_ = std::make_unique<TKelTextDialog>();
   objectManager_ = std::make_unique<TKelObjectManager>();
   // Key actions 26..29 move the keyboard focus by direction, 30..33 by tab order; the
   // mouse pointer follows the focus.
@@ -195,6 +197,7 @@ std::unique_ptr<TKelObjectDataCustom> TKelScript::CreateObject(std::string_view 
   parts.sound = sound_;
   if (services_ && services_->parts) {
     parts.makeImage = [this] { return services_->parts->MakeImage(sound_); };
+    parts.makeTheora = [this] { return services_->parts->MakeTheoraMovie(sound_, this); };
     parts.makeAnimation = [this] { return services_->parts->MakeAnimation(sound_); };
   }
   parts.input = input_;
@@ -233,6 +236,10 @@ bool TKelScript::LoadObjectVar(Stream& stream, std::string_view typeName, std::s
 
 bool TKelScript::DataFileExists(std::string_view name) const {
   return services_ && services_->resolveDataName && !services_->resolveDataName(name).empty();
+}
+
+bool TKelScript::ReadDataFile(std::string_view name, std::string& bytes) const {
+  return services_ && services_->openDataFile && services_->openDataFile(name, bytes);
 }
 
 std::string TKelScript::GetCurrentScriptFolder() const {

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "foundation/ErrorLog.h"
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/InputDevice.h"
@@ -257,6 +258,22 @@ void DialogHost::EnsureContext() {
   io.KeyMap[ImGuiKey_Y] = 'Y';
   io.KeyMap[ImGuiKey_Z] = 'Z';
   ApplyStyle(ImGui::GetStyle());
+  io.ClipboardUserData = this;
+  io.GetClipboardTextFn = [](void* user) -> const char* {
+    auto* host = static_cast<DialogHost*>(user);
+    host->clipboardText_.clear();
+    if (host->clipboard_) {
+      host->clipboardText_ = ToUtf8(host->clipboard_->Text());
+      TrimUtf8(host->clipboardText_, kMaxFieldBytes);
+    }
+    return host->clipboardText_.c_str();
+  };
+  io.SetClipboardTextFn = [](void* user, const char* text) {
+    auto* host = static_cast<DialogHost*>(user);
+    std::string cp932;
+    ToCp932(text, cp932);
+    if (host->clipboard_) host->clipboard_->SetText(cp932);
+  };
   io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
   io.Fonts->FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
   io.Fonts->TexDesiredWidth = 1024;
@@ -354,6 +371,8 @@ int DialogHost::RunModal(DialogForm& form) {
   }
   stack_.push_back(&open);
   ImGui::GetIO().ClearInputCharacters();
+  // A field of the form before (same place in the same window) must not carry its edit over.
+  ImGui::ClearActiveID();
 
   while (true) {
     if (open.frames > 0) {
@@ -371,6 +390,7 @@ int DialogHost::RunModal(DialogForm& form) {
   }
 
   stack_.pop_back();
+  ImGui::ClearActiveID();
   form.Describe(record);
   record.answer = open.answer;
   transcript_.push_back(std::move(record));
@@ -780,6 +800,32 @@ const char* DialogFrame::U(std::string_view cp932) {
 
 void DialogFrame::At(float x, float y) { ImGui::SetCursorPos(ImVec2(x, y)); }
 
+void DialogFrame::Label(std::string_view cp932, float x, float y, float wrapWidth) {
+  const char* text = U(cp932);
+  At(x, y);
+  if (wrapWidth > 0) ImGui::PushTextWrapPos(x + wrapWidth);
+  ImGui::TextUnformatted(text);
+  if (wrapWidth > 0) ImGui::PopTextWrapPos();
+}
+
+void DialogFrame::GroupBox(std::string_view caption, float x, float y, float width, float height) {
+  const char* text = U(caption);
+  const ImVec2 origin = ImGui::GetWindowPos();
+  const float font = ImGui::GetFontSize();
+  const float top = origin.y + y + std::floor(font / 2);
+  const ImVec2 textSize = ImGui::CalcTextSize(text);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImU32 edge = ImGui::GetColorU32(ImGuiCol_Separator);
+  const float left = origin.x + x, right = origin.x + x + width, bottom = origin.y + y + height;
+  const float gapStart = left + 6, gapEnd = textSize.x > 0 ? left + 10 + textSize.x : gapStart;
+  draw->AddLine(ImVec2(left, top), ImVec2(gapStart, top), edge);
+  draw->AddLine(ImVec2(gapEnd, top), ImVec2(right, top), edge);
+  draw->AddLine(ImVec2(left, top), ImVec2(left, bottom), edge);
+  draw->AddLine(ImVec2(right - 1, top), ImVec2(right - 1, bottom), edge);
+  draw->AddLine(ImVec2(left, bottom - 1), ImVec2(right, bottom - 1), edge);
+  if (textSize.x > 0) draw->AddText(ImVec2(left + 8, origin.y + y), ImGui::GetColorU32(ImGuiCol_Text), text);
+}
+
 void DialogFrame::Picture(const uint32_t* pixels, int width, int height, float x, float y) {
   if (!pixels || width <= 0 || height <= 0 || host_.pictures_.size() >= kMaxPictures) return;
   DialogHost::Picture& picture = host_.pictures_.emplace_back();
@@ -882,10 +928,18 @@ bool DialogFrame::TextArea(std::string_view id, std::string& utf8, float x, floa
   std::string label = "##";
   label.append(id);
   const ImGuiID itemId = ImGui::GetID(label.c_str());
+  bool typed = false;
+  if (open.typePending && !readOnly) {
+    open.typePending = false;
+    if (ImGui::GetActiveID() == itemId) ImGui::ClearActiveID();
+    utf8 = open.typeText.substr(0, DialogHost::kMaxFieldBytes);
+    typed = true;
+  }
   if (!focused && ImGui::GetActiveID() == itemId) ImGui::ClearActiveID();
   At(x, y);
   const bool changed = ImGui::InputTextMultiline(label.c_str(), &utf8, ImVec2(width, height),
-                                                 readOnly ? ImGuiInputTextFlags_ReadOnly : 0);
+                                                 readOnly ? ImGuiInputTextFlags_ReadOnly : 0) ||
+                       typed;
   if (ImGui::IsItemActivated()) open.focus = index;
   if (ImGui::IsItemActive() && !readOnly) {
     textFocused_ = true;

@@ -38,6 +38,7 @@
 struct ImGuiContext;
 
 namespace kel::platform {
+class Clipboard;
 class Clock;
 class InputDevice;
 class TriangleRasterizer;
@@ -90,6 +91,10 @@ class DialogFrame {
   const char* U(std::string_view cp932);
   // Places the next item at (x, y) of the client area.
   void At(float x, float y);
+  // A text at (x, y), wrapped at `wrapWidth` pixels when above 0.
+  void Label(std::string_view cp932, float x, float y, float wrapWidth = 0);
+  // A group box: a frame with its caption set into the top edge.
+  void GroupBox(std::string_view caption, float x, float y, float width, float height);
   // A push button; true when pressed by the pointer, by Enter or Space while it has the
   // focus, or by an answer naming its role. `focusOnOpen`: it has the focus when the form
   // opens.
@@ -157,6 +162,8 @@ class DialogHost {
   void QueueAnswers(const std::vector<platform::ScriptedAnswer>& answers);
   void SetAnswered(bool answered) { answered_ = answered; }
   size_t PendingAnswers() const { return answers_.size(); }
+  // What the text fields copy to and paste from; none: they keep to themselves.
+  void SetClipboard(platform::Clipboard* clipboard) { clipboard_ = clipboard; }
   // No form opens any more (the program is ending): RunModal answers the close result.
   void Shutdown() { shutDown_ = true; }
 
@@ -212,6 +219,8 @@ class DialogHost {
   Backdrop backdrop_;
   EventSink sink_;
   platform::InputDevice* input_ = nullptr;
+  platform::Clipboard* clipboard_ = nullptr;
+  std::string clipboardText_;  // the UTF-8 that ImGui pastes from
   DialogFrameSource* source_ = nullptr;
   std::deque<platform::ScriptedAnswer> answers_;
   bool answered_ = false, shutDown_ = false;

@@ -205,7 +205,8 @@ void ExpectHashes(const DemoRun& run) {
     const char* shows;
   };
   const Row rows[] = {
-      // Every frame shows the volume slider at full at the bottom right.
+      // Every frame shows the volume slider at full at the bottom right. The click starts the
+      // Theora clip, whose picture waits for its sound's first mixed block (after these ticks).
       {5, "fd585a59eb404caa4a147f0f96596933ddfa994e1a41a8f79815a8e84f3aabde",
        "the button fading in, the badge still behind the left edge"},
       {50, "4fd81a2479c4e759ecb73e8cebb2095017bec7fd8f58f1f01227a0c8a1a6df64",

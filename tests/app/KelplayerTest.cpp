@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -41,12 +42,23 @@ int WaitExit(pid_t pid, int ms) {
   return -1;
 }
 
+// Whether the process catches SIGTERM (SDL's handler is in place), from /proc.
+bool CatchesTerm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+  return false;
+}
+
 // A folder without archives: the start-up's archives box waits in the window for the
 // player; closing it (here the end of the process) ends the program with status 1.
 TEST(Kelplayer, EndsOnAFolderWithoutArchives) {
   test::TempDir game, runtime;
   pid_t pid = StartPlayer(game.path(), runtime.path());
   ASSERT_GT(pid, 0);
+  for (int waited = 0; waited < 10000 && !CatchesTerm(pid); waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(WaitExit(pid, 500), -1) << "the box must wait for the player";
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitExit(pid, 10000), 1);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "animation/KelTheoraMovie.h"
+#include "animation/MoviePlayers.h"
 #include "commands/ObjectCommandSets.h"
 #include "graphics/KelGraphic.h"
 #include "engine/interpreter/KelScript.h"
@@ -14,9 +16,30 @@ namespace kel::test {
 // The null parts, but display objects over a recording animation and the rig's files.
 class CommandRig::Parts : public NullPartsFactory {
  public:
-  Parts(ScriptHarness& h, GraphicMaker makeGraphic) : h_(h), makeGraphic_(std::move(makeGraphic)) {}
+  Parts(CommandRig& rig, GraphicMaker makeGraphic) : h_(rig.h), rig_(rig), makeGraphic_(std::move(makeGraphic)) {}
   std::unique_ptr<TKelGraphic> MakeGraphic(TSound* sound) override {
     return makeGraphic_ ? makeGraphic_(sound) : NullPartsFactory::MakeGraphic(sound);
+  }
+  std::unique_ptr<TKelTheoraMovie> MakeTheoraMovie(TSound* sound, const void* owner) override {
+    MovieFiles files;
+    files.openData = [this](std::string_view name) -> std::unique_ptr<Stream> {
+      std::string bytes;
+      if (!h_.services.openDataFile || !h_.services.openDataFile(name, bytes)) return nullptr;
+      return std::make_unique<MemoryStream>(std::move(bytes));
+    };
+    return std::make_unique<TKelTheoraMovie>(sound, owner, &h_.clock, std::move(files));
+  }
+  std::unique_ptr<TKelDirectShowPlayer> MakeDirectShowPlayer(TSound* sound) override {
+    TKelDirectShowPlayer::Environment env;
+    env.findMovie = [this](std::string_view name) { return Find(name); };
+    env.sound = sound;
+    env.clock = &h_.clock;
+    return std::make_unique<TKelDirectShowPlayer>(std::move(env));
+  }
+  std::unique_ptr<TKelFlashLib> MakeFlashPlayer() override {
+    TKelFlashLib::Environment env;
+    env.findMovie = [this](std::string_view name) { return Find(name); };
+    return std::make_unique<TKelFlashLib>(std::move(env));
   }
   std::unique_ptr<TImageLib> MakeImage(TSound* sound) override {
     ImageFiles files;
@@ -26,15 +49,23 @@ class CommandRig::Parts : public NullPartsFactory {
   }
   std::unique_ptr<TImageAnimation> MakeAnimation(TSound*) override { return std::make_unique<FakeAnimation>(); }
 
+  std::optional<std::filesystem::path> Find(std::string_view name) const {
+    if (rig_.movieFolder.empty() || name.empty()) return std::nullopt;
+    std::filesystem::path p = rig_.movieFolder / std::string(name);
+    if (!std::filesystem::is_regular_file(p)) return std::nullopt;
+    return p;
+  }
+
  private:
   ScriptHarness& h_;
+  CommandRig& rig_;
   GraphicMaker makeGraphic_;
 };
 
 CommandRig::CommandRig(std::vector<std::pair<std::string, std::string>> objects,
                        std::vector<std::pair<std::string, std::string>> files, TSound* sound,
                        GraphicMaker makeGraphic)
-    : parts_(std::make_unique<Parts>(h, std::move(makeGraphic))) {
+    : parts_(std::make_unique<Parts>(*this, std::move(makeGraphic))) {
   h.services.parts = parts_.get();
   if (sound) h.services.sound = sound;
   InstallObjectCommands(h.Script().ObjectCommands());

@@ -4,6 +4,7 @@
 // object in scope, and tables of lines checked against the results and the first error
 // text they leave. Display objects get a recording animation and see the rig's files.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <span>
@@ -46,6 +47,8 @@ class CommandRig {
   TKelScript& Script() { return h.Script(); }
 
   ScriptHarness h;
+  // Where "show" and "flash" movies are found by name; Theora movies come from the data files.
+  std::filesystem::path movieFolder;
 
  private:
   class Parts;

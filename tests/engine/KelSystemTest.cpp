@@ -451,7 +451,7 @@ TEST(KelSystemTest, StartUpSetsTheFontSlotsFromTheSettings) {
 }
 
 // "GraphicIntegerMode" 1 turns the compositor's integer-coordinate drawing on; any other
-// value turns it off.
+// value turns it off. The settings apply it at the start and whenever they are applied.
 TEST(KelSystemTest, TheIntegerModeSettingReachesTheCompositor) {
   EngineRig rig(Files{{"StartUp.s", kIdle}});
   ASSERT_TRUE(rig.Start("GraphicIntegerMode=1\r\n"));
@@ -461,6 +461,12 @@ TEST(KelSystemTest, TheIntegerModeSettingReachesTheCompositor) {
     rig.System().ApplyConfig();
     EXPECT_EQ(IntegerCoordinateDrawing(), mode == 1) << mode;
   }
+  // The configuration object's "gim" applies the settings.
+  rig.Game().ExecCommandText("\\gvar,cfg,c\\scp,c\\gim,1");
+  EXPECT_TRUE(IntegerCoordinateDrawing());
+  EXPECT_TRUE(ErrorLogLines().empty());
+  rig.Game().ExecCommandText("\\gim,0");
+  EXPECT_FALSE(IntegerCoordinateDrawing());
 }
 
 TEST(KelSystemTest, TheCacheSizeBoundsTheDecodedPictures) {
@@ -689,8 +695,10 @@ TEST(KelSystemTest, OlderGameStateVersionsLoad) {
   MemoryStream current;
   ASSERT_TRUE(game.WriteGameState(current, false));
   // What follows the state block in the current format, with the texts empty: the frame-event
-  // label, two switch bytes, the watch texts, an empty snapshot set and eight save texts.
-  const size_t tail = StateBlock::kSize + 2 + 2 + 64 * 64 + 4 + 8 * 2;
+  // label, two switch bytes, the watch texts, the Flash object's record, an empty snapshot set
+  // and eight save texts.
+  constexpr size_t kFlashRecord = 2198;
+  const size_t tail = StateBlock::kSize + 2 + 2 + 64 * 64 + kFlashRecord + 4 + 8 * 2;
   ASSERT_GT(current.Bytes().size(), tail);
   const std::string head = current.Bytes().substr(0, current.Bytes().size() - tail);
   std::string block = current.Bytes().substr(head.size(), StateBlock::kSize);
@@ -711,6 +719,7 @@ TEST(KelSystemTest, OlderGameStateVersionsLoad) {
     watch[0] = 6;
     watch.replace(1, 6, "file.s");
     old += watch;
+    if (version >= 1) old += std::string(kFlashRecord, '\0');  // nothing loaded
     if (version >= 2) old += std::string(4, '\0');  // no snapshots
     game.SetVarInt("x", 0, 1);
     game.ResetAll();

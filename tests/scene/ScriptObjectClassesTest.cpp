@@ -20,14 +20,25 @@ TEST(ScriptObjectClasses, EveryKeywordHasItsCodeAndCategory) {
     ASSERT_NE(o, nullptr) << c.keyword;
     EXPECT_EQ(o->TypeCode(), c.typeCode);
     EXPECT_EQ(o->DrawCategory(), c.drawCategory);
-    // Display objects and scroll bars sort by their depth; the others behind every one of them.
-    EXPECT_EQ(o->GetPriority(), o->Display() || c.typeCode == 9 ? 0 : -10000) << c.keyword;
+    // Display objects, scroll bars and Theora movies sort by their depth; the others behind every one of them.
+    EXPECT_EQ(o->GetPriority(), o->Display() || c.typeCode == 9 || c.typeCode == 38 ? 0 : -10000) << c.keyword;
     codes.insert(c.typeCode);
   }
   // 1..39 but 26 and the plug-in code 35.
   EXPECT_EQ(codes.size(), 37u);
   EXPECT_FALSE(codes.count(26));
   EXPECT_EQ(MakeScriptObject("nope", "x", {}), nullptr);
+}
+
+TEST(ScriptObjectClasses, TheoraInfo) {
+  auto o = MakeScriptObject("theora", "mov", {});
+  auto& theora = dynamic_cast<TKelObjectDataTheora&>(*o);
+  theora.Movie().SetPos(1, 2, 30);
+  theora.Movie().Show();
+  std::string info;
+  o->GetInfo(info);
+  EXPECT_EQ(info, "show(1) play(0) file() x,y,z(1,2,30) w,h(256,256) pos(0ms) ");
+  EXPECT_EQ(o->GetPriority(), 30);
 }
 
 TEST(ScriptObjectClasses, ScrollBarInfoAndPassThrough) {

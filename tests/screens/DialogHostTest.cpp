@@ -98,46 +98,49 @@ TEST(DialogHost, PointerAndKeysPressTheButtons) {
   // The three-button box: Cancel at 16, Yes at 272, No at 408; Yes has the focus.
   struct Case {
     const char* name;
-    std::function<void(HostRig&)> input;
+    std::function<void(HostRig&, int)> input;  // given the frame the box opens at
     int32_t answer;
   };
   const Case cases[] = {
-      {"click No", [](HostRig& r) { r.Click(1, ButtonCentreX(408), kButtonCentreY); }, 0},
-      {"click Cancel", [](HostRig& r) { r.Click(1, ButtonCentreX(16), kButtonCentreY); }, -1},
-      {"click beside the buttons", [](HostRig& r) {
-         r.Click(1, kBoxLeft + 5, kButtonCentreY);
-         r.Key(4, vk::Return);
+      {"click No", [](HostRig& r, int f) { r.Click(f + 1, ButtonCentreX(408), kButtonCentreY); }, 0},
+      {"click Cancel", [](HostRig& r, int f) { r.Click(f + 1, ButtonCentreX(16), kButtonCentreY); }, -1},
+      {"click beside the buttons", [](HostRig& r, int f) {
+         r.Click(f + 1, kBoxLeft + 5, kButtonCentreY);
+         r.Key(f + 4, vk::Return);
        }, 1},
-      {"Enter on the focus", [](HostRig& r) { r.Key(1, vk::Return); }, 1},
-      {"Space on the focus", [](HostRig& r) { r.Key(1, vk::Space); }, 1},
-      {"Tab, Enter", [](HostRig& r) {
-         r.Key(1, vk::Tab);
-         r.Key(3, vk::Return);
+      {"Enter on the focus", [](HostRig& r, int f) { r.Key(f + 1, vk::Return); }, 1},
+      {"Space on the focus", [](HostRig& r, int f) { r.Key(f + 1, vk::Space); }, 1},
+      {"Tab, Enter", [](HostRig& r, int f) {
+         r.Key(f + 1, vk::Tab);
+         r.Key(f + 3, vk::Return);
        }, 0},
-      {"Shift+Tab, Enter", [](HostRig& r) {
+      {"Shift+Tab, Enter", [](HostRig& r, int f) {
          Event shift;
          shift.kind = EventKind::KeyDown;
          shift.key = vk::LShift;
-         r.At(1, shift);
-         r.Key(1, vk::Tab);
-         r.Key(3, vk::Return);
+         r.At(f + 1, shift);
+         r.Key(f + 1, vk::Tab);
+         shift.kind = EventKind::KeyUp;
+         r.At(f + 2, shift);
+         r.Key(f + 3, vk::Return);
        }, -1},
-      {"Left, Enter", [](HostRig& r) {
-         r.Key(1, vk::Left);
-         r.Key(3, vk::Return);
+      {"Left, Enter", [](HostRig& r, int f) {
+         r.Key(f + 1, vk::Left);
+         r.Key(f + 3, vk::Return);
        }, -1},
-      {"shortcut N", [](HostRig& r) { r.Key(1, 'N'); }, 0},
-      {"shortcut C", [](HostRig& r) { r.Key(1, 'C'); }, -1},
-      {"Escape", [](HostRig& r) { r.Key(1, vk::Escape); }, 0},
-      {"the window's close box", [](HostRig& r) { r.At(1, Event{EventKind::CloseRequest}); }, 0},
+      {"shortcut N", [](HostRig& r, int f) { r.Key(f + 1, 'N'); }, 0},
+      {"shortcut C", [](HostRig& r, int f) { r.Key(f + 1, 'C'); }, -1},
+      {"Escape", [](HostRig& r, int f) { r.Key(f + 1, vk::Escape); }, 0},
+      {"the window's close box", [](HostRig& r, int f) { r.At(f + 1, Event{EventKind::CloseRequest}); }, 0},
   };
+  HostRig rig;
+  HostedMessageBoxes hosted(rig.host);
+  MessageDialogs dialogs(hosted);
   for (const Case& c : cases) {
-    HostRig rig;
-    c.input(rig);
-    HostedMessageBoxes hosted(rig.host);
-    MessageDialogs dialogs(hosted);
+    const int opened = rig.frame;
+    c.input(rig, opened);
     EXPECT_EQ(Ask(dialogs, Box::Three), c.answer) << c.name;
-    EXPECT_LT(rig.frame, 20) << c.name;
+    EXPECT_LT(rig.frame - opened, 20) << c.name;
   }
 }
 

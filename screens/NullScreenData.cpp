@@ -1,2 +1,0 @@
-// The null screen data is header-only; this unit gives the folder's library its object.
-#include "screens/NullScreenData.h"
