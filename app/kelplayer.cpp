@@ -10,6 +10,7 @@
 #include "commands/ObjectCommandSets.h"
 #include "engine/core/Form1.h"
 #include "engine/core/KelEngine.h"
+#include "engine/core/KelSystem.h"
 #include "engine/core/SingleInstance.h"
 #include "engine/interpreter/KelScript.h"
 #include "graphics/DDDD7.h"
@@ -126,6 +127,10 @@ int main(int argc, char** argv) {
   {
     auto engine = std::make_unique<KelEngine>(std::move(devices));
     scriptDialogs.SetMessageDialogs(&engine->Dialogs());
+    scriptDialogs.SetFiles(&files);
+    scriptDialogs.SetApplyFonts([running = engine.get()] {
+      if (TKelSystem* system = running->System()) system->ConfigDialog().ApplyFonts();
+    });
     running = engine.get();
     TForm1 form(window, clock, std::move(engine));
     dialogs.SetEventSink([&form](const platform::Event& event) { form.Dispatch(event); });

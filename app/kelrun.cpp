@@ -275,6 +275,10 @@ int main(int argc, char** argv) {
   running = &engine;
   TForm1 form(window, clock, std::move(owned));
   scriptDialogs.SetMessageDialogs(&engine.Dialogs());
+  scriptDialogs.SetFiles(&files);
+  scriptDialogs.SetApplyFonts([&engine] {
+    if (TKelSystem* system = engine.System()) system->ConfigDialog().ApplyFonts();
+  });
   dialogs.SetEventSink([&form](const platform::Event& event) { form.Dispatch(event); });
 
   RunSummary run;

@@ -67,7 +67,7 @@ struct Rig {
     game.Setup(services, nullptr);
     game.StartAt("bench.s", "@@top");
     while (game.CurrentRoutine().WaitKind == 0 && !game.Reader().IsAtEnd() && !ErrorFlag())
-      game.ExecCommand(game.Reader().ReadCommand());
+      game.ExecNextCommand();
     game.WriteGameState(payload);
   }
   ~Rig() { std::filesystem::remove_all(root); }

@@ -77,7 +77,7 @@ int64_t RunLoopScript(benchmark::State& state, const std::string& text) {
     script.ExecCommand("\\go,@@top");
     SetErrorFlag(false);
     while (script.CurrentRoutine().WaitKind == 0 && !script.Reader().IsAtEnd() && !ErrorFlag()) {
-      script.ExecCommand(script.Reader().ReadCommand());
+      script.ExecNextCommand();
       ++lines;
     }
   }
@@ -122,7 +122,7 @@ void BM_Limit_ReadLines200k(benchmark::State& state) {
   for (auto _ : state) {
     reader.GotoLine(0, 0);
     while (!reader.IsAtEnd()) {
-      benchmark::DoNotOptimize(reader.ReadCommand());
+      benchmark::DoNotOptimize(reader.ReadCommandView());
       ++lines;
     }
   }

@@ -4,6 +4,7 @@
 #include "commands/ConfigCommands.h"
 #include "commands/EffectCommands.h"
 #include "commands/InputCommands.h"
+#include "commands/LogCommands.h"
 #include "commands/MovieCommands.h"
 #include "commands/PluginObjectCommands.h"
 #include "commands/ScrollBarCommands.h"
@@ -51,6 +52,9 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kSystemObjectType, SystemObjectCommand);
   table.Install(kEffectObjectType, EffectObjectCommand);
   table.Install(kCameraObjectType, CameraObjectCommand);
+  table.Install(kBackLogObjectType, BackLogObjectCommand);
+  table.Install(kReadLogObjectType, ReadLogObjectCommand);
+  table.Install(kFileLogObjectType, FileLogObjectCommand);
 }
 
 }  // namespace kel

@@ -5,6 +5,7 @@
 
 #include "engine/core/KelSystem.h"
 #include "engine/core/MessageDialogs.h"
+#include "engine/core/SaveSlots.h"
 #include "engine/interpreter/KelSaveData.h"
 #include "engine/interpreter/KelScript.h"
 #include "engine/interpreter/ParamSplit.h"
@@ -39,17 +40,6 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-// The first missing quick-save slot file, else the first slot.
-std::string NextQuickSaveFileName(TKelScript& game) {
-  const int count = SystemConfig().QuickSaveCount;
-  if (count < 1) return {};
-  for (int n = 0; n < count; ++n) {
-    const std::string name = "QuickSaveData" + std::to_string(n) + ".svd";
-    if (!game.SaveFileExists(name)) return name;
-  }
-  return "QuickSaveData0.svd";
 }
 
 }  // namespace
@@ -119,7 +109,7 @@ void TKelSystem::QuickSave() {
     RunSystemLabel("@@QUICKSAVE");
     return;
   }
-  const std::string name = NextQuickSaveFileName(*gameThread_);
+  const std::string name = GetNextQuickSaveFileName(*gameThread_);
   // Only a save that happened may say so.
   if (gameThread_->SaveGame(name, true))
     gameThread_->PendingIndicatorState = "*OnQuickSave";

@@ -34,6 +34,7 @@ const char* const kFileNameTooLong =
 }  // namespace reader_messages
 
 struct TKelReader::Script {
+  uint64_t serial = 0;                               // see ScriptSerial
   std::string text;                                  // every line back to back
   std::vector<std::pair<size_t, size_t>> lines;      // offset and length in text
   std::vector<TLabelData> labels;
@@ -196,6 +197,7 @@ TKelReader::TKelReader(ScriptSource source) : source_(std::move(source)) {
 
 void TKelReader::Clear() {
   hasLines_ = false;
+  current_ = {};
   CurrentText.clear();
   FileName.clear();
   LabelName.clear();
@@ -305,6 +307,7 @@ std::shared_ptr<const TKelReader::Script> TKelReader::Parse(std::string_view nam
     return nullptr;
   }
   auto script = std::make_shared<Script>();
+  script->serial = ++nextSerial_;
   LoadContext context{*script, {}};
   const bool flagBefore = ErrorFlag();
   SetErrorFlag(false);
@@ -340,6 +343,12 @@ void TKelReader::ForgetParsedScripts() {
 }
 
 void TKelReader::Switch(std::shared_ptr<const Script> script, std::string_view name) {
+  // The current line may be a view into the script being let go.
+  if (script_ && current_.data() >= script_->text.data() &&
+      current_.data() < script_->text.data() + script_->text.size()) {
+    CurrentText.assign(current_);
+    current_ = CurrentText;
+  }
   script_ = std::move(script);
   hasLines_ = true;
   CurrentLabel = -1;
@@ -347,7 +356,7 @@ void TKelReader::Switch(std::shared_ptr<const Script> script, std::string_view n
 }
 
 bool TKelReader::LoadFile(std::string_view name, bool force) {
-  if (!force && CaseFold(FileName) == CaseFold(name)) return true;
+  if (!force && (FileName == name || CaseFold(FileName) == CaseFold(name))) return true;
   auto script = Parse(name);
   // A failed load leaves the current script, label and line as they were.
   if (!script) return false;
@@ -356,7 +365,7 @@ bool TKelReader::LoadFile(std::string_view name, bool force) {
 }
 
 bool TKelReader::Jump(std::string_view fileName, std::string_view labelName) {
-  if (CompareNames(fileName, "self") != 0) {
+  if (fileName.size() != 4 || CompareNames(fileName, "self") != 0) {
     auto script = Parse(fileName);
     if (!script) return false;
     // Switch only when the label is there, so that a failed jump keeps file and line.
@@ -371,7 +380,8 @@ bool TKelReader::Jump(std::string_view fileName, std::string_view labelName) {
 
 int32_t TKelReader::FindLabel(std::string_view text) const {
   if (!script_) return -1;
-  auto found = script_->labelIndex.find(CaseFold(text));
+  CaseFold(text, foldScratch_);
+  auto found = script_->labelIndex.find(foldScratch_);
   return found == script_->labelIndex.end() ? -1 : found->second;
 }
 
@@ -387,11 +397,23 @@ std::string_view TKelReader::LineText(int32_t index) const {
   return script_->Line(static_cast<size_t>(index));
 }
 
-std::string TKelReader::GetCurrentLabel() const {
+std::string TKelReader::GetCurrentLabel() const { return CurrentLabelName(); }
+
+const std::string& TKelReader::CurrentLabelName() const {
+  static const std::string none;
   const auto& labels = Labels();
-  if (CurrentLabel < 0 || static_cast<size_t>(CurrentLabel) >= labels.size()) return {};
+  if (CurrentLabel < 0 || static_cast<size_t>(CurrentLabel) >= labels.size()) return none;
   return labels[static_cast<size_t>(CurrentLabel)].Name;
 }
+
+const std::string& TKelReader::CurrentLabelFile() const {
+  static const std::string none;
+  const auto& labels = Labels();
+  if (CurrentLabel < 0 || static_cast<size_t>(CurrentLabel) >= labels.size()) return none;
+  return labels[static_cast<size_t>(CurrentLabel)].FileName;
+}
+
+uint64_t TKelReader::ScriptSerial() const { return script_ ? script_->serial : 0; }
 
 int32_t TKelReader::GetLineInLabel() const {
   const auto& labels = Labels();
@@ -411,15 +433,26 @@ std::string TKelReader::GetLabelFileName(std::string_view labelName) const {
 }
 
 bool TKelReader::GotoLabel(std::string_view labelName, int32_t lineOffset, int32_t charOffset) {
-  int32_t i = FindLabel(labelName);
-  if (i < 0) return false;
+  return GotoLabelIndex(FindLabel(labelName), lineOffset, charOffset);
+}
+
+bool TKelReader::GotoLabelIndex(int32_t i, int32_t lineOffset, int32_t charOffset) {
+  if (i < 0 || static_cast<size_t>(i) >= Labels().size()) return false;
   CurrentLabel = i;
   LineCount = static_cast<uint32_t>(lineOffset);
   int64_t index = static_cast<int64_t>(Labels()[static_cast<size_t>(i)].LineIndex) + lineOffset;
   return GotoLine(index < 0 || index > INT32_MAX ? -1 : static_cast<int32_t>(index), charOffset);
 }
 
+bool TKelReader::Rewrites(std::string_view text) const {
+  if (ReplaceEnabled && (!Rules.empty() || ScriptReplaceDLL())) return true;
+  if (text.empty()) return !EmptyLinePrefix.empty();
+  const char first = text[0];
+  return !TextLinePrefix.empty() && first != '\\' && first != ' ' && first != '\t' && first != '/' && first != '@';
+}
+
 bool TKelReader::GotoLine(int32_t index, int32_t offset) {
+  current_ = {};
   CurrentText.clear();
   if (!HasLines() || index < 0 || index >= LineCountOfText()) return false;
   const auto& labels = Labels();
@@ -432,21 +465,26 @@ bool TKelReader::GotoLine(int32_t index, int32_t offset) {
   }
   Line = index;
   Offset = offset;
-  // Assigned in place: the line buffer is reused from line to line, but not kept at the
-  // size of a long line once a short one follows.
+  // A line nothing rewrites is read where the script holds it. A rewritten one is made in
+  // the line buffer, which is reused from line to line, but not kept at the size of a
+  // long line once a short one follows.
   const std::string_view text = LineText(index);
   if (CurrentText.capacity() >= ScriptMemory::kLongText && text.size() < CurrentText.capacity() / 2)
     std::string().swap(CurrentText);
-  CurrentText.assign(text);
-  if (rewrite) {
-    CurrentText = ApplyReplaceRules(ApplyLineReplaceLibrary(std::move(CurrentText)));
-    if (CurrentText.empty()) CurrentText = EmptyLinePrefix;
-    if (!CurrentText.empty()) {
-      char first = CurrentText[0];
-      if (first != '\\' && first != ' ' && first != '\t' && first != '/' && first != '@')
-        CurrentText.insert(0, TextLinePrefix);
-    }
+  if (!rewrite || !Rewrites(text)) {
+    current_ = text;
+    return true;
   }
+  CurrentText.assign(text);
+  ApplyLineReplaceLibrary(CurrentText);
+  ApplyReplaceRules(CurrentText);
+  if (CurrentText.empty()) CurrentText = EmptyLinePrefix;
+  if (!CurrentText.empty()) {
+    char first = CurrentText[0];
+    if (first != '\\' && first != ' ' && first != '\t' && first != '/' && first != '@')
+      CurrentText.insert(0, TextLinePrefix);
+  }
+  current_ = CurrentText;
   return true;
 }
 
@@ -455,15 +493,17 @@ void TKelReader::NextLine() {
   GotoLine(Line == INT32_MAX ? -1 : Line + 1, 0);
 }
 
-std::string TKelReader::ReadCommand() {
+std::string TKelReader::ReadCommand() { return std::string(ReadCommandView()); }
+
+std::string_view TKelReader::ReadCommandView() {
   if (!HasLines()) return {};
-  if (Offset < 0 || static_cast<size_t>(Offset) >= CurrentText.size()) {
+  if (Offset < 0 || static_cast<size_t>(Offset) >= current_.size()) {
     if (Offset >= 0) NextLine();
     // A negative offset (only a corrupt save gives one) reads from the line's start.
     if (Offset < 0) Offset = 0;
-    if (CurrentText.empty()) return {};
+    if (current_.empty()) return {};
   }
-  const std::string& text = CurrentText;
+  const std::string_view text = current_;
   const size_t start = static_cast<size_t>(Offset);
   int depth = 0;
   bool quote = false;
@@ -489,7 +529,7 @@ std::string TKelReader::ReadCommand() {
     ++i;
   }
   Offset = static_cast<int32_t>(i);
-  std::string command(TrimBlanks(std::string_view(text).substr(start, i - start)));
+  const std::string_view command = TrimBlanks(text.substr(start, i - start));
   if (command.size() >= 2 && StartsWith(command, "@@")) {
     int32_t label = FindLabel(command);
     if (label >= 0) {
@@ -502,20 +542,20 @@ std::string TKelReader::ReadCommand() {
 
 bool TKelReader::IsAtEnd() const {
   if (!HasLines()) return true;
-  return Line >= LineCountOfText() - 1 && Offset >= static_cast<int64_t>(CurrentText.size());
+  return Line >= LineCountOfText() - 1 && Offset >= static_cast<int64_t>(current_.size());
 }
 
 // ---------------------------------------------------------------------------------------
 // Rewriting
 
-std::string TKelReader::ApplyLineReplaceLibrary(std::string text) const {
+void TKelReader::ApplyLineReplaceLibrary(std::string& text) const {
   const TScriptReplaceDLL* library = ScriptReplaceDLL();
-  if (!ReplaceEnabled || !library) return text;
-  return library->Replace(text);
+  if (!ReplaceEnabled || !library) return;
+  text = library->Replace(text);
 }
 
-std::string TKelReader::ApplyReplaceRules(std::string text) const {
-  if (!ReplaceEnabled || Rules.empty()) return text;
+void TKelReader::ApplyReplaceRules(std::string& text) const {
+  if (!ReplaceEnabled || Rules.empty()) return;
   const bool addReturn = OldScriptReplaceAddReturnCode &&
                          std::any_of(Rules.begin(), Rules.end(), [](const TReplaceData& r) { return r.Mode > 0; });
   if (addReturn) text += "\r\n";
@@ -562,7 +602,6 @@ std::string TKelReader::ApplyReplaceRules(std::string text) const {
     }
     text = std::move(out);
   }
-  return text;
 }
 
 void TKelReader::SortReplaceRules() {
@@ -632,7 +671,7 @@ bool TKelReader::SaveToStream(Stream* stream) {
   PutShortString(block.data() + 393, EmptyLinePrefix);
   try {
     if (!stream->WriteAll(block.data(), block.size())) return false;
-    WriteStreamString(stream, CurrentText);
+    WriteStreamString(stream, current_);
     if (!stream->WriteU32(static_cast<uint32_t>(Rules.size()))) return false;
     for (const TReplaceData& rule : Rules) {
       WriteStreamString(stream, rule.Pattern);
@@ -676,11 +715,15 @@ bool TKelReader::LoadFromStream(Stream* stream) {
   TextLinePrefix = std::move(textPrefix);
   EmptyLinePrefix = std::move(emptyPrefix);
   CurrentText = std::move(currentText);
+  current_ = CurrentText;
   Rules = std::move(rules);
   if (!LoadFile(fileName, true)) return false;
   // The line is rebuilt from the script; the stored text stays when the label is gone.
-  std::string stored = CurrentText;
-  if (!GotoLabel(LabelName, LineInLabel, SavedOffset)) CurrentText = std::move(stored);
+  std::string stored(current_);
+  if (!GotoLabel(LabelName, LineInLabel, SavedOffset)) {
+    CurrentText = std::move(stored);
+    current_ = CurrentText;
+  }
   return true;
 }
 

@@ -65,13 +65,24 @@ class TKelReader {
   bool LoadFile(std::string_view name, bool force);
   bool Jump(std::string_view fileName, std::string_view labelName);
   bool GotoLabel(std::string_view labelName, int32_t lineOffset, int32_t charOffset);
+  // As GotoLabel for a label index that FindLabel gave under the current ScriptSerial.
+  bool GotoLabelIndex(int32_t label, int32_t lineOffset, int32_t charOffset);
   bool GotoLine(int32_t index, int32_t offset);
   void NextLine();
   std::string ReadCommand();
+  // The same command as a view into the current line, valid until the reader moves to
+  // another line (the next read past the line's end, a jump, a load or a clear).
+  std::string_view ReadCommandView();
   bool IsAtEnd() const;
   int32_t FindLabel(std::string_view text) const;
   std::string GetCurrentLabel() const;
+  // The current label's name and the file holding it, or empty texts.
+  const std::string& CurrentLabelName() const;
+  const std::string& CurrentLabelFile() const;
   int32_t GetLineInLabel() const;
+  // Names the parsed script now current: labels found under one serial stay where they
+  // are as long as it is the same (a script once parsed never changes); 0 for none.
+  uint64_t ScriptSerial() const;
   int32_t GetOffset() const { return Offset; }
   const std::string& GetFileName() const { return FileName; }
   int32_t GetLabelFileLine(std::string_view labelName) const;
@@ -96,7 +107,7 @@ class TKelReader {
   std::string_view LineText(int32_t index) const;
   const std::vector<TLabelData>& Labels() const;
   const std::vector<TReplaceData>& ReplaceRules() const { return Rules; }
-  const std::string& GetCurrentText() const { return CurrentText; }
+  std::string_view GetCurrentText() const { return current_; }
   int32_t GetLine() const { return Line; }
   int32_t GetCurrentLabelIndex() const { return CurrentLabel; }
   uint8_t GetReplaceEnabled() const { return ReplaceEnabled; }
@@ -116,8 +127,11 @@ class TKelReader {
   void IncludeFile(LoadContext& context, std::string_view includer, std::string_view includeName, bool once);
   void Switch(std::shared_ptr<const Script> script, std::string_view name);
   void ReportLoadError(std::string_view message);
-  std::string ApplyLineReplaceLibrary(std::string text) const;
-  std::string ApplyReplaceRules(std::string text) const;
+  // Whether a line becoming current would be changed by the library, the rules or the
+  // prefixes.
+  bool Rewrites(std::string_view text) const;
+  void ApplyLineReplaceLibrary(std::string& text) const;
+  void ApplyReplaceRules(std::string& text) const;
   void SortReplaceRules();
   bool HasLines() const { return script_ && hasLines_; }
 
@@ -138,7 +152,13 @@ class TKelReader {
   std::string TextLinePrefix;
   std::string EmptyLinePrefix;
 
+  // The current line: a view into the parsed script's text, or into CurrentText when the
+  // line was rewritten (or restored from a stream).
+  std::string_view current_;
   std::string CurrentText;
+  // Folded names for label look-ups, kept between them.
+  mutable std::string foldScratch_;
+  uint64_t nextSerial_ = 0;
 
   // Parsed scripts by folded name, most recent first, bounded by their text size.
   static constexpr size_t kParsedBytesLimit = 64u << 20;

@@ -42,6 +42,8 @@ TKelScript::~TKelScript() {
 int32_t TKelScript::RoutineDepth() const { return static_cast<int32_t>(thread_->GetCount()) - 1; }
 
 
+void TKelScript::ExecNextCommand() { ExecCommand(reader_->ReadCommandView()); }
+
 bool TKelScript::ExecCommand(std::string_view line) {
   TKelScript& owner = Owner();
   size_t b = 0, e = line.size();
@@ -70,7 +72,7 @@ bool TKelScript::ExecCommand(std::string_view line) {
       case Cmd("for"): case Cmd("next"): case Cmd("end"): case Cmd("jmp"): case Cmd("go"):
       case Cmd("ret"): case Cmd("brk"): case Cmd("cnt"): case Cmd("wait"): case Cmd("len"):
       case Cmd("hlen"): case Cmd("pos"): case Cmd("cpy"): case Cmd("copy"): case Cmd("upc"):
-      case Cmd("lowc"): case Cmd("rep"):
+      case Cmd("lowc"): case Cmd("rep"): case Cmd("sub"): case Cmd("subr"):
         list = &split->params;
         break;
       default:
@@ -84,6 +86,12 @@ bool TKelScript::ExecCommand(std::string_view line) {
     explicit DepthGuard(size_t& d) : depth(d) { ++depth; }
     ~DepthGuard() { --depth; }
   } guard(execDepth_);
+  struct RunningGuard {
+    SplitLine*& running;
+    SplitLine* outer;
+    RunningGuard(SplitLine*& r, SplitLine* line) : running(r), outer(r) { running = line; }
+    ~RunningGuard() { running = outer; }
+  } running(runningSplit_, split);
   if (!ControlFlowCommand(code, params) && !JumpCommand(code, params) && !LabelLine(params[0]) &&
       !GeneralCommand(code, params))
     ObjectCommands(owner, code, params, line);
@@ -101,22 +109,37 @@ TKelScript::SplitLine* TKelScript::SplitCommandLine(std::string_view trimmed) {
   if (oldWords != splitLinesOldWords_) {
     if (!outermost) return nullptr;
     splitLines_.clear();
+    recentSplits_.fill(RecentSplit{});
     splitLinesOldWords_ = oldWords;
   }
+  // Lines read where the script holds them come back at the same place: the last split
+  // found for a place answers without hashing the text.
+  RecentSplit& recent =
+      recentSplits_[(reinterpret_cast<uintptr_t>(trimmed.data()) * 0x9E3779B97F4A7C15ull) >> 56];
+  if (recent.place == trimmed.data() && recent.entry && recent.entry->first == trimmed) return &recent.entry->second;
   auto found = splitLines_.find(trimmed);
-  if (found != splitLines_.end()) return &found->second;
-  // Bounded: a script that makes lines without end only loses the speed-up.
-  if (splitLines_.size() >= kMaxSplitLines) {
-    if (!outermost) return nullptr;
-    splitLines_.clear();
+  if (found == splitLines_.end()) {
+    // Bounded: a script that makes lines without end only loses the speed-up.
+    if (splitLines_.size() >= kMaxSplitLines) {
+      if (!outermost) return nullptr;
+      splitLines_.clear();
+      recentSplits_.fill(RecentSplit{});
+    }
+    SplitLine split;
+    split.params = SplitParams(trimmed, ',', 9, oldWords);
+    split.code = PackCommandCode(split.params[0]);
+    // The call handlers read up to 19 entries: padded here, they need no copy.
+    if (split.code == Cmd("sub") || split.code == Cmd("subr")) PadParamList(split.params, 19);
+    found = splitLines_.emplace(std::string(trimmed), std::move(split)).first;
   }
-  SplitLine split;
-  split.params = SplitParams(trimmed, ',', 9, oldWords);
-  split.code = PackCommandCode(split.params[0]);
-  return &splitLines_.emplace(std::string(trimmed), std::move(split)).first->second;
+  recent = RecentSplit{trimmed.data(), &*found};
+  return &found->second;
 }
 
-void TKelScript::ObjectCommands(TKelScript& owner, uint32_t code, ScriptParams& params, std::string_view line) {
+void TKelScript::ObjectCommands(TKelScript& owner, uint32_t code, ScriptParams& params, std::string_view lineView) {
+  // The line may be a view into the reader's line, which a handler that moves the reader
+  // replaces: the messages use a copy.
+  const std::string line(lineView);
   TScriptRoutine& routine = CurrentRoutine();
   // A handler that loads a game (or resets it) replaces the routines: the scope it ran in is
   // gone, and the line ends there.

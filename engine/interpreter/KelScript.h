@@ -178,6 +178,8 @@ class TKelScript {
   // ---- the line executor (KelScript.cpp)
   // Runs one line; the result is always false.
   bool ExecCommand(std::string_view line);
+  // Runs the reader's next command.
+  void ExecNextCommand();
   void ErrorUndefinedCommand(std::string_view line, std::string_view objectName, TKelObjectDataCustom& object);
   void ReportScriptError();
   // The script whose objects and variables commands address.
@@ -271,8 +273,13 @@ class TKelScript {
   // `makeArguments` fills the (at most 16) parameter values and marks those given; it
   // returns ParamCount and runs only once the target is found.
   using SubroutineArguments = std::function<int(std::array<TReturnValue, 16>&, std::array<bool, 16>&)>;
+  // Where a command line's literal label was found last: its index under a script serial.
+  struct LabelCache {
+    uint64_t serial = 0;
+    int32_t index = -1;
+  };
   bool CallSubroutine(std::string_view label, std::string_view file, bool keepResults,
-                      const SubroutineArguments& makeArguments);
+                      const SubroutineArguments& makeArguments, LabelCache* cache = nullptr);
   // Leaves routine `index` and every routine above it as "\ret" does.
   void ReturnToRoutine(int index);
 
@@ -303,6 +310,7 @@ class TKelScript {
   platform::Clipboard* Clipboard() const;
   TLabelLog* ReadTextLog() { return readTextLog_; }
   TKelStackSaveData* StackSave() { return stackSave_; }
+  TKelLogData* LogData() { return logData_; }
   // Counts the new-game resets (every load goes through one).
   uint32_t ResetCount() const { return resetCount_; }
   TLabelLog* FileUseLog() { return fileUseLog_; }
@@ -377,7 +385,15 @@ class TKelScript {
   std::string FileArgument(std::string_view text);
   // The reader jumps; on success the routine's open blocks (and with dropRoutines every
   // subroutine level) are dropped.
-  bool JumpTo(std::string_view label, std::string_view file, bool dropRoutines);
+  bool JumpTo(std::string_view label, std::string_view file, bool dropRoutines, LabelCache* cache = nullptr);
+  // The reader's jump to label in file; a line's cache spares the look-up of a label in
+  // the current file.
+  bool JumpReader(std::string_view file, std::string_view label, LabelCache* cache);
+  // The label cache of the line now running when params are its kept split and the
+  // jump goes to a literal label in the current file; else null.
+  LabelCache* LineLabelCache(const ScriptParams& params);
+  // The reader back at a block's recorded label, line in label and position in line.
+  bool GoBackTo(const TScriptBlock& block);
   void DropLocalsAbove(int32_t depth);
   void DeclareOrFallBack(uint8_t scope, ScriptParams& params);
 
@@ -392,6 +408,9 @@ class TKelScript {
   // What "SelfFileName" holds, so that unchanged names are not written again; emptied
   // whenever the variables are declared anew.
   std::string selfFileWritten_;
+  // A call's caller position on its way into the new frame.
+  std::string callerFile_;
+  std::string callerLabel_;
   // Read marks already in the log: every line of a label is reported as it becomes
   // current, and a line not above the stored one changes nothing, so the log need not be
   // asked again. Valid while the log's generation stays.
@@ -406,11 +425,19 @@ class TKelScript {
   struct SplitLine {
     ScriptParams params;
     uint32_t code = 0;
+    LabelCache label;
   };
+  SplitLine* runningSplit_ = nullptr;  // the kept split of the line running now
   static constexpr size_t kMaxSplitLines = 32768;
   // The kept split of a line; null when it cannot be kept now.
   SplitLine* SplitCommandLine(std::string_view trimmed);
-  std::unordered_map<std::string, SplitLine, TransparentHash, std::equal_to<>> splitLines_;
+  using SplitLines = std::unordered_map<std::string, SplitLine, TransparentHash, std::equal_to<>>;
+  SplitLines splitLines_;
+  struct RecentSplit {
+    const char* place = nullptr;
+    SplitLines::value_type* entry = nullptr;
+  };
+  std::array<RecentSplit, 256> recentSplits_{};
   bool splitLinesOldWords_ = false;
   std::deque<ScriptParams> paramLists_;  // a deque: nested calls keep their list in place
   size_t execDepth_ = 0;

@@ -64,9 +64,11 @@ bool TKelScript::Suppressing() {
 
 void TKelScript::RecordPosition(TScriptBlock& block) {
   block.FileName = reader_->GetFileName();
-  block.LabelName = reader_->GetCurrentLabel();
+  block.LabelName = reader_->CurrentLabelName();
   block.LineInLabel = static_cast<uint32_t>(reader_->GetLineInLabel());
   block.LinePos = static_cast<uint32_t>(reader_->GetOffset());
+  block.FoundLabel = reader_->GetCurrentLabelIndex();
+  block.FoundLabelSerial = reader_->ScriptSerial();
 }
 
 bool TKelScript::ControlFlowCommand(uint32_t code, ScriptParams& params) {
@@ -187,8 +189,7 @@ bool TKelScript::ControlFlowCommand(uint32_t code, ScriptParams& params) {
           TReturnValue value;
           EvalParam(top->Extra, value);  // the step
           EvalParam(top->Value, value);  // the condition
-          if (value.Int == 1 && reader_->GotoLabel(top->LabelName, static_cast<int32_t>(top->LineInLabel),
-                                                   static_cast<int32_t>(top->LinePos))) {
+          if (value.Int == 1 && GoBackTo(*top)) {
             top->Kind = kForRunning;
           } else {
             routine.Pop();

@@ -222,7 +222,7 @@ void TKelScript::RunFrame(int elapsed, bool inputEnabled, bool running) {
     TScriptRoutine& routine = CurrentRoutine();
     switch (routine.WaitKind) {
       case kWaitNone:
-        ExecCommand(reader_->ReadCommand());
+        ExecNextCommand();
         break;
       case kWaitPlay:
         EndStopWait();

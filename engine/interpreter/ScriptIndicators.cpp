@@ -411,7 +411,7 @@ void TKelScript::RunLabelNow(std::string_view label, std::string_view args) {
   for (int i = 0; i < 65537 && thread_->GetCount() > depth; ++i) {
     const uint8_t kind = CurrentRoutine().WaitKind;
     if (ErrorFlag() || reader_->IsAtEnd() || (kind != kWaitNone && kind != kWaitPlay)) break;
-    ExecCommand(reader_->ReadCommand());
+    ExecNextCommand();
   }
   // Given up (a wait, an error, the line limit, the end of the script): leave the label
   // as "\ret" would, so the game goes on where it was.

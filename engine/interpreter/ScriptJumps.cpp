@@ -32,15 +32,51 @@ std::string TKelScript::FileArgument(std::string_view text) {
 
 void TKelScript::DropLocalsAbove(int32_t depth) { calculation_->GetVarTable3().DeleteAboveKey(depth); }
 
+TKelScript::LabelCache* TKelScript::LineLabelCache(const ScriptParams& params) {
+  if (!runningSplit_ || &runningSplit_->params != &params) return nullptr;
+  const std::string& label = params[1];
+  const std::string& file = params[2];
+  const bool literal = label.size() > 2 && label[0] == '@' && label[1] == '@';
+  const bool self = file.empty() || (file.size() == 4 && CaseFold(file) == "self");
+  return literal && self ? &runningSplit_->label : nullptr;
+}
+
+bool TKelScript::JumpReader(std::string_view file, std::string_view label, LabelCache* cache) {
+  if (!cache || file != "self") return reader_->Jump(file, label);
+  // As the jump within the current file: the label found again only in another script.
+  const uint64_t serial = reader_->ScriptSerial();
+  if (cache->serial != serial || serial == 0) {
+    cache->index = reader_->FindLabel(label);
+    cache->serial = serial;
+  }
+  return reader_->GotoLabelIndex(cache->index, 0, 0);
+}
+
+bool TKelScript::GoBackTo(const TScriptBlock& block) {
+  const auto line = static_cast<int32_t>(block.LineInLabel);
+  const auto offset = static_cast<int32_t>(block.LinePos);
+  const std::vector<TLabelData>& labels = reader_->Labels();
+  const int32_t found = block.FoundLabel;
+  // The recorded label is the first of its name (every label the reader stands in is),
+  // so in the same script it is where a look-up of the name would find it.
+  if (block.FoundLabelSerial != 0 && block.FoundLabelSerial == reader_->ScriptSerial() && found >= 0 &&
+      static_cast<size_t>(found) < labels.size() && labels[static_cast<size_t>(found)].Name == block.LabelName)
+    return reader_->GotoLabelIndex(found, line, offset);
+  return reader_->GotoLabel(block.LabelName, line, offset);
+}
+
 bool TKelScript::CallSubroutine(std::string_view label, std::string_view file, bool keepResults,
-                                const SubroutineArguments& makeArguments) {
-  // The caller's position: where "\ret" comes back to.
-  std::string callerFile = reader_->GetFileName();
-  std::string callerLabel = reader_->GetCurrentLabel();
+                                const SubroutineArguments& makeArguments, LabelCache* cache) {
+  // The caller's position: where "\ret" comes back to. The texts are kept in buffers
+  // that trade places with the new frame's, so that calls make no new ones.
+  callerFile_.assign(reader_->GetFileName());
+  callerLabel_.assign(reader_->CurrentLabelName());
+  const int32_t callerLabelIndex = reader_->GetCurrentLabelIndex();
+  const uint64_t callerSerial = reader_->ScriptSerial();
   const int32_t callerLine = reader_->GetLineInLabel();
   const int32_t callerOffset = reader_->GetOffset();
 
-  if (!reader_->Jump(file, label)) return false;
+  if (!JumpReader(file, label, cache)) return false;
 
   const int32_t depth = static_cast<int32_t>(thread_->GetCount());
   TValue& locals = calculation_->GetVarTable3();
@@ -81,10 +117,12 @@ bool TKelScript::CallSubroutine(std::string_view label, std::string_view file, b
   TScriptRoutine& routine = thread_->Push();
   TScriptBlock& frame = routine.Push();
   frame.Kind = kCallFrameKind;
-  frame.FileName = std::move(callerFile);
-  frame.LabelName = std::move(callerLabel);
+  frame.FileName.swap(callerFile_);
+  frame.LabelName.swap(callerLabel_);
   frame.LineInLabel = static_cast<uint32_t>(callerLine);
   frame.LinePos = static_cast<uint32_t>(callerOffset);
+  frame.FoundLabel = callerLabelIndex;
+  frame.FoundLabelSerial = callerSerial;
   if (keepResults) {
     routine.CreateResultBackup();
     BackupResults(routine);
@@ -98,16 +136,14 @@ void TKelScript::ReturnToRoutine(int index) {
   // A routine without its call frame (only a damaged save makes one) has no place to
   // go back to: it is only dropped.
   if (const TScriptBlock* frame = routine->GetItem(0)) {
-    if (reader_->LoadFile(frame->FileName, false))
-      reader_->GotoLabel(frame->LabelName, static_cast<int32_t>(frame->LineInLabel),
-                         static_cast<int32_t>(frame->LinePos));
+    if (reader_->LoadFile(frame->FileName, false)) GoBackTo(*frame);
   }
   if (routine->HasResultBackup()) RestoreResults(*routine);
   thread_->Truncate(index - 1);
 }
 
-bool TKelScript::JumpTo(std::string_view label, std::string_view file, bool dropRoutines) {
-  if (!reader_->Jump(file, label)) return false;
+bool TKelScript::JumpTo(std::string_view label, std::string_view file, bool dropRoutines, LabelCache* cache) {
+  if (!JumpReader(file, label, cache)) return false;
   if (dropRoutines) thread_->Truncate(0);
   CurrentRoutine().Truncate(0);
   return true;
@@ -126,7 +162,7 @@ bool TKelScript::JumpCommand(uint32_t code, ScriptParams& params) {
     case Cmd("go"): {
       const std::string label = ResolveLabelParam(params[1]);
       const std::string file = FileArgument(params[2]);
-      if (!JumpTo(label, file, code == Cmd("go"))) {
+      if (!JumpTo(label, file, code == Cmd("go"), LineLabelCache(params))) {
         LogError(std::string(code == Cmd("go") ? msg::kGoNotFound : msg::kJmpNotFound) + params[1] + ":" +
                  params[2]);
       }
@@ -155,7 +191,7 @@ bool TKelScript::JumpCommand(uint32_t code, ScriptParams& params) {
         }
         return count;
       };
-      if (!CallSubroutine(label, file, code == Cmd("subr"), arguments))
+      if (!CallSubroutine(label, file, code == Cmd("subr"), arguments, LineLabelCache(params)))
         LogError(std::string(msg::kSubNotFound) + params[1] + ":" + params[2]);
       UpdateSelfFile();
       break;

@@ -68,6 +68,8 @@ void TScriptBlockBase::Clear() {
   LabelName.clear();
   LineInLabel = 0;
   LinePos = 0;
+  FoundLabel = -1;
+  FoundLabelSerial = 0;
 }
 
 bool TScriptBlockBase::SaveToStream(Stream& stream) {

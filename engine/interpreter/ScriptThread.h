@@ -28,11 +28,15 @@ class TScriptDataInterface {
   virtual bool LoadFromStream(Stream& stream) = 0;
 };
 
-// A stack of owned items; index 0 is the bottom.
+// A stack of owned items; index 0 is the bottom. Items taken off wait for the next push
+// (a few of them), so that calls and blocks reuse their storage; a reused item starts as a
+// new one would.
 template <typename Item>
 class TScriptDataListInterface : public TScriptDataInterface {
  public:
-  virtual void Clear() { items_.clear(); }
+  virtual void Clear() {
+    while (!items_.empty()) Pop();
+  }
   virtual Item& Push() = 0;
 
   int GetCount() const { return static_cast<int>(items_.size()); }
@@ -42,24 +46,40 @@ class TScriptDataListInterface : public TScriptDataInterface {
   }
   Item* Top() const { return GetItem(GetCount() - 1); }
   void Pop() {
-    if (!items_.empty()) items_.pop_back();
+    if (items_.empty()) return;
+    Release(std::move(items_.back()));
+    items_.pop_back();
   }
   bool DeleteAt(int index) {
     if (index < 0 || index >= GetCount()) return false;
+    Release(std::move(items_[static_cast<size_t>(index)]));
     items_.erase(items_.begin() + index);
     return true;
   }
   // Pops until index is the top; false when the list is empty or index is outside it.
   bool Truncate(int index) {
     if (items_.empty() || index < 0 || index >= GetCount()) return false;
-    items_.resize(static_cast<size_t>(index) + 1);
+    while (items_.size() > static_cast<size_t>(index) + 1) Pop();
     return true;
   }
 
  protected:
-  Item& Append() { return *items_.emplace_back(std::make_unique<Item>()); }
+  Item& Append() {
+    if (spare_.empty()) return *items_.emplace_back(std::make_unique<Item>());
+    std::unique_ptr<Item> item = std::move(spare_.back());
+    spare_.pop_back();
+    item->Renew();
+    return *items_.emplace_back(std::move(item));
+  }
 
   std::vector<std::unique_ptr<Item>> items_;
+
+ private:
+  static constexpr size_t kSpareItems = 16;
+  void Release(std::unique_ptr<Item> item) {
+    if (spare_.size() < kSpareItems) spare_.push_back(std::move(item));
+  }
+  std::vector<std::unique_ptr<Item>> spare_;
 };
 
 class TScriptBlockBase : public TScriptDataInterface {
@@ -73,11 +93,17 @@ class TScriptBlockBase : public TScriptDataInterface {
   std::string LabelName;
   uint32_t LineInLabel = 0;
   uint32_t LinePos = 0;
+  // Where the reader found LabelName when the position was taken (its label index and
+  // script serial), so that going back needs no look-up; not streamed, and checked
+  // against LabelName before use.
+  int32_t FoundLabel = -1;
+  uint64_t FoundLabelSerial = 0;
 };
 
 class TScriptBlock : public TScriptBlockBase {
  public:
   void Clear() override;
+  void Renew() { Clear(); }
   bool SaveToStream(Stream& stream) override;
   bool LoadFromStream(Stream& stream) override;
 
@@ -112,6 +138,10 @@ class TScriptRoutine : public TScriptRoutineBase {
   TScriptBlock& Push() override;
   // Pops every block and resets the scope list, the wait and the result backup.
   void Clear() override;
+  void Renew() {
+    Clear();
+    RoutineMode = 3;
+  }
   bool SaveToStream(Stream& stream) override;
   bool LoadFromStream(Stream& stream) override;
 

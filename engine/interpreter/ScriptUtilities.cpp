@@ -179,9 +179,10 @@ void TKelScript::MarkTextRead(std::string_view labelKey, int32_t line) {
 }
 
 void TKelScript::UpdateSelfFile() {
-  const std::string label = reader_->GetCurrentLabel();
-  std::string file = label.empty() ? std::string() : reader_->GetLabelFileName(label);
-  if (file.empty()) file = reader_->GetFileName();
+  // The file of the current label (the first of its name, where a look-up finds it), else
+  // the script's.
+  const std::string& labelFile = reader_->CurrentLabelFile();
+  const std::string& file = labelFile.empty() ? reader_->GetFileName() : labelFile;
   if (file == selfFileWritten_ && !file.empty()) return;
   selfFileWritten_ = file;
   SetVarStr("SelfFileName", 0, file);

@@ -1,7 +1,10 @@
 #include "screens/dialogs/HostedScriptDialogs.h"
 
 #include "engine/core/MessageDialogs.h"
+#include "screens/dialogs/FileDialogForm.h"
+#include "screens/dialogs/KelFontDialog.h"
 #include "screens/dialogs/KelMemoDialogForm.h"
+#include "screens/dialogs/SettingsForm.h"
 #include "screens/dialogs/TextInputDialogForm.h"
 #include "screens/dialogs/TextInputDlg.h"
 
@@ -36,11 +39,34 @@ bool HostedScriptDialogs::Memo(std::string_view caption, std::string_view label,
   return ok;
 }
 
-bool HostedScriptDialogs::Font(const FontRequest&) { return false; }
+bool HostedScriptDialogs::Font(const FontRequest& request) {
+  TKelFontDialog form(host_, applyFonts_);
+  if (boxes_) form.SetCaption(boxes_->FormCaption(request.caption));
+  if (!request.label.empty()) form.SetLabel(request.label);
+  if (!request.text.empty()) form.SetText(request.text);
+  form.Setup(request.slot, request.sample, request.cellWidth, request.cellHeight, request.colour1, request.colour2);
+  const bool ok = host_.RunModal(form) == 1;
+  if (!ok) form.Restore();
+  return ok;
+}
 
-bool HostedScriptDialogs::File(FileRequest&) { return false; }
+bool HostedScriptDialogs::File(FileRequest& request) {
+  if (!boxes_ || !files_) return false;
+  FileDialogForm form(*boxes_, *files_, request.save, request.fileName, request.caption, request.folder,
+                      request.extension, request.filter);
+  if (host_.RunModal(form) != 1) return false;
+  request.fileName = form.Chosen();
+  return true;
+}
 
-bool HostedScriptDialogs::Colour(uint32_t&) { return false; }
+bool HostedScriptDialogs::Colour(uint32_t& colour) {
+  // Scripts give colours as 0xBBGGRR; the choice works in 0xRRGGBB.
+  auto swap = [](uint32_t c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); };
+  ColourForm form(swap(colour & 0xFFFFFF));
+  if (host_.RunModal(form) != 1) return false;
+  colour = swap(form.Colour());
+  return true;
+}
 
 void HostedScriptDialogs::Message(std::string_view caption, std::string_view text, std::string_view button) {
   if (boxes_) boxes_->ShowMessageDialog(caption, text, button);

@@ -2,12 +2,15 @@
 // The dialogs scripts open, as forms of the dialog host; the message boxes through the
 // engine's message dialogs (whose device is the host too).
 
+#include <functional>
+
 #include "engine/interpreter/ScriptDialogs.h"
 
 namespace kel {
 
 namespace platform {
 class Clipboard;
+class GameFileSystem;
 }
 
 class DialogHost;
@@ -18,6 +21,10 @@ class HostedScriptDialogs : public ScriptDialogs {
   // The message dialogs are the engine's, which exist only once the engine does.
   HostedScriptDialogs(DialogHost& host, platform::Clipboard* clipboard) : host_(host), clipboard_(clipboard) {}
   void SetMessageDialogs(MessageDialogs* boxes) { boxes_ = boxes; }
+  // The game's folder, which the open and save dialogs browse; none: they answer cancelled.
+  void SetFiles(const platform::GameFileSystem* files) { files_ = files; }
+  // Sets the fonts from the settings, for the font chooser.
+  void SetApplyFonts(std::function<void()> applyFonts) { applyFonts_ = std::move(applyFonts); }
 
   bool TextDialog(std::string_view title, std::string_view prompt, std::string& text, int32_t maxLength) override;
   bool TextInput(std::string_view caption, std::string_view label, std::string& text, std::string_view ok,
@@ -37,6 +44,8 @@ class HostedScriptDialogs : public ScriptDialogs {
   DialogHost& host_;
   MessageDialogs* boxes_ = nullptr;
   platform::Clipboard* clipboard_;
+  std::function<void()> applyFonts_;
+  const platform::GameFileSystem* files_ = nullptr;
 };
 
 }  // namespace kel

@@ -42,6 +42,23 @@ int WaitExit(pid_t pid, int ms) {
   return -1;
 }
 
+// Ends a player a failed test left running, so that no test outlives its run (nor keeps a
+// descriptor it inherited open).
+class Reaper {
+ public:
+  explicit Reaper(pid_t pid) : pid_(pid) {}
+  ~Reaper() {
+    if (pid_ <= 0 || waitpid(pid_, nullptr, WNOHANG) != 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  Reaper(const Reaper&) = delete;
+  Reaper& operator=(const Reaper&) = delete;
+
+ private:
+  pid_t pid_;
+};
+
 // Whether the process catches SIGTERM (SDL's handler is in place), from /proc.
 bool CatchesTerm(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -56,6 +73,7 @@ bool CatchesTerm(pid_t pid) {
 TEST(Kelplayer, EndsOnAFolderWithoutArchives) {
   test::TempDir game, runtime;
   pid_t pid = StartPlayer(game.path(), runtime.path());
+  Reaper reap_pid(pid);
   ASSERT_GT(pid, 0);
   for (int waited = 0; waited < 10000 && !CatchesTerm(pid); waited += 10)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -70,6 +88,7 @@ TEST(Kelplayer, PlaysTheDemoGameAndClosesCleanly) {
   test::TempDir game, runtime;
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
   pid_t pid = StartPlayer(game.path(), runtime.path());
+  Reaper reap_pid(pid);
   ASSERT_GT(pid, 0);
   // Running once the engine has made its save folder; only then is SIGTERM SDL's to handle.
   for (int waited = 0; waited < 10000 && !std::filesystem::exists(game.path() / "SaveData"); waited += 10)
@@ -87,6 +106,7 @@ TEST(Kelplayer, PlaysOnWithoutASoundCard) {
   test::TempDir game, runtime;
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
   pid_t pid = StartPlayer(game.path(), runtime.path(), "no-such-driver", runtime / "stderr.txt");
+  Reaper reap_pid(pid);
   ASSERT_GT(pid, 0);
   for (int waited = 0; waited < 10000 && !std::filesystem::exists(game.path() / "SaveData"); waited += 10)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -103,6 +123,7 @@ TEST(Kelplayer, SecondCopyEndsAtOnce) {
   test::TempDir game, runtime;
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
   pid_t first = StartPlayer(game.path(), runtime.path());
+  Reaper reap_first(first);
   ASSERT_GT(first, 0);
   // The first copy holds the guard once its engine runs (it has made its save folder); on a
   // busy machine that can take longer than any fixed pause.
@@ -110,13 +131,8 @@ TEST(Kelplayer, SecondCopyEndsAtOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(WaitExit(first, 100), -1);
   pid_t second = StartPlayer(game.path(), runtime.path());
-  const int secondStatus = WaitExit(second, 10000);
-  EXPECT_EQ(secondStatus, 0);
-  // A copy left running would hold the test's output open until the runner gives up.
-  if (secondStatus == -1) {
-    kill(second, SIGKILL);
-    WaitExit(second, 10000);
-  }
+  Reaper reap_second(second);
+  EXPECT_EQ(WaitExit(second, 10000), 0);
   EXPECT_EQ(WaitExit(first, 100), -1) << "the first copy must keep running";
   kill(first, SIGTERM);
   EXPECT_EQ(WaitExit(first, 10000), 0);

@@ -276,7 +276,7 @@ TEST_F(EngineMadePictureTest, SurvivesAsAJpegCopyAndSavesAgainUnchanged) {
   image->Show();
   const std::string first = Saved(*image);
   EXPECT_EQ(first[3112], 1) << "the main layer's copy flag";
-  // Part 3: the copy under its ".jpg" name, then a JPEG.
+  // After the block and the filters: the copy under its ".jpg" name, then a JPEG.
   const size_t copyAt = 4776 + 16 * 2;
   const std::string jpgName = "$$$gamethreadimage.jpg";
   EXPECT_EQ(first.substr(copyAt + 2, jpgName.size()), jpgName);
