@@ -4,6 +4,7 @@
 
 #include "commands/HitCommand.h"
 #include "commands/ImageCommands.h"
+#include "commands/MessageCommands.h"
 #include "engine/interpreter/KelScript.h"
 #include "scene/ScriptObject.h"
 
@@ -19,11 +20,17 @@ bool ImageSet(TKelScript& script, uint32_t code, ScriptParams& params, TKelObjec
   return image && ScriptImageCommand(script, code, params, *image);
 }
 
-// The message set (on `Message()`) and the button set (on `Button()`) join these chains
-// behind the hit query once message windows and buttons are built.
+// The message set on the object's message window.
+bool MessageSet(TKelScript& script, uint32_t code, ScriptParams& params, TKelObjectDataCustom& object) {
+  TMessageLib* message = object.Message();
+  return message && ScriptMessageCommand(script, code, params, *message);
+}
+
+// The button set (on `Button()`) joins the button chain behind the message set once
+// buttons are built.
 constexpr CommandSet kImageChain[] = {ImageSet, ScriptHitCommand};
-constexpr CommandSet kMessageChain[] = {ImageSet, ScriptHitCommand};
-constexpr CommandSet kButtonChain[] = {ImageSet, ScriptHitCommand};
+constexpr CommandSet kMessageChain[] = {ImageSet, ScriptHitCommand, MessageSet};
+constexpr CommandSet kButtonChain[] = {ImageSet, ScriptHitCommand, MessageSet};
 
 bool RunChain(std::span<const CommandSet> chain, TKelScript& script, uint32_t code, ScriptParams& params,
               TKelObjectDataCustom& object) {

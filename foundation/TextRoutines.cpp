@@ -81,6 +81,17 @@ std::string SJISCopy(std::string_view text, int start, int count) {
   return out;
 }
 
+std::string_view SJISCutBytes(std::string_view text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  size_t n = 0;
+  while (n < text.size()) {
+    const size_t len = CharLen(text, n);
+    if (n + len > maxBytes) break;
+    n += len;
+  }
+  return text.substr(0, n);
+}
+
 int SJISPos(std::string_view sub, std::string_view text) {
   size_t at = text.find(sub);
   if (at == std::string_view::npos) return 0;

@@ -19,6 +19,8 @@ int SJISLength(std::string_view text);
 std::string SJISCopy(std::string_view text, int start, int count);
 // Character position (1-based) of the first occurrence of sub; 0 when absent.
 int SJISPos(std::string_view sub, std::string_view text);
+// The text cut to at most maxBytes bytes, never inside a double-byte character.
+std::string_view SJISCutBytes(std::string_view text, size_t maxBytes);
 // Byte range start .. start+count-1 (1-based, clamped) with blanks (0x20) dropped at both ends.
 std::string TrimSpaces(std::string_view text, int start, int count);
 // Splits at the separator outside quotes and brackets; see the .cpp for the rules.

@@ -27,6 +27,34 @@ FontSize MeasureChar(std::string_view character, int32_t cellWidth, int slot, bo
   return size;
 }
 
+namespace {
+
+// One character with the slot that sizes it (else slot 0): drawn at (x, y) unless that is
+// long past any picture; its size.
+FontSize DrawOne(const GlyphTarget& target, int64_t x, int64_t y, std::string_view ch, uint32_t colour,
+                 int32_t cellWidth, int32_t cellHeight, int slot, bool vertical, bool& far) {
+  const TARGB8888Font* font = &FontSlot(slot);
+  FontSize size = font->GetCharSize(ch, cellWidth, vertical, cellHeight);
+  if (size == FontSize{}) {
+    font = &FontSlot(0);
+    size = font->GetCharSize(ch, cellWidth, vertical, cellHeight);
+  }
+  far = x <= -kFarAway || x >= kFarAway || y <= -kFarAway || y >= kFarAway;
+  if (!far)
+    font->DrawText(target, static_cast<int32_t>(x), static_cast<int32_t>(y), vertical, cellWidth, cellHeight, colour,
+                   ch);
+  return size;
+}
+
+}  // namespace
+
+FontSize DrawCharGlyph(const GlyphTarget& target, int32_t x, int32_t y, std::string_view character, uint32_t colour,
+                       int32_t cellWidth, int32_t cellHeight, int slot, bool vertical) {
+  if (!target.Valid() || character.empty()) return MeasureChar(character, cellWidth, slot, vertical, cellHeight);
+  bool far = false;
+  return DrawOne(target, x, y, character, colour, cellWidth, cellHeight, slot, vertical, far);
+}
+
 FontSize DrawTextGlyphs(const GlyphTarget& target, int32_t x, int32_t y, std::string_view text, uint32_t colour,
                         int32_t cellWidth, int32_t cellHeight, int slot, bool vertical) {
   FontSize pen;
@@ -35,16 +63,10 @@ FontSize DrawTextGlyphs(const GlyphTarget& target, int32_t x, int32_t y, std::st
     size_t n = IsLead(static_cast<uint8_t>(text[i])) && i + 1 < text.size() ? 2 : 1;
     std::string_view ch = text.substr(i, n);
     i += n;
-    const TARGB8888Font* font = &FontSlot(slot);
-    FontSize size = font->GetCharSize(ch, cellWidth, vertical, cellHeight);
-    if (size == FontSize{}) {
-      font = &FontSlot(0);
-      size = font->GetCharSize(ch, cellWidth, vertical, cellHeight);
-    }
-    const int64_t px = int64_t{x} + pen.cx, py = int64_t{y} + pen.cy;
-    if (px <= -kFarAway || px >= kFarAway || py <= -kFarAway || py >= kFarAway) break;  // long past the picture
-    font->DrawText(target, static_cast<int32_t>(px), static_cast<int32_t>(py), vertical, cellWidth, cellHeight, colour,
-                   ch);
+    bool far = false;
+    const FontSize size =
+        DrawOne(target, int64_t{x} + pen.cx, int64_t{y} + pen.cy, ch, colour, cellWidth, cellHeight, slot, vertical, far);
+    if (far) break;  // long past the picture
     if (vertical) {
       pen.cy = static_cast<int32_t>(std::clamp<int64_t>(int64_t{pen.cy} + size.cy, -kFarAway, kFarAway));
     } else {

@@ -23,6 +23,10 @@ FontSize MeasureChar(std::string_view character, int32_t cellWidth, int slot, bo
 // glyph's width, or its height for vertical text. Returns the pen's final offset.
 FontSize DrawTextGlyphs(const GlyphTarget& target, int32_t x, int32_t y, std::string_view text, uint32_t colour,
                         int32_t cellWidth, int32_t cellHeight, int slot, bool vertical);
+// Draws one character (its bytes) as DrawTextGlyphs does and returns its size as MeasureChar
+// gives it, from the same glyph look-ups.
+FontSize DrawCharGlyph(const GlyphTarget& target, int32_t x, int32_t y, std::string_view character, uint32_t colour,
+                       int32_t cellWidth, int32_t cellHeight, int slot, bool vertical);
 // The same into the image's current buffer; nothing without one. Parameter A is the text
 // colour, B the cell width and C the cell height.
 void DrawText(TARGB8888& image, int32_t x, int32_t y, std::string_view text, uint32_t fontParamA, int32_t fontParamB,

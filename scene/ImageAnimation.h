@@ -90,6 +90,9 @@ class TImageAnimation {
   virtual bool HitTest(int x, int y) const = 0;
   virtual void Draw(TARGB8888CellDraw* target, const Matrix4& matrix, uint8_t filter, int blend, int alpha,
                     float depth) = 0;
+  // The text image of the message window that owns the animation (borrowed; nullptr
+  // takes it back): the animation's "*messurface" images and layers show it.
+  virtual void SetMessageSurface(TARGB8888* /*image*/) {}
 };
 
 }  // namespace kel

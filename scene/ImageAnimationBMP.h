@@ -60,6 +60,11 @@ class TImageAnimationBMP : public TImageAnimation {
   void Draw(TARGB8888CellDraw* target, const Matrix4& matrix, uint8_t filter, int blend, int alpha,
             float depth) override;
 
+  void SetMessageSurface(TARGB8888* image) override {
+    animation_->SetMessageSurface(image);
+    animation_->MessageSurfaceFlag = image != nullptr;
+  }
+
   TAnimationBMP& Animation() { return *animation_; }
 
  private:

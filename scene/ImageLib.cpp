@@ -239,9 +239,10 @@ void TImageLib::BuildLocalMatrix() {
 }
 
 void TImageLib::Update(TARGB8888CellDraw* target, uint32_t, int elapsed) {
-  moveLeft_ = std::max(0, moveLeft_ - elapsed);
+  // In 64 bits: a saved state may hold any time left.
+  moveLeft_ = static_cast<int>(std::max<int64_t>(0, int64_t{moveLeft_} - elapsed));
   RecomputeMove();
-  fadeLeft_ = std::max(0, fadeLeft_ - elapsed);
+  fadeLeft_ = static_cast<int>(std::max<int64_t>(0, int64_t{fadeLeft_} - elapsed));
   const int p = Progress(fadeLeft_, fadeDuration_);
   alpha_ = Round(Interpolate(static_cast<float>(fadeStart_), static_cast<float>(fadeTarget_), p, 1, 100, false));
   if (!visible_) {

@@ -180,6 +180,8 @@ class TImageLib {
   int MousePointX() const { return mouseX_; }
   int MousePointY() const { return mouseY_; }
   void SetMousePoint(int x, int y) { mouseX_ = x, mouseY_ = y; }
+  TSound* Sound() const { return sound_; }
+  const ImageFiles& Files() const { return files_; }
 
  private:
   // A private copy of an engine-made ("$$$") picture, under the name it was loaded by; a

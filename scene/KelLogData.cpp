@@ -10,22 +10,6 @@
 
 namespace kel {
 
-namespace {
-
-// The text cut to what a stream string holds, never inside a double-byte character.
-std::string_view Storable(std::string_view text) {
-  if (text.size() <= kMaxStreamString) return text;
-  size_t n = 0;
-  while (n < text.size()) {
-    const size_t step = IsSJISLeadByte(text[n]) && n + 1 < text.size() ? 2 : 1;
-    if (n + step > kMaxStreamString) break;
-    n += step;
-  }
-  return text.substr(0, n);
-}
-
-}  // namespace
-
 TKelLogData::TKelLogData() { Clear(); }
 
 void TKelLogData::Clear() {
@@ -59,9 +43,9 @@ void TKelLogData::Add(std::string_view text, std::string_view name, std::string_
                       int32_t silenceThreshold, int32_t volume, int32_t agcLevel) {
   if (text.empty()) return;
   Slot& s = slots_[static_cast<size_t>(writeIndex_)];
-  s.name = Storable(name);
-  s.text = Storable(StripTrailingNewLineTags(text));
-  s.voice = Storable(voice);
+  s.name = SJISCutBytes(name, kMaxStreamString);
+  s.text = SJISCutBytes(StripTrailingNewLineTags(text), kMaxStreamString);
+  s.voice = SJISCutBytes(voice, kMaxStreamString);
   s.startPosition = startMs;
   s.silenceThreshold = silenceThreshold;
   s.volume = volume;

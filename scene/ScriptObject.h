@@ -15,14 +15,7 @@ namespace kel {
 class TARGB8888;
 class TARGB8888CellDraw;
 class TImageLib;
-
-// A message window as the message waits read it.
-class TMessageLib {
- public:
-  virtual ~TMessageLib() = default;
-  // 0 done, 1 typing, 2 waiting for a page click.
-  virtual int GetState() const = 0;
-};
+class TMessageLib;
 
 // A button as the button waits and the system-button rules read it.
 class TButtonLib {

@@ -39,6 +39,13 @@ std::unique_ptr<TKelObjectDataCustom> MakeScriptObject(std::string_view keyword,
       case 5: return std::make_unique<TKelObjectDataSoundChannel>(name, c.typeCode, parts.sound);
       case 21: return std::make_unique<TKelObjectDataFile>(name, parts.readDataFile, parts.resolveDataName);
       case 28: return std::make_unique<TKelObjectDataStringList>(name);
+      case 7: {
+        auto message = std::make_unique<TMessageLib>(parts.sound, parts.logData,
+                                                     parts.makeAnimation ? parts.makeAnimation() : nullptr,
+                                                     ImageFiles{parts.resolveDataName, parts.readDataFile});
+        message->UseConfiguredSpeed = 1;
+        return std::make_unique<TKelObjectDataMessage>(name, std::move(message));
+      }
       case 38:
         return std::make_unique<TKelObjectDataTheora>(
             name, parts.makeTheora ? parts.makeTheora()
@@ -261,6 +268,22 @@ void TKelObjectDataScrollBar::Draw(TARGB8888CellDraw* target, uint32_t layerMask
 void TKelObjectDataScrollBar::MouseEvent(uint32_t eventMask, uint32_t buttons, int x, int y) {
   const bool held = input_ ? input_->GetKeyState(TInput::kLeftButtonQuery) : (buttons & TImageLib::kLeftButtonHeld) != 0;
   bar_->MouseEvent(eventMask, held ? TImageLib::kLeftButtonHeld : 0, x, y);
+}
+
+TKelObjectDataMessage::TKelObjectDataMessage(std::string_view name, std::unique_ptr<TMessageLib> message)
+    : TKelObjectDataImage(name, 7, 2, message ? std::move(message) : std::make_unique<TMessageLib>()),
+      message_(static_cast<TMessageLib*>(Display())) {}
+
+bool TKelObjectDataMessage::Click(uint32_t eventMask, int, int) {
+  message_->Advance(eventMask, false);
+  return false;
+}
+
+bool TKelObjectDataMessage::SwapPayload(TKelObjectDataCustom& other) {
+  auto* message = dynamic_cast<TKelObjectDataMessage*>(&other);
+  if (!message || !TKelObjectDataImage::SwapPayload(other)) return false;
+  std::swap(message_, message->message_);
+  return true;
 }
 
 int SoundChannelFromName(std::string_view name) {

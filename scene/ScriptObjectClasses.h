@@ -16,6 +16,7 @@
 #include "animation/KelTheoraMovie.h"
 #include "scene/ImageLib.h"
 #include "scene/ImageScrollBar.h"
+#include "scene/MessageLib.h"
 #include "scene/ScriptObject.h"
 
 namespace kel {
@@ -23,6 +24,7 @@ namespace kel {
 class TImageAnimation;
 class TInput;
 class TSound;
+class TKelLogData;
 
 struct ScriptObjectClass {
   std::string_view keyword;
@@ -39,10 +41,12 @@ struct ScriptObjectParts {
   std::function<std::unique_ptr<TImageLib>()> makeImage;
   // Makes the movie of a "theora" object; without it the object holds one that finds no file.
   std::function<std::unique_ptr<TKelTheoraMovie>()> makeTheora;
-  // Makes the animation of the other display objects (scroll-bar parts); none: they show
-  // nothing.
+  // Makes the animation of the other display objects (message windows, scroll-bar parts);
+  // none: they show nothing.
   std::function<std::unique_ptr<TImageAnimation>()> makeAnimation;
   TInput* input = nullptr;
+  // The back log message windows add to.
+  TKelLogData* logData = nullptr;
   DataFileReader readDataFile;
   DataNameResolver resolveDataName;
 };
@@ -141,6 +145,19 @@ class TKelObjectDataScrollBar : public TKelObjectDataCustom {
  private:
   TInput* input_;
   std::unique_ptr<TImageScrollBar> bar_;
+};
+
+// "msg": a message window, typing at the configured message speed. A click on it is an
+// Advance; the click itself is not taken, so it goes on to the objects below.
+class TKelObjectDataMessage : public TKelObjectDataImage {
+ public:
+  TKelObjectDataMessage(std::string_view name, std::unique_ptr<TMessageLib> message);
+  TMessageLib* Message() override { return message_; }
+  bool Click(uint32_t eventMask, int x, int y) override;
+  bool SwapPayload(TKelObjectDataCustom& other) override;
+
+ private:
+  TMessageLib* message_;  // the display object the base owns
 };
 
 // "snd" and "dsnd": a channel of the sound system, numbered by the name's field after

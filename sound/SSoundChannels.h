@@ -57,6 +57,7 @@ class TSSoundChannels : public TSSound {
   void SetSkipSilence(int channel, int32_t threshold) override;
 
   std::string GetFileName(int channel) const override;
+  int32_t GetFlags(int channel) const override { return Valid(channel) ? records_[channel].flags : 0; }
   int32_t GetVolume(int channel) const override;
   int32_t GetPan(int channel) const override;
   double GetDecodePosition(int channel) const override;

@@ -56,6 +56,8 @@ class TSSound {
   virtual AGCSettings GetAGC(int /*channel*/) const { return {}; }
   virtual void SetSkipSilence(int /*channel*/, int32_t /*threshold*/) {}
   virtual std::string GetFileName(int /*channel*/) const { return {}; }
+  // The flags the channel's sound was loaded with.
+  virtual int32_t GetFlags(int /*channel*/) const { return 0; }
   virtual int32_t GetVolume(int /*channel*/) const { return 256; }
   virtual int32_t GetPan(int /*channel*/) const { return 0; }
   virtual double GetDecodePosition(int /*channel*/) const { return 0; }

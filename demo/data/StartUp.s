@@ -12,6 +12,7 @@
 \sub,@@finish
 \sub,@@scene
 \sub,@@volume
+\sub,@@message
 \sub,@@saves
 \sub,@@name
 \sub,@@movies
@@ -54,6 +55,7 @@
 // Once a frame: a left click let go over the button sends the badge back the other way.
 @@frame
 \sub,@@volume_frame
+\sub,@@message_frame
 \sub,@@saves_frame
 \sub,@@name_frame
 \var,str,look
@@ -111,7 +113,7 @@
 \ret
 
 @@@Volume.s
-
+@@@Message.s
 @@@Saves.s
 
 @@@Name.s

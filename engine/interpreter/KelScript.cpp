@@ -24,11 +24,6 @@ namespace kel {
 
 namespace msg = script_messages;
 
-int32_t& AutoPlayCountdown() {
-  static int32_t countdown = 0;
-  return countdown;
-}
-
 TKelScript::TKelScript(std::string name) : name_(std::move(name)) {}
 
 TKelScript::~TKelScript() {

@@ -32,6 +32,7 @@
 #include "engine/interpreter/ScriptThread.h"
 #include "engine/interpreter/StateBlock.h"
 #include "foundation/Stream.h"
+#include "scene/AutoPlayCountdown.h"
 
 namespace kel {
 
@@ -68,9 +69,6 @@ class TKelDLLCustomObject;
 class TKelSaveData;
 struct ScriptServices;
 
-// The one auto-play countdown (ms) shared by the message windows, the sys object, the
-// general commands and every script frame.
-int32_t& AutoPlayCountdown();
 
 // Script arithmetic wraps at 32 bits.
 inline int32_t WrapAdd(int32_t a, int32_t b) {

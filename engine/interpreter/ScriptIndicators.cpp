@@ -20,6 +20,7 @@
 #include "scene/ImageLib.h"
 #include "scene/Input.h"
 #include "scene/KelObjectManager.h"
+#include "scene/MessageLib.h"
 #include "scene/SystemKey.h"
 #include "sound/Sound.h"
 

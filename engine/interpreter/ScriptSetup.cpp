@@ -201,6 +201,7 @@ std::unique_ptr<TKelObjectDataCustom> TKelScript::CreateObject(std::string_view 
     parts.makeAnimation = [this] { return services_->parts->MakeAnimation(sound_); };
   }
   parts.input = input_;
+  parts.logData = logData_;
   if (services_) {
     parts.readDataFile = services_->openDataFile;
     parts.resolveDataName = services_->resolveDataName;

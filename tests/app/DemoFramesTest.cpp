@@ -197,6 +197,30 @@ void ExpectSlider(const DemoRun& run) {
   }
 }
 
+// The message window: its text starts at (56, 234) on a dark panel (40..599, 228..339,
+// colour 0x101830 at 0xB0/0xFF); the first line at y 242 opens with the speaker's name in
+// gold, typed before the line's wait; the second (y 274) holds a green word, typed after it.
+void ExpectMessage(const DemoRun& run) {
+  auto count = [](const test::RgbaImage& image, int x1, int y1, int x2, int y2, Rgb c) {
+    int n = 0;
+    for (int y = y1; y < y2; ++y)
+      for (int x = x1; x < x2; ++x) n += Pixel(image, x, y) == c;
+    return n;
+  };
+  const test::RgbaImage early = run.Picture(5), late = run.Picture(kTicks);
+  EXPECT_GT(count(early, 56, 242, 104, 266, Rgb{0xFF, 0xD0, 0x70}), 30);
+  EXPECT_EQ(count(early, 56, 274, 580, 298, Rgb{0x80, 0xFF, 0x80}), 0);
+  EXPECT_GT(count(late, 56, 274, 580, 298, Rgb{0x80, 0xFF, 0x80}), 10);
+  const Rgb s = Sky(590, 330);
+  const Rgb panel{(0x10 * 0xB0 + s.r * 0x4F) / 255, (0x18 * 0xB0 + s.g * 0x4F) / 255, (0x30 * 0xB0 + s.b * 0x4F) / 255};
+  for (const test::RgbaImage* image : {&early, &late}) {
+    const Rgb p = Pixel(*image, 590, 330);
+    EXPECT_NEAR(p.r, panel.r, 2);
+    EXPECT_NEAR(p.g, panel.g, 2);
+    EXPECT_NEAR(p.b, panel.b, 2);
+  }
+}
+
 // Recorded hashes of chosen frames; the checks above say what each shows.
 void ExpectHashes(const DemoRun& run) {
   struct Row {
@@ -205,17 +229,18 @@ void ExpectHashes(const DemoRun& run) {
     const char* shows;
   };
   const Row rows[] = {
-      // Every frame shows the volume slider at full at the bottom right. The click starts the
-      // Theora clip, whose picture waits for its sound's first mixed block (after these ticks).
-      {5, "fd585a59eb404caa4a147f0f96596933ddfa994e1a41a8f79815a8e84f3aabde",
-       "the button fading in, the badge still behind the left edge"},
-      {50, "4fd81a2479c4e759ecb73e8cebb2095017bec7fd8f58f1f01227a0c8a1a6df64",
-       "the badge half way, the button plain"},
-      {kHoverTick + 3, "f9db656477f37af132a673465383e6505f5a15002e18bf6614c9fd7bbc07b25a",
+      // Every frame shows the volume slider at full at the bottom right and the message
+      // window typing its first page in the middle. The click starts the Theora clip, whose
+      // picture waits for its sound's first mixed block (after these ticks).
+      {5, "6ea927048caabba58c15a5cd7e8caf45d622fe4fc52702e2739de2cdd0cce509",
+       "the button fading in, the badge still behind the left edge, the speaker's name typed"},
+      {50, "afe1be953148711bf0939575f62b3a3428534e6653be1e91bec4594a611fd91e",
+       "the badge half way, the button plain, the first line typed and the second under way"},
+      {kHoverTick + 3, "ad62e3fc008a454ae051bedc55a5988e1507d9be48d452deaa031dd81b294c6f",
        "the badge at rest, faded; the button lit under the pointer"},
-      {kPressTick + 2, "34319e32121d0bdbfb2b8c88e2369d5c41b74580ba344805167902dd12a7ad3f",
+      {kPressTick + 2, "54597c88f7eee0204a66bf33c62560ece615dc3eeaa4770703b7dd7218d2a7b8",
        "the button pressed"},
-      {kTicks, "c4f2139503dc1f76f0d3b321612f9989d0d36b6956cb6037795f832ada219c1b",
+      {kTicks, "917609cf3daa5b455236ce21c1d0bf0e5cf64379cefec2670dd64150385bcaa4",
        "the badge on its way back after the click"},
   };
   for (const Row& r : rows) EXPECT_EQ(run.Sha256(r.tick), r.sha256) << "tick " << r.tick << ": " << r.shows;
@@ -239,6 +264,10 @@ TEST(DemoFrames, HoverPressAndClickShowFrameByFrame) {
   {
     SCOPED_TRACE("the volume slider");
     ExpectSlider(run);
+  }
+  {
+    SCOPED_TRACE("the message window");
+    ExpectMessage(run);
   }
   ExpectHashes(run);
 }

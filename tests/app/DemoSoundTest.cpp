@@ -75,7 +75,8 @@ TEST(DemoSound, MusicLoopsAndEffectsAreHeard) {
   EXPECT_GT(Rms(pcm, 6.0, 7.0), 1000.0);   // music, two loops on
 }
 
-// The demo's own script starts the music, rings the chime and rings it again for a click on
+// The demo's own script starts the music, rings the chime, speaks its first line (a 1.2 s
+// voice, heard once the stream buffer has filled) and rings the chime again for a click on
 // its button (at 320,400; let go at tick 110, 2.75 s).
 TEST(DemoSound, TheDemoPlaysItsMusicAndChimes) {
   const test::TempDir dir, game;  // a copy: a run writes its system data into the game folder
@@ -89,9 +90,10 @@ TEST(DemoSound, TheDemoPlaysItsMusicAndChimes) {
   const std::vector<int16_t> pcm = ReadRaw(raw);
   ASSERT_EQ(pcm.size(), size_t(4 * 44100 * 2));
   EXPECT_GT(Rms(pcm, 0.0, 0.3), 6000.0);  // the chime, on its own buffer at once
-  // The music alone, once the stream buffer has filled.
-  EXPECT_GT(Rms(pcm, 1.0, 2.6), 1000.0);
-  EXPECT_LT(Rms(pcm, 1.0, 2.6), 5000.0);
+  EXPECT_GT(Rms(pcm, 0.8, 1.8), 6000.0);  // the voice over the music
+  // The music alone.
+  EXPECT_GT(Rms(pcm, 2.0, 2.6), 1000.0);
+  EXPECT_LT(Rms(pcm, 2.0, 2.6), 5000.0);
   EXPECT_GT(Rms(pcm, 2.8, 3.0), 6000.0);  // the chime over it
   EXPECT_LT(Rms(pcm, 3.3, 4.0), 5000.0);
 }

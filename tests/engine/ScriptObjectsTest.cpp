@@ -9,6 +9,7 @@
 #include "engine/interpreter/ScriptMessages.h"
 #include "foundation/SystemData.h"
 #include "scene/KelObjectManager.h"
+#include "scene/MessageLib.h"
 #include "tests/engine/ScriptHarness.h"
 
 namespace kel {
@@ -44,17 +45,12 @@ class TestButtonObject : public TKelObjectDataCustom {
   bool hittable = true;
 };
 
-class TestMessage : public TMessageLib {
- public:
-  int GetState() const override { return state; }
-  int state = 0;
-};
-
+// A message window the test drives itself: the manager's frames leave it alone.
 class TestMessageObject : public TKelObjectDataCustom {
  public:
   explicit TestMessageObject(std::string_view name) : TKelObjectDataCustom(name, 7, 2) {}
   TMessageLib* Message() override { return &message; }
-  TestMessage message;
+  TMessageLib message;
 };
 
 TEST(ObjectFactory, MakesEveryKeywordAndOwnsPredeclaredObjects) {
@@ -206,15 +202,21 @@ TEST(Waits, MessageWindowsDecideTheMessageWait) {
   h.AddScript("StartUp.s", "@@top\n\\gvar,int,n\n\\msg\n\\cal,n=1\n\\wait,999\n");
   ASSERT_TRUE(h.Start());
   auto object = std::make_unique<TestMessageObject>("m");
-  TestMessage& message = object->message;
+  TMessageLib& message = object->message;
   h.Script().ObjectManager().AddObject(std::move(object));
-  message.state = 2;
+  message.SetWindowRect(0, 0, 64, 32);  // one line
+  message.DefaultSpeed = 10;
+  message.AddText("a[n]b");
+  message.Update(nullptr, 0xFFFFFFFFu, 1000);
+  ASSERT_EQ(message.GetState(), TMessageLib::kWaitingForPage);
   h.Run(2);
   EXPECT_EQ(h.Script().CurrentRoutine().WaitKind, kWaitMessagePage);
-  message.state = 1;
+  message.Advance(1, true);
+  ASSERT_EQ(message.GetState(), TMessageLib::kTyping);
   h.Run(1);
   EXPECT_EQ(h.Script().CurrentRoutine().WaitKind, kWaitMessageTyping);
-  message.state = 0;
+  message.FinishTyping();
+  ASSERT_EQ(message.GetState(), TMessageLib::kDone);
   h.Run(1);
   EXPECT_EQ(h.Int("n"), 1);
 }

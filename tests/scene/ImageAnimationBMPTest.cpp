@@ -16,6 +16,7 @@
 #include "graphics/ARGB8888CellDraw.h"
 #include "scene/AnimationSoundChannels.h"
 #include "scene/ImageLib.h"
+#include "scene/MessageLib.h"
 #include "sound/WaveDataManager.h"
 #include "tools/AnimationWriter.h"
 #include "tests/support/SolidBmp.h"
@@ -188,6 +189,41 @@ TEST_F(ImageAnimationBMPTest, SoundEventsPlayTheObjectsSoundEntries) {
   EXPECT_TRUE(played.played[0].looped);
   EXPECT_EQ(played.loaded.mode, 5);
   EXPECT_EQ(played.loaded.size, files["beep.wav"].size());
+}
+
+// A message window with a picture shows its text through the picture's "*messurface" entry and
+// draws no text of its own.
+TEST_F(ImageAnimationBMPTest, AMessageWindowsTextIsItsPicturesMessageSurface) {
+  TABMPData10 data;
+  data.Width = data.Height = 8;
+  TABMPLayer10& layer = data.Motion(0).Layer(0);
+  layer.Keys.resize(2);
+  layer.Keys[0].Kind = 2;  // the layer shows image entry 0
+  layer.Keys[0].Blend = 1;
+  layer.Keys[1] = layer.Keys[0];
+  layer.Keys[1].Time = 100000;
+  AnimationFileDesc desc;
+  AnimationImageDesc image;
+  image.Name = "*messurface";
+  image.Kind = 0;
+  image.FileName = "slot.bmp";
+  image.Data = Bmp(2, 2, 0xFF000000);
+  desc.Images.push_back(image);
+  files["window.b"] = WriteAnimationFile(data, desc);
+  ImageFiles f;
+  f.resolve = [this](std::string_view n) { return files.count(std::string(n)) ? std::string(n) : std::string(); };
+  f.read = [this](std::string_view n, std::string& bytes) {
+    bytes = files[std::string(n)];
+    return true;
+  };
+  TMessageLib window(nullptr, nullptr, std::make_unique<TImageAnimationBMP>(), f);
+  ASSERT_TRUE(window.LoadImages("window.b"));
+  window.SetWindowRect(0, 0, 40, 20);
+  window.Show();
+  window.Update(&target, 255, 16);
+  window.Draw(&target, 255);
+  ASSERT_EQ(target.FrameLog().Count(), 1u);
+  EXPECT_EQ(target.FrameLog().Get(0).Image, &window.TextImage());
 }
 
 TEST(AnimationSoundChannels, PlaysDecodedSoundsOnTheEffectChannels) {
