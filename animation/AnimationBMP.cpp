@@ -573,8 +573,9 @@ void TAnimationBMP::SetColorRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
   k0.Blend = 1;
   k0.PosX = static_cast<int16_t>(x1);
   k0.PosY = static_cast<int16_t>(y1);
-  k0.SizeX = static_cast<int16_t>(x2 - x1);
-  k0.SizeY = static_cast<int16_t>(y2 - y1);
+  // Script values: the difference wraps as the 32-bit arithmetic it came from, never overflows.
+  k0.SizeX = static_cast<int16_t>(static_cast<uint32_t>(x2) - static_cast<uint32_t>(x1));
+  k0.SizeY = static_cast<int16_t>(static_cast<uint32_t>(y2) - static_cast<uint32_t>(y1));
   k0.MulColor = colour & 0xFFFFFF;
   k0.Opacity = static_cast<uint8_t>(colour >> 24);
   TABMPKey& k1 = layer.Keys[1];

@@ -27,6 +27,7 @@
 #include "platform/sdl/SdlWindow.h"
 #include "scene/Input.h"
 #include "platform/sdl/SdlClipboard.h"
+#include "platform/dbus/StatusNotifierIcon.h"
 #include "screens/dialogs/DialogHost.h"
 #include "screens/dialogs/HostedScriptDialogs.h"
 #include "screens/dialogs/SettingsForm.h"
@@ -132,7 +133,11 @@ int main(int argc, char** argv) {
       if (TKelSystem* system = running->System()) system->ConfigDialog().ApplyFonts();
     });
     running = engine.get();
+    // The icon outlives the form, whose tray takes it off the desktop on the way out.
+    const std::unique_ptr<platform::TrayIcon> trayIcon = platform::MakeStatusNotifierIcon("applications-games");
     TForm1 form(window, clock, std::move(engine));
+    form.SetClipboard(&clipboard);
+    form.SetTrayIcon(trayIcon.get());
     dialogs.SetEventSink([&form](const platform::Event& event) { form.Dispatch(event); });
     status = form.Run();
     dialogs.Shutdown();

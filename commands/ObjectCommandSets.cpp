@@ -5,11 +5,13 @@
 #include "commands/EffectCommands.h"
 #include "commands/InputCommands.h"
 #include "commands/LogCommands.h"
+#include "commands/MathCommands.h"
 #include "commands/MovieCommands.h"
 #include "commands/PluginObjectCommands.h"
 #include "commands/ScrollBarCommands.h"
 #include "commands/SaveDataCommands.h"
 #include "commands/SoundCommands.h"
+#include "commands/StringListCommands.h"
 #include "commands/SystemObjectCommands.h"
 #include "commands/TextDialogCommands.h"
 #include "commands/VisualObjectCommands.h"
@@ -55,6 +57,8 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kBackLogObjectType, BackLogObjectCommand);
   table.Install(kReadLogObjectType, ReadLogObjectCommand);
   table.Install(kFileLogObjectType, FileLogObjectCommand);
+  table.Install(kMathObjectType, MathObjectCommand);
+  table.Install(kStringListObjectType, StringListObjectCommand);
 }
 
 }  // namespace kel

@@ -1,6 +1,6 @@
 #include "foundation/KeyValueLines.h"
 
-#include "foundation/CaseFold.h"
+#include "foundation/StringLists.h"
 
 namespace kel {
 
@@ -31,17 +31,7 @@ std::string KeyValueLines::Text() const {
   return out;
 }
 
-int KeyValueLines::IndexOfName(std::string_view key) const {
-  if (key.empty()) return -1;
-  std::string folded = AnsiLowerCase(key);
-  for (size_t i = 0; i < Lines.size(); ++i) {
-    // "=" is below every trail byte, so the first "=" byte is the first "=" character.
-    size_t eq = Lines[i].find('=');
-    if (eq != key.size()) continue;
-    if (AnsiLowerCase(std::string_view(Lines[i]).substr(0, eq)) == folded) return static_cast<int>(i);
-  }
-  return -1;
-}
+int KeyValueLines::IndexOfName(std::string_view key) const { return kel::IndexOfName(Lines, key); }
 
 std::string KeyValueLines::Value(std::string_view key) const {
   int i = IndexOfName(key);

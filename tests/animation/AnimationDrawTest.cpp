@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -98,6 +99,13 @@ TEST(AnimationDrawTest, ColourRectangle) {
   // It stands still: key 1 jumps back to key 0.
   s.anim.Update(nullptr, 5000, IdentityMatrix(), 0, false, 0);
   EXPECT_LT(s.anim.LayerTime[0], 1000);
+}
+
+// A script's corners are any 32-bit values: the size wraps to 16 bits as the key holds it.
+TEST(AnimationDrawTest, ColourRectangleOfHostileCorners) {
+  Scene s({Layer(2)});
+  s.anim.SetColorRect(-99999, INT32_MIN, INT32_MAX, INT32_MAX, 0xFF000000);
+  EXPECT_EQ(s.Draw().Count(), 1u);
 }
 
 TEST(AnimationDrawTest, PictureKindsAndSourceRectangles) {

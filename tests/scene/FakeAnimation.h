@@ -26,7 +26,8 @@ class FakeAnimation : public TImageAnimation {
   }
   void LoadColorRect(int x1, int y1, int x2, int y2, uint32_t argb) override {
     rect = {x1, y1, x2, y2, static_cast<int>(argb)};
-    width = x2 - x1, height = y2 - y1;
+    width = static_cast<int>(static_cast<uint32_t>(x2) - static_cast<uint32_t>(x1));
+    height = static_cast<int>(static_cast<uint32_t>(y2) - static_cast<uint32_t>(y1));
   }
   bool LoadImageEntry(int, std::string_view, Stream* s) override { return !(refuse && s); }
   bool LoadSoundEntry(int, std::string_view, Stream* s) override { return !(refuse && s); }
