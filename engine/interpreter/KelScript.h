@@ -64,6 +64,7 @@ class TKelFlashLib;
 class TKelLogData;
 class TKelStackSaveData;
 class TKelTextDialog;
+struct ScriptObjectParts;
 class ScriptDialogs;
 class TKelDLLCustomObject;
 class TKelSaveData;
@@ -154,6 +155,9 @@ class TKelScript {
   std::unique_ptr<TARGB8888> MakeThumbnail(int width, int height, int limit);
   // A new script object of the type keyword, not yet registered; nullptr for an unknown type.
   std::unique_ptr<TKelObjectDataCustom> CreateObject(std::string_view typeName, std::string_view objectName);
+  // What display objects are made from: their makers, sound, input and data files. The
+  // engine's own screens build their pictures and buttons from it too.
+  ScriptObjectParts ObjectParts();
   bool CreateObjectVar(std::string_view typeName, std::string_view objectName);
   bool DeleteObjectVar(std::string_view objectName);
   bool SaveObjectVar(Stream& stream, std::string_view objectName);
@@ -374,9 +378,10 @@ class TKelScript {
   // The game's version text as its scripts give it (shown in the settings' environment
   // report); kept across resets and not saved with games.
   std::string VersionText;
+  // The key of the current routine's local variables.
+  int32_t RoutineDepth() const;
 
  private:
-  int32_t RoutineDepth() const;
   void ObjectCommands(TKelScript& owner, uint32_t code, ScriptParams& params, std::string_view line);
   bool Suppressing();
   void RecordPosition(TScriptBlock& block);
@@ -403,6 +408,7 @@ class TKelScript {
   int32_t dropTimeCounter_ = 0;
   int selectSaveCalls_ = 0;
   uint32_t resetCount_ = 0;
+  size_t lastStateBytes_ = 0;  // the size of the last saved game state
   // What "SelfFileName" holds, so that unchanged names are not written again; emptied
   // whenever the variables are declared anew.
   std::string selfFileWritten_;
