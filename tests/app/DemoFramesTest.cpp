@@ -1,5 +1,5 @@
-// The demo game's pictures as kelrun writes them, with the pointer brought onto the button,
-// pressed and let go: recorded hashes of chosen frames, and pixel checks that say what those
+// The demo game's feature scene as kelrun writes its pictures (reached by a click on the
+// title's "おまけ"), with the pointer brought onto the scene's button, pressed and let go: recorded hashes of chosen frames, and pixel checks that say what those
 // frames show, so that a changed hash can be read.
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 #include "foundation/MiscMath.h"
 #include "scene/ImageLib.h"
+#include "tests/app/DemoTitle.h"
 #include "tests/app/PngRead.h"
 #include "tests/support/TempDir.h"
 
@@ -22,8 +23,10 @@ namespace {
 
 // The scripted input: onto the button, press, let go over it. A tick is 25 ms; the scripts
 // run and read the input every second tick ("ScriptFrameSkip" 1), so these show a tick later.
-constexpr int kHoverTick = 100, kPressTick = 106, kReleaseTick = 110;
-constexpr int kTicks = 130;
+// Every tick counts from the title's click, kT0 ticks into the run.
+constexpr int kT0 = test::kExtrasTicks;
+constexpr int kHoverTick = kT0 + 100, kPressTick = kT0 + 106, kReleaseTick = kT0 + 110;
+constexpr int kTicks = kT0 + 130;
 constexpr int kTickMs = 25;
 
 // The button's centre and a point of sky that nothing covers.
@@ -39,7 +42,7 @@ struct Rgb {
 struct DemoRun {
   DemoRun() {
     std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
-    const std::string input = "move:" + std::to_string(kButtonX) + "," + std::to_string(kButtonY) + "@" +
+    const std::string input = test::ExtrasInput() + "move:" + std::to_string(kButtonX) + "," + std::to_string(kButtonY) + "@" +
                               std::to_string(kHoverTick) + " down:0x01@" + std::to_string(kPressTick) +
                               " up:0x01@" + std::to_string(kReleaseTick);
     const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() + " --ticks " +
@@ -108,7 +111,7 @@ struct Glide {
 // Out from behind the left edge while fading, set up by the game's first script frame;
 // then back on the click, seen in the script frame after the release, fading in again from
 // the last fade's target.
-constexpr Glide kOut{2, -32, 576, 255, 96, 2400};
+constexpr Glide kOut{kT0 + 2, -32, 576, 255, 96, 2400};
 constexpr Glide kBack{kReleaseTick + 1, 576, 64, 96, 255, 1500};
 constexpr int kBadgeY = 120;
 
@@ -123,7 +126,7 @@ void ExpectCleanRun(const DemoRun& run) {
 }
 
 void ExpectSky(const DemoRun& run) {
-  for (int tick : {3, 50, kTicks}) {
+  for (int tick : {kT0 + 3, kT0 + 50, kTicks}) {
     const test::RgbaImage image = run.Picture(tick);
     EXPECT_EQ(Pixel(image, kSkyX, kSkyY), Sky(kSkyX, kSkyY)) << "tick " << tick;
     EXPECT_EQ(Pixel(image, 5, 470), Sky(5, 470)) << "tick " << tick;
@@ -137,7 +140,7 @@ void ExpectBadge(const DemoRun& run) {
     int tick;
     const Glide& glide;
   };
-  for (const Row& r : {Row{30, kOut}, Row{50, kOut}, Row{103, kOut}, Row{118, kBack}, Row{kTicks, kBack}}) {
+  for (const Row& r : {Row{kT0 + 30, kOut}, Row{kT0 + 50, kOut}, Row{kT0 + 103, kOut}, Row{kT0 + 118, kBack}, Row{kTicks, kBack}}) {
     SCOPED_TRACE(r.tick);
     const test::RgbaImage image = run.Picture(r.tick);
     int left = -1, right = -1;
@@ -175,7 +178,7 @@ void ExpectButton(const DemoRun& run) {
     Rgb expected;
     const char* look;
   };
-  for (const Row& r : {Row{50, plain, "*Enable"}, Row{kHoverTick - 1, plain, "*Enable"},
+  for (const Row& r : {Row{kT0 + 50, plain, "*Enable"}, Row{kHoverTick - 1, plain, "*Enable"},
                        Row{kHoverTick + 3, lit, "*OnMouse"}, Row{kPressTick + 2, pressed, "*OnMouseDown"},
                        Row{kReleaseTick + 2, lit, "*OnMouse"}}) {
     const Rgb p = Pixel(run.Picture(r.tick), kButtonX, kButtonY);
@@ -188,7 +191,7 @@ void ExpectButton(const DemoRun& run) {
 // The volume slider at full: its grey thumb at the track's right end (604..619, 440..463)
 // and the gauge lit along the whole groove (y 448..455) before it.
 void ExpectSlider(const DemoRun& run) {
-  for (int tick : {5, 50, kTicks}) {
+  for (int tick : {kT0 + 5, kT0 + 50, kTicks}) {
     const test::RgbaImage image = run.Picture(tick);
     EXPECT_EQ(Pixel(image, 612, 441), (Rgb{0xC8, 0xC8, 0xC8})) << "tick " << tick;
     EXPECT_EQ(Pixel(image, 421, 452), (Rgb{0x60, 0xB0, 0xF0})) << "tick " << tick;
@@ -207,7 +210,7 @@ void ExpectMessage(const DemoRun& run) {
       for (int x = x1; x < x2; ++x) n += Pixel(image, x, y) == c;
     return n;
   };
-  const test::RgbaImage early = run.Picture(5), late = run.Picture(kTicks);
+  const test::RgbaImage early = run.Picture(kT0 + 5), late = run.Picture(kTicks);
   EXPECT_GT(count(early, 56, 242, 104, 266, Rgb{0xFF, 0xD0, 0x70}), 30);
   EXPECT_EQ(count(early, 56, 274, 580, 298, Rgb{0x80, 0xFF, 0x80}), 0);
   EXPECT_GT(count(late, 56, 274, 580, 298, Rgb{0x80, 0xFF, 0x80}), 10);
@@ -232,9 +235,9 @@ void ExpectHashes(const DemoRun& run) {
       // Every frame shows the volume slider at full at the bottom right and the message
       // window typing its first page in the middle. The click starts the Theora clip, whose
       // picture waits for its sound's first mixed block (after these ticks).
-      {5, "6ea927048caabba58c15a5cd7e8caf45d622fe4fc52702e2739de2cdd0cce509",
+      {kT0 + 5, "f74d219eb49be3d0c208813570da5116bb43e28f998313b209f6534e91218c9d",
        "the button fading in, the badge still behind the left edge, the speaker's name typed"},
-      {50, "afe1be953148711bf0939575f62b3a3428534e6653be1e91bec4594a611fd91e",
+      {kT0 + 50, "92d08044b9c08d8b1b7db526564e85bc1abe07f3bac33efa3800167ed19e386f",
        "the badge half way, the button plain, the first line typed and the second under way"},
       {kHoverTick + 3, "ad62e3fc008a454ae051bedc55a5988e1507d9be48d452deaa031dd81b294c6f",
        "the badge at rest, faded; the button lit under the pointer"},
