@@ -403,6 +403,7 @@ class TKelScript {
   int32_t dropTimeCounter_ = 0;
   int selectSaveCalls_ = 0;
   uint32_t resetCount_ = 0;
+  size_t lastStateBytes_ = 0;  // the size of the last saved game state
   // What "SelfFileName" holds, so that unchanged names are not written again; emptied
   // whenever the variables are declared anew.
   std::string selfFileWritten_;
