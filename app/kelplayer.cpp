@@ -29,6 +29,7 @@
 #include "platform/sdl/SdlClipboard.h"
 #include "platform/dbus/StatusNotifierIcon.h"
 #include "screens/dialogs/DialogHost.h"
+#include "screens/dialogs/EngineScreenSet.h"
 #include "screens/dialogs/HostedScriptDialogs.h"
 #include "screens/dialogs/SettingsForm.h"
 #include "engine/bindings/DllSystemInfo.h"
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
   KelEngine* running = nullptr;
   const std::unique_ptr<TDllSystemInfo> info = LoadSystemInfoDLL(systemInfo);
   const std::string program = fs::read_symlink("/proc/self/exe", ec).string();
+  InstallEngineScreens(devices, dialogs);
   devices.makeConfigDialog = [&] {
     return std::make_unique<SettingsDialog>(
         std::make_unique<HostedSettingsView>(dialogs, clock), running ? &running->Dialogs() : nullptr,
