@@ -12,6 +12,7 @@
 \sub,@@finish
 \sub,@@scene
 \sub,@@volume
+\sub,@@choice
 \sub,@@message
 \sub,@@saves
 \sub,@@name
@@ -55,6 +56,7 @@
 // Once a frame: a left click let go over the button sends the badge back the other way.
 @@frame
 \sub,@@volume_frame
+\sub,@@choice_frame
 \sub,@@message_frame
 \sub,@@saves_frame
 \sub,@@name_frame
@@ -113,6 +115,7 @@
 \ret
 
 @@@Volume.s
+@@@Choice.s
 @@@Message.s
 @@@Saves.s
 

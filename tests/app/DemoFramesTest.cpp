@@ -23,12 +23,17 @@ namespace {
 // The scripted input: onto the button, press, let go over it. A tick is 25 ms; the scripts
 // run and read the input every second tick ("ScriptFrameSkip" 1), so these show a tick later.
 constexpr int kHoverTick = 100, kPressTick = 106, kReleaseTick = 110;
+// Before that, onto the choice "はい", press, let go: a click, with the binding of a left
+// click let go to the game's click.
+constexpr int kChoiceHoverTick = 60, kChoicePressTick = 62, kChoiceReleaseTick = 64;
 constexpr int kTicks = 130;
 constexpr int kTickMs = 25;
 
 // The button's centre and a point of sky that nothing covers.
 constexpr int kButtonX = 320, kButtonY = 400;
 constexpr int kSkyX = 600, kSkyY = 20;
+// A point of each choice button's face left of its caption.
+constexpr int kChoiceX = 45, kYesY = 356, kNoY = 400;
 
 struct Rgb {
   int r, g, b;
@@ -39,9 +44,10 @@ struct Rgb {
 struct DemoRun {
   DemoRun() {
     std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
-    const std::string input = "move:" + std::to_string(kButtonX) + "," + std::to_string(kButtonY) + "@" +
-                              std::to_string(kHoverTick) + " down:0x01@" + std::to_string(kPressTick) +
-                              " up:0x01@" + std::to_string(kReleaseTick);
+    std::string input = "move:100,370@" + std::to_string(kChoiceHoverTick) + " down:0x01@" +
+                        std::to_string(kChoicePressTick) + " up:0x01@" + std::to_string(kChoiceReleaseTick) + " ";
+    input += "move:" + std::to_string(kButtonX) + "," + std::to_string(kButtonY) + "@" + std::to_string(kHoverTick) +
+             " down:0x01@" + std::to_string(kPressTick) + " up:0x01@" + std::to_string(kReleaseTick);
     const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() + " --ticks " +
                                 std::to_string(kTicks) + " --seed 1 --frames " + (out / "frames").string() +
                                 " --input \"" + input + "\" --dump-state " + (out / "state.json").string() +
@@ -120,6 +126,42 @@ void ExpectCleanRun(const DemoRun& run) {
                              "\"dims\":[1,1,1,1],\"values\":[1]}"),
             std::string::npos)
       << run.state;
+  EXPECT_NE(run.state.find("{\"name\":\"demo_yes\",\"type\":\"\",\"kind\":\"int\",\"key\":0,\"flags\":255,"
+                             "\"dims\":[1,1,1,1],\"values\":[1]}"),
+            std::string::npos)
+      << run.state;
+}
+
+// The choice buttons' faces over the sky (RGB at an opacity): "はい" plain (60, 76, 120) at
+// 230, lit (90, 120, 192) at 240 under the pointer, pressed (38, 50, 78) at 240; once
+// clicked it is locked, grey (96, 96, 96) at 170 under the pointer, and "いいえ", locked
+// ((80, 80, 80) at 170) until then, turns plain.
+void ExpectChoice(const DemoRun& run) {
+  struct Row {
+    int tick, y;
+    Rgb face;
+    int alpha;
+    const char* look;
+  };
+  const Rgb plain{60, 76, 120}, lit{90, 120, 192}, pressed{38, 50, 78}, lockedLit{96, 96, 96}, locked{80, 80, 80};
+  const Row rows[] = {
+      {50, kYesY, plain, 230, "yes *Enable"},
+      {50, kNoY, locked, 170, "no *OnLock"},
+      {kChoiceHoverTick + 1, kYesY, lit, 240, "yes *OnMouse"},
+      {kChoicePressTick + 1, kYesY, pressed, 240, "yes *OnMouseDown"},
+      {kChoiceReleaseTick + 1, kYesY, lockedLit, 170, "yes *OnLockOnMouse"},
+      {kChoiceReleaseTick + 1, kNoY, plain, 230, "no *OffLock"},
+      {kTicks, kNoY, plain, 230, "no *OffLock"},
+  };
+  for (const Row& r : rows) {
+    const Rgb s = Sky(kChoiceX, r.y), p = Pixel(run.Picture(r.tick), kChoiceX, r.y);
+    const int a = r.alpha;
+    const Rgb expected{(r.face.r * a + s.r * (255 - a)) / 255, (r.face.g * a + s.g * (255 - a)) / 255,
+                       (r.face.b * a + s.b * (255 - a)) / 255};
+    EXPECT_NEAR(p.r, expected.r, 2) << r.look << " at tick " << r.tick;
+    EXPECT_NEAR(p.g, expected.g, 2) << r.look << " at tick " << r.tick;
+    EXPECT_NEAR(p.b, expected.b, 2) << r.look << " at tick " << r.tick;
+  }
 }
 
 void ExpectSky(const DemoRun& run) {
@@ -229,18 +271,20 @@ void ExpectHashes(const DemoRun& run) {
     const char* shows;
   };
   const Row rows[] = {
-      // Every frame shows the volume slider at full at the bottom right and the message
-      // window typing its first page in the middle. The click starts the Theora clip, whose
-      // picture waits for its sound's first mixed block (after these ticks).
-      {5, "6ea927048caabba58c15a5cd7e8caf45d622fe4fc52702e2739de2cdd0cce509",
+      // Every frame shows the volume slider at full at the bottom right, the message window
+      // typing its first page in the middle, and the two choice buttons left of the button:
+      // "いいえ" locked until "はい" is clicked (tick 64), then the other way round. The click
+      // starts the Theora clip, whose picture waits for its sound's first mixed block (after
+      // these ticks).
+      {5, "dc21fc9c7f8032b0a1f5a0067431236a4a79635d421bf663b411bc410b36f101",
        "the button fading in, the badge still behind the left edge, the speaker's name typed"},
-      {50, "afe1be953148711bf0939575f62b3a3428534e6653be1e91bec4594a611fd91e",
+      {50, "6d9fde97553e846f1994acc8715d0c6c6753d3997434ba02511fba796a2c2c57",
        "the badge half way, the button plain, the first line typed and the second under way"},
-      {kHoverTick + 3, "ad62e3fc008a454ae051bedc55a5988e1507d9be48d452deaa031dd81b294c6f",
+      {kHoverTick + 3, "1c0b1366d860f5e336da5a4b8a08f084cb80bd57f1485d79f4718db8fa85d8f5",
        "the badge at rest, faded; the button lit under the pointer"},
-      {kPressTick + 2, "54597c88f7eee0204a66bf33c62560ece615dc3eeaa4770703b7dd7218d2a7b8",
+      {kPressTick + 2, "5255161ec7a6c1cc110b4ae4ab13e6499872d6d43ac9dc879adb31c8510f6326",
        "the button pressed"},
-      {kTicks, "917609cf3daa5b455236ce21c1d0bf0e5cf64379cefec2670dd64150385bcaa4",
+      {kTicks, "1ffc5aa92f2fc05a005bdb75acd41fc485ed3fed7db641c5a3e7ff1881a22a91",
        "the badge on its way back after the click"},
   };
   for (const Row& r : rows) EXPECT_EQ(run.Sha256(r.tick), r.sha256) << "tick " << r.tick << ": " << r.shows;
@@ -260,6 +304,10 @@ TEST(DemoFrames, HoverPressAndClickShowFrameByFrame) {
   {
     SCOPED_TRACE("the button");
     ExpectButton(run);
+  }
+  {
+    SCOPED_TRACE("the choice buttons");
+    ExpectChoice(run);
   }
   {
     SCOPED_TRACE("the volume slider");

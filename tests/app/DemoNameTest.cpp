@@ -59,14 +59,14 @@ TEST(DemoName, AskedInADialogAndGreeted) {
   ASSERT_LT(at, frames.size()) << "no dialog was shown";
   ASSERT_GT(at, 0u);
   // Around the dialog the scene shows as it was the frame before (the message window typing in
-  // the middle); the picture is pinned.
+  // the middle, the two choice buttons at the left); the picture is pinned.
   auto pixel = [](const test::RgbaImage& image, int x, int y) {
     const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
     return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
   };
   for (auto [x, y] : {std::pair{600, 20}, {10, 470}, {630, 240}, {320, 100}})
     EXPECT_EQ(pixel(dialog, x, y), pixel(scene, x, y)) << x << "," << y;
-  EXPECT_EQ(frames[at].sha256, "22c61ab1f0512ad4e64bc936cf04ff4e0d3905c84da933af352c3fb89ee43230");
+  EXPECT_EQ(frames[at].sha256, "403e5c3ef6506b2beba254120c250e568de707a359906c82dd353b29cc6287b0");
 }
 
 }  // namespace
