@@ -287,6 +287,7 @@ int main(int argc, char** argv) {
   run.halt = "ticks";
   platform::Event event;
   ScriptedInput scripted = options.input;
+  scripted.SetWindowSink([&window](const platform::Event& closeRequest) { window.Push(closeRequest); });
   int tick = 0;
   RunnerFrames dialogFrames(tick, options.ticks, clock, display, scripted, sound);
   dialogs.SetFrameSource(&dialogFrames);

@@ -433,10 +433,34 @@ class TKelScript {
   };
   SplitLine* runningSplit_ = nullptr;  // the kept split of the line running now
   static constexpr size_t kMaxSplitLines = 32768;
-  // The kept split of a line; null when it cannot be kept now.
-  SplitLine* SplitCommandLine(std::string_view trimmed);
   using SplitLines = std::unordered_map<std::string, SplitLine, TransparentHash, std::equal_to<>>;
   SplitLines splitLines_;
+  // The kept split of a line with its text; null when it cannot be kept now.
+  SplitLines::value_type* SplitCommandLine(std::string_view trimmed);
+  // Where the line ExecNextCommand hands to ExecCommand stands in the reader's script
+  // (serial 0: nowhere); taken by that ExecCommand alone.
+  struct CommandPlace {
+    uint64_t serial = 0;
+    int32_t line = 0;
+    int32_t start = 0;
+  };
+  CommandPlace nextPlace_;
+  // The kept split of the command at each line of a parsed script, by the script's serial,
+  // so that a line read again needs no look-up by its text. A script once parsed never
+  // changes, so its serial, line, start and length name one text. Bounded in total;
+  // emptied with the kept splits.
+  struct PlaceSlot {
+    SplitLines::value_type* entry = nullptr;
+    int32_t start = -1;
+    uint32_t size = 0;
+  };
+  static constexpr size_t kMaxPlaceSlots = size_t{1} << 20;
+  std::unordered_map<uint64_t, std::vector<PlaceSlot>> placeSlots_;
+  uint64_t placeSerial_ = 0;                    // the serial whose slots placeLines_ holds
+  std::vector<PlaceSlot>* placeLines_ = nullptr;
+  size_t placeSlotCount_ = 0;
+  PlaceSlot* FindPlaceSlot(const CommandPlace& place);
+  void ForgetSplits();
   struct RecentSplit {
     const char* place = nullptr;
     SplitLines::value_type* entry = nullptr;
