@@ -36,7 +36,8 @@ std::pair<std::string, std::string> SplitAction(const std::string& action) {
 }
 
 bool IsDeclared(TKelScript& game, const std::string& name) {
-  return !name.empty() && game.Calculation().LocateVariable(name, game.RoutineDepth()).Scope != TKelCalculation::kScopeNone;
+  if (name.empty()) return false;
+  return game.Calculation().LocateVariable(name, game.RoutineDepth()).Scope != TKelCalculation::kScopeNone;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace {
 
 using test::Rects;
 
-constexpr uint32_t kBlue = 0x3060C0, kRed = 0xE02010, kGreen = 0x20C040;
+constexpr uint32_t kBlue = 0x3060C0, kRed = 0xE02010;
 
 // Buttons 8 x 8 in a row at y = 0: two slots, two pages, open, delete, cancel, the chosen
 // slot's text and quick save; the first slot's thumbnail at (0, 20).
