@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
   devices.makeConfigDialog = [&] {
     return std::make_unique<SettingsDialog>(
         std::make_unique<HostedSettingsView>(dialogs, clock), running ? &running->Dialogs() : nullptr,
-        [] { return ReportFacts{TodayShortDate(), SystemConfig().GameTitle, "kelrun", {}}; },
+        [&running] { return ReportFacts{TodayShortDate(), SystemConfig().GameTitle, "kelrun", running ? running->VersionText() : std::string()}; },
         [&info](std::string_view key) { return info->Query(key); });
   };
   auto owned = std::make_unique<KelEngine>(std::move(devices));

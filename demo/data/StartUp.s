@@ -1,5 +1,9 @@
-// The demo game's start: the engine begins at @@top.
+// The demo game's start: the engine begins at @@top, on the title screen.
 @@top
+\jmp,@@title
+
+// The scene of the engine's features, reached from the title.
+@@extras
 \sub,@@music
 \var,int,count,total
 \var,str,greeting
@@ -122,3 +126,6 @@
 @@@Name.s
 
 @@@movies.s
+
+@@@Title.s
+@@@Story.s

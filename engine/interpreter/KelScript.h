@@ -354,6 +354,8 @@ class TKelScript {
   std::function<void(const std::string& label, const std::string& file)> EngineReset;
   std::function<void()> ApplyConfigCallback;
   std::function<void()> ApplyScreenModeCallback;
+  // Empties the engine's picture, sound and data-file caches.
+  std::function<void()> FlushCachesCallback;
   // The window colour that follows the graphic's background colour (0x02BBGGRR).
   std::function<void(uint32_t colour)> SetWindowColor;
   // The display's current width and height; unset before the engine gives it.
@@ -373,6 +375,9 @@ class TKelScript {
   std::string PendingSystemCursorFile;
   // The eight save-information strings.
   std::array<std::string, 8> SaveInfo;
+  // The game's version text as its scripts give it (shown in the settings' environment
+  // report); kept across resets and not saved with games.
+  std::string VersionText;
   // The key of the current routine's local variables.
   int32_t RoutineDepth() const;
 

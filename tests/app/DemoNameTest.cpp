@@ -1,4 +1,4 @@
-// The demo asks the player's name: P opens the text-input dialog over the scene, the
+// The demo's feature scene (reached from the title) asks the player's name: P opens the text-input dialog over the scene, the
 // runner types the name and confirms it, and a box greets the player by it. The dialog's
 // first picture is pinned and checked against the scene it is drawn over.
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/DemoTitle.h"
 #include "tests/app/PngRead.h"
 #include "tests/support/TempDir.h"
 
@@ -26,7 +27,7 @@ TEST(DemoName, AskedInADialogAndGreeted) {
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
   // "太郎" typed; OK; the greeting's OK.
   const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() +
-                              " --ticks 60 --seed 1 --input \"down:P@20 up:P@40\" --answers " +
+                              " --ticks 70 --seed 1 --input \"" + test::ExtrasInput() + "down:P@30 up:P@50\" --answers " +
                               "'text:\xE5\xA4\xAA\xE9\x83\x8E,ok,ok' --frames " + (out / "frames").string() +
                               " --dump-state " + (out / "state.json").string() + " >/dev/null 2>&1";
   const int raw = std::system(command.c_str());
