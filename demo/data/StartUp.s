@@ -21,6 +21,7 @@
 \sub,@@saves
 \sub,@@name
 \sub,@@movies
+\sub,@@model
 
 // The scene plays while the game waits in "stop": the pictures follow the pointer, and
 // @@frame looks at the button once a frame.
@@ -129,3 +130,4 @@
 
 @@@Title.s
 @@@Story.s
+@@@model.s
