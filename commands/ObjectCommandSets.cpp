@@ -2,6 +2,7 @@
 
 #include "commands/ClipboardDialogsCommands.h"
 #include "commands/ConfigCommands.h"
+#include "commands/FileObjectCommands.h"
 #include "commands/InputCommands.h"
 #include "commands/LogCommands.h"
 #include "commands/MathCommands.h"
@@ -54,6 +55,10 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kFileLogObjectType, FileLogObjectCommand);
   table.Install(kMathObjectType, MathObjectCommand);
   table.Install(kStringListObjectType, StringListObjectCommand);
+  table.Install(kPathObjectType, PathObjectCommand);
+  table.Install(kReplaceObjectType, ReplaceObjectCommand);
+  table.Install(kExtensionObjectType, ExtensionObjectCommand);
+  table.Install(kTextFileObjectType, TextFileObjectCommand);
 }
 
 }  // namespace kel
