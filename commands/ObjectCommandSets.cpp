@@ -8,6 +8,7 @@
 #include "commands/MathCommands.h"
 #include "commands/MovieCommands.h"
 #include "commands/PluginObjectCommands.h"
+#include "commands/RegistryCommands.h"
 #include "commands/ScrollBarCommands.h"
 #include "commands/SaveDataCommands.h"
 #include "commands/SoundCommands.h"
@@ -59,6 +60,7 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kReplaceObjectType, ReplaceObjectCommand);
   table.Install(kExtensionObjectType, ExtensionObjectCommand);
   table.Install(kTextFileObjectType, TextFileObjectCommand);
+  table.Install(kRegistryObjectType, RegistryObjectCommand);
 }
 
 }  // namespace kel
