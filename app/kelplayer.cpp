@@ -28,7 +28,9 @@
 #include "platform/sdl/SdlWindow.h"
 #include "scene/Input.h"
 #include "platform/sdl/SdlClipboard.h"
+#include "platform/dbus/StatusNotifierIcon.h"
 #include "screens/dialogs/DialogHost.h"
+#include "screens/dialogs/EngineScreenSet.h"
 #include "screens/dialogs/HostedScriptDialogs.h"
 #include "screens/dialogs/SettingsForm.h"
 #include "engine/bindings/DllSystemInfo.h"
@@ -121,6 +123,7 @@ int main(int argc, char** argv) {
   KelEngine* running = nullptr;
   const std::unique_ptr<TDllSystemInfo> info = LoadSystemInfoDLL(systemInfo);
   const std::string program = fs::read_symlink("/proc/self/exe", ec).string();
+  InstallEngineScreens(devices, dialogs);
   devices.makeConfigDialog = [&] {
     return std::make_unique<SettingsDialog>(
         std::make_unique<HostedSettingsView>(dialogs, clock), running ? &running->Dialogs() : nullptr,
@@ -140,7 +143,11 @@ int main(int argc, char** argv) {
       if (TKelSystem* system = running->System()) system->ConfigDialog().ApplyFonts();
     });
     running = engine.get();
+    // The icon outlives the form, whose tray takes it off the desktop on the way out.
+    const std::unique_ptr<platform::TrayIcon> trayIcon = platform::MakeStatusNotifierIcon("applications-games");
     TForm1 form(window, clock, std::move(engine));
+    form.SetClipboard(&clipboard);
+    form.SetTrayIcon(trayIcon.get());
     dialogs.SetEventSink([&form](const platform::Event& event) { form.Dispatch(event); });
     status = form.Run();
     dialogs.Shutdown();

@@ -46,6 +46,7 @@
 #include "platform/GlyphRasterizer.h"
 #include "platform/headless/MemoryClipboard.h"
 #include "screens/dialogs/DialogHost.h"
+#include "screens/dialogs/EngineScreenSet.h"
 #include "screens/dialogs/HostedScriptDialogs.h"
 #include "screens/dialogs/SettingsForm.h"
 #include "engine/bindings/DllSystemInfo.h"
@@ -285,6 +286,7 @@ int main(int argc, char** argv) {
   // The settings dialog on the host; the engine asks its reset question in its boxes.
   KelEngine* running = nullptr;
   const std::unique_ptr<TDllSystemInfo> info = LoadSystemInfoDLL(systemInfo);
+  InstallEngineScreens(devices, dialogs);
   devices.makeConfigDialog = [&] {
     return std::make_unique<SettingsDialog>(
         std::make_unique<HostedSettingsView>(dialogs, clock), running ? &running->Dialogs() : nullptr,

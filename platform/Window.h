@@ -58,6 +58,9 @@ class Window {
   virtual void SetClientSize(int width, int height) = 0;
   virtual bool IsMinimized() const = 0;
   virtual void Restore() = 0;
+  // Takes the window off the desktop (and its taskbar) or puts it back; a window the
+  // platform cannot hide stays.
+  virtual void SetHidden(bool hidden) { (void)hidden; }
 
   // Takes the next pending event; false when none is waiting.
   virtual bool PollEvent(Event& event) = 0;

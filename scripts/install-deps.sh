@@ -10,7 +10,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libpixman-1-dev
-  libimgui-dev
+  libimgui-dev libsystemd-dev dbus-daemon
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   perl
   xvfb x11-apps x11-utils

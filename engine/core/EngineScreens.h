@@ -4,16 +4,20 @@
 // so the engine runs the game's own system-thread labels instead ("@@MENU", "@@LOG", ...).
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace kel {
+
+class TKelScript;
 
 class TKelMenu {
  public:
   virtual ~TKelMenu() = default;
   virtual bool LayoutExists() = 0;
   virtual void Open() = 0;
-  // A result code 0..17 in the low 7 bits.
+  // A result code 0..19 in the low 7 bits.
   virtual int Update(int elapsedMs) = 0;
   virtual void Draw() = 0;
   virtual void Leave() = 0;
@@ -78,6 +82,14 @@ class NullFileselect : public TKelFileselect {
   void Reset() override {}
   std::string ChosenFile() const override { return {}; }
   std::string ChosenState() const override { return {}; }
+};
+
+// Makes the engine's screens over the game thread once it is set up; a screen without a
+// maker stays the placeholder.
+struct EngineScreenMakers {
+  std::function<std::unique_ptr<TKelMenu>(TKelScript& game)> menu;
+  std::function<std::unique_ptr<TKelLog>(TKelScript& game)> logScreen;
+  std::function<std::unique_ptr<TKelFileselect>(TKelScript& game)> fileSelect;
 };
 
 }  // namespace kel

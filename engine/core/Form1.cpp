@@ -1,5 +1,6 @@
 #include "engine/core/Form1.h"
 
+#include "foundation/SystemData.h"
 #include "platform/VirtualKeys.h"
 
 namespace kel {
@@ -11,6 +12,7 @@ int TForm1::Run() {
   platform::Event event;
   while (window_.IsShowing()) {
     while (window_.IsShowing() && window_.PollEvent(event)) Dispatch(event);
+    if (TaskTray_) TaskTray_->Poll();
     EngineTick();
   }
   return exitCode_;
@@ -23,8 +25,17 @@ void TForm1::Dispatch(const platform::Event& event) {
     case EventKind::Terminate: window_.Close(); break;
     case EventKind::Activated: SystemActiveChange(true); break;
     case EventKind::Deactivated: SystemActiveChange(false); break;
-    case EventKind::Minimized: TrayMinimizeChange(true); break;
-    case EventKind::Restored: TrayMinimizeChange(false); break;
+    case EventKind::Minimized:
+    case EventKind::Restored: {
+      // The tray tells the form of the change, after its own bookkeeping of the window.
+      const bool minimized = event.kind == EventKind::Minimized;
+      if (TaskTray_) {
+        TaskTray_->CheckMinimized(minimized);
+      } else {
+        TrayMinimizeChange(minimized);
+      }
+      break;
+    }
     case EventKind::Expose: FormPaint(); break;
     case EventKind::KeyDown:
     case EventKind::KeyUp: {
@@ -48,6 +59,7 @@ void TForm1::EngineTick() {
     return;
   }
   Busy_ = 1;
+  UpdateTrayMode();
   if (!Started_) {
     if (!engine_->StartUp()) {
       // A failed start-up ends the program at once, without the close path.
@@ -57,6 +69,13 @@ void TForm1::EngineTick() {
       return;
     }
     Started_ = 1;
+    if (trayIcon_) {
+      TaskTray_ = std::make_unique<TTaskTray>(window_, trayIcon_, SystemConfig().GameTitle);
+      TaskTray_->SetPopupMenu({"\x95\x5C\x8E\xA6"}, [this](int) { Show1Click(); });  // "表示"
+      TaskTray_->SetMinimizeChange([this](bool minimized) { TrayMinimizeChange(minimized); });
+      // The icon's first look at the window.
+      TaskTray_->CheckMinimized(window_.IsMinimized());
+    }
   }
   const int request = engine_->Step();
   Busy_ = 0;
@@ -93,6 +112,26 @@ void TForm1::FormClose() {
     window_.Close();
   } else {
     Closing = 0;
+  }
+}
+
+void TForm1::SetClipboard(platform::Clipboard* clipboard) {
+  ScreenShotLock_.reset();
+  if (!clipboard) return;
+  ScreenShotLock_ = std::make_unique<TPrintScreenLock>(*clipboard, 250);
+  ScreenShotLock_->SetText("***");
+  ScreenShotLock_->SetEnabled(false);
+}
+
+void TForm1::UpdateTrayMode() {
+  if (TaskTray_) TaskTray_->SetMode(static_cast<uint8_t>(SystemConfig().TaskTrayMode));
+}
+
+void TForm1::Show1Click() {
+  if (TaskTray_) {
+    TaskTray_->RestoreApplication();
+  } else {
+    window_.Restore();
   }
 }
 

@@ -6,6 +6,10 @@
 #include <memory>
 
 #include "engine/core/EngineCore.h"
+#include "engine/core/PrintScreenLock.h"
+#include "engine/core/TaskTray.h"
+#include "platform/Clipboard.h"
+#include "platform/TrayIcon.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
 
@@ -16,6 +20,10 @@ class TForm1 {
   TForm1(platform::Window& window, platform::Clock& clock, std::unique_ptr<EngineCore> engine);
   // The form's destruction releases the engine in its order.
   ~TForm1() { engine_->Shutdown(); }
+  // The desktop's clipboard: the form keeps its screenshot lock on it (switched off).
+  void SetClipboard(platform::Clipboard* clipboard);
+  // The notification-area icon the tray uses once the engine has started; null for none.
+  void SetTrayIcon(platform::TrayIcon* icon) { trayIcon_ = icon; }
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 
@@ -33,6 +41,11 @@ class TForm1 {
   void FormPaint() { engine_->Repaint(); }
   void SystemActiveChange(bool active) { engine_->ActiveChange(active); }
   void TrayMinimizeChange(bool minimized);
+  // The tray menu's "表示": brings the window back.
+  void Show1Click();
+  void UpdateTrayMode();
+  TTaskTray* TaskTray() { return TaskTray_.get(); }
+  TPrintScreenLock* ScreenShotLock() { return ScreenShotLock_.get(); }
 
   bool Busy() const { return Busy_ != 0; }
   bool Started() const { return Started_ != 0; }
@@ -44,6 +57,9 @@ class TForm1 {
   platform::Window& window_;
   platform::Clock& clock_;
   std::unique_ptr<EngineCore> engine_;
+  platform::TrayIcon* trayIcon_ = nullptr;
+  std::unique_ptr<TTaskTray> TaskTray_;
+  std::unique_ptr<TPrintScreenLock> ScreenShotLock_;
   uint8_t Minimized = 0;
   uint8_t Busy_ = 0;
   uint32_t Started_ = 0;

@@ -169,6 +169,7 @@ bool KelEngine::StartUp() {
   services.prepareScript = d_.prepareScript;
   services.display = d_.display;
   if (d_.makeConfigDialog) services.configDialog = d_.makeConfigDialog();
+  services.makeScreens = d_.makeScreens;
   system_ = std::move(system);
   if (!system_->Setup(std::move(services))) {
     system_.reset();

@@ -13,6 +13,7 @@
 #include "engine/core/EngineCore.h"
 #include "engine/core/EngineDisplay.h"
 #include "engine/core/EngineHost.h"
+#include "engine/core/EngineScreens.h"
 #include "engine/core/MessageDialogs.h"
 #include "foundation/DataFileLookup.h"
 
@@ -79,6 +80,8 @@ struct EngineDevices {
   std::function<void(TKelScript&)> prepareScript;
   // Makes the settings dialog; unset, the engine applies the settings without a view.
   std::function<std::unique_ptr<TKelConfig>()> makeConfigDialog;
+  // The engine's menu, backlog and save/load screens; unset, the game's own labels.
+  EngineScreenMakers makeScreens;
   // Key, mouse and wheel events of the form, for the input device.
   std::function<void(const platform::Event&)> inputEvent;
   std::optional<uint32_t> randomSeed;

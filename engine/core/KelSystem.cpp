@@ -126,6 +126,9 @@ bool TKelSystem::Setup(EngineServices services) {
   gameThread_->EngineReset = [this](const std::string& label, const std::string& file) { Reset(label, file); };
   gameThread_->ApplyConfigCallback = [this] { ApplyConfig(); };
   gameThread_->ApplyScreenModeCallback = [this] { ApplyScreenMode(); };
+  if (s_.makeScreens.menu) s_.menu = s_.makeScreens.menu(*gameThread_);
+  if (s_.makeScreens.logScreen) s_.logScreen = s_.makeScreens.logScreen(*gameThread_);
+  if (s_.makeScreens.fileSelect) s_.fileSelect = s_.makeScreens.fileSelect(*gameThread_);
   systemThread_ = std::make_unique<TKelScript>("SystemThread");
   if (s_.prepareScript) s_.prepareScript(*systemThread_);
   if (!systemThread_->Setup(systemServices_, gameThread_.get())) return false;
@@ -460,7 +463,11 @@ void TKelSystem::DoMenu(int elapsed) {
       if (game.CanSceneReturn()) SceneReturn();
       SetState(kStateGame);
       break;
-    default:  // 5 and 18..127
+    // The menu's two scene-skip actions: the menu only offers them while a scene skip is
+    // allowed, and they return to the game, where the skip's target decides.
+    case 18:
+    case 19: SetState(kStateGame); break;
+    default:  // 5 and 20..127
       SetState(kStateGame);
       game.IgnoreNextFrameTime();
       break;

@@ -82,6 +82,7 @@ struct EngineServices {
   std::unique_ptr<TKelLog> logScreen;
   std::unique_ptr<TKelFileselect> fileSelect;
   std::unique_ptr<TKelConfig> configDialog;
+  EngineScreenMakers makeScreens;
   // The modal quick-load form: the chosen file, empty when cancelled. Unset: cancelled.
   std::function<std::string()> chooseQuickLoad;
   std::function<std::unique_ptr<TKelSaveData>(uint32_t key)> makeSaveData;

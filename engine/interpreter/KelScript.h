@@ -64,6 +64,7 @@ class TKelFlashLib;
 class TKelLogData;
 class TKelStackSaveData;
 class TKelTextDialog;
+struct ScriptObjectParts;
 class ScriptDialogs;
 class TKelDLLCustomObject;
 class TKelSaveData;
@@ -154,6 +155,9 @@ class TKelScript {
   std::unique_ptr<TARGB8888> MakeThumbnail(int width, int height, int limit);
   // A new script object of the type keyword, not yet registered; nullptr for an unknown type.
   std::unique_ptr<TKelObjectDataCustom> CreateObject(std::string_view typeName, std::string_view objectName);
+  // What display objects are made from: their makers, sound, input and data files. The
+  // engine's own screens build their pictures and buttons from it too.
+  ScriptObjectParts ObjectParts();
   bool CreateObjectVar(std::string_view typeName, std::string_view objectName);
   bool DeleteObjectVar(std::string_view objectName);
   bool SaveObjectVar(Stream& stream, std::string_view objectName);
@@ -375,9 +379,10 @@ class TKelScript {
   std::string PendingSystemCursorFile;
   // The eight save-information strings.
   std::array<std::string, 8> SaveInfo;
+  // The key of the current routine's local variables.
+  int32_t RoutineDepth() const;
 
  private:
-  int32_t RoutineDepth() const;
   void ObjectCommands(TKelScript& owner, uint32_t code, ScriptParams& params, std::string_view line);
   bool Suppressing();
   void RecordPosition(TScriptBlock& block);

@@ -190,9 +190,7 @@ void TKelScript::ResetAll() {
   DrawSceneDefault(0, true, 0x20000);
 }
 
-std::unique_ptr<TKelObjectDataCustom> TKelScript::CreateObject(std::string_view typeName,
-                                                               std::string_view objectName) {
-  const std::string type = CaseFold(typeName);
+ScriptObjectParts TKelScript::ObjectParts() {
   ScriptObjectParts parts;
   parts.sound = sound_;
   if (services_ && services_->parts) {
@@ -206,6 +204,13 @@ std::unique_ptr<TKelObjectDataCustom> TKelScript::CreateObject(std::string_view 
     parts.readDataFile = services_->openDataFile;
     parts.resolveDataName = services_->resolveDataName;
   }
+  return parts;
+}
+
+std::unique_ptr<TKelObjectDataCustom> TKelScript::CreateObject(std::string_view typeName,
+                                                               std::string_view objectName) {
+  const std::string type = CaseFold(typeName);
+  const ScriptObjectParts parts = ObjectParts();
   // The plug-in classes are compared after the keywords and a later match replaces an
   // earlier one, so a class named like a keyword wins. The registry keeps its names
   // folded; the last matching class wins, and only that one is made.

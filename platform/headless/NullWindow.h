@@ -21,6 +21,8 @@ class NullWindow : public Window {
   void SetClientSize(int width, int height) override;
   bool IsMinimized() const override { return minimized_; }
   void Restore() override { minimized_ = false; }
+  void SetHidden(bool hidden) override { hidden_ = hidden; }
+  bool Hidden() const { return hidden_; }
   bool PollEvent(Event& event) override;
 
   std::vector<DisplayMode> DisplayModes() override { return modes_; }
@@ -76,6 +78,7 @@ class NullWindow : public Window {
   int width_ = 0, height_ = 0, pictureWidth_ = 0, pictureHeight_ = 0, frameWidth_ = 0, frameHeight_ = 0;
   int desktopWidth_ = 1024, desktopHeight_ = 768, refreshRate_ = 60, presents_ = 0;
   int64_t uploadedRows_ = 0;
+  bool hidden_ = false;
   bool showing_ = false, minimized_ = false, fullScreen_ = false, vsync_ = false, screenSaver_ = true;
   bool pictureLost_ = false, failing_ = false, textInput_ = false;
   int textInputRect_[4] = {};

@@ -115,6 +115,15 @@ void SdlWindow::Restore() {
   if (window_) SDL_RestoreWindow(window_);
 }
 
+void SdlWindow::SetHidden(bool hidden) {
+  if (!window_) return;
+  if (hidden) {
+    SDL_HideWindow(window_);
+  } else {
+    SDL_ShowWindow(window_);
+  }
+}
+
 bool SdlWindow::PollEvent(Event& event) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {

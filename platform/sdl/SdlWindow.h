@@ -22,6 +22,7 @@ class SdlWindow : public Window {
   void SetClientSize(int width, int height) override;
   bool IsMinimized() const override;
   void Restore() override;
+  void SetHidden(bool hidden) override;
   bool PollEvent(Event& event) override;
 
   std::vector<DisplayMode> DisplayModes() override;

@@ -63,6 +63,7 @@ class EngineRig {
     d.openSound = openSound;
     d.soundFocus = soundFocus;
     d.makeConfigDialog = makeConfigDialog;
+    d.makeScreens = makeScreens;
     d.makeSound = makeSound;
     d.input = &headless.input;
     d.parts = composing ? static_cast<NullPartsFactory*>(&headless.graphicParts) : &headless.parts;
@@ -95,6 +96,7 @@ class EngineRig {
   std::function<bool(bool stickyFocus)> openSound;
   std::function<void(bool focused)> soundFocus;
   std::function<std::unique_ptr<TKelConfig>()> makeConfigDialog;
+  EngineScreenMakers makeScreens;  // the engine's own screens; unset, the placeholders
   std::function<TSound*()> makeSound;
   std::function<std::string()> chooseQuickLoad;  // the quick-load form's choice
   bool composing = false;  // the real graphic object instead of the null one

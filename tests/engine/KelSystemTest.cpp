@@ -200,6 +200,40 @@ TEST(KelSystemTest, MenuWithoutLayoutRunsTheSystemLabel) {
   EXPECT_EQ(rig.Label(rig.System().SystemThread()), "@@menu");  // labels are kept folded
 }
 
+// The menu's result codes as the engine acts on them; the two scene-skip codes return to
+// the game like every code past the table.
+TEST(KelSystemTest, MenuResultsAsTheEngineActsOnThem) {
+  struct AnsweringMenu : NullMenu {
+    explicit AnsweringMenu(int code) : code(code) {}
+    bool LayoutExists() override { return true; }
+    void Open() override { ++opened; }
+    int Update(int) override { return opened ? code : 0; }
+    int code, opened = 0;
+  };
+  const struct {
+    int code;
+    uint8_t state;
+  } rows[] = {{0, kStateMenu},  {1, kStateGame},   {2, kStateLoad}, {3, kStateSave}, {4, kStateLog},
+              {5, kStateGame},  {11, kStateConfig}, {12, kStateExitConfirm}, {18, kStateGame},
+              {19, kStateGame}, {20, kStateGame},  {0x80 | 3, kStateSave}};
+  for (const auto& row : rows) {
+    EngineRig rig(Files{{"StartUp.s", kIdle}});
+    AnsweringMenu* menu = nullptr;
+    rig.makeScreens.menu = [&](TKelScript&) {
+      auto made = std::make_unique<AnsweringMenu>(row.code);
+      menu = made.get();
+      return made;
+    };
+    ASSERT_TRUE(rig.Start());
+    rig.Step(2);
+    rig.System().SetState(kStateMenu);
+    rig.Step(2);  // the menu opens in the first frame its state has begun
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->opened, 1) << row.code;
+    EXPECT_EQ(rig.System().State, row.state) << row.code;
+  }
+}
+
 TEST(KelSystemTest, ScriptErrorHaltsWithItsText) {
   EngineRig rig(Files{{"StartUp.s", "@@reset\r\n@@top\r\n\\wait,50\r\n\\jmp,@@gone\r\n\\wait,999999\r\n"}});
   ASSERT_TRUE(rig.Start());

@@ -1,0 +1,12 @@
+#pragma once
+// The engine's own screens as a program runs them: the menu over the game thread, and the
+// quick-load form on the dialog host.
+
+namespace kel {
+
+struct EngineDevices;
+class DialogHost;
+
+void InstallEngineScreens(EngineDevices& devices, DialogHost& host);
+
+}  // namespace kel
