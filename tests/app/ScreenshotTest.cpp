@@ -163,6 +163,7 @@ TEST(Screenshot, ThePlayersWindowShowsTheFrameKelrunWrites) {
     unsetenv("SDL_VIDEODRIVER");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    setenv("XDG_DATA_HOME", (runtime.path() / "data").c_str(), 1);
     execl(KELPLAYER_PATH, KELPLAYER_PATH, game.path().c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
