@@ -22,6 +22,7 @@
 #include "platform/GlyphRasterizer.h"
 #include "platform/InstanceLock.h"
 #include "platform/posix/FileRegistryStore.h"
+#include "platform/posix/PosixDesktop.h"
 #include "platform/posix/SystemClock.h"
 #include "platform/sdl/SdlAudioDevice.h"
 #include "platform/sdl/SdlSystemInfo.h"
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
   const std::unique_ptr<platform::FileRegistryStore> registry =
       platform::OpenGameRegistry(files, platform::UserDataFolder(gameName));
   devices.registry = registry.get();
+  platform::PosixDesktop desktop(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  devices.desktop = &desktop;
   devices.fonts = fonts.get();
   // A sound card that cannot open leaves the game running on a silent real-time device: the
   // player says so here, once; the game hears nothing of it.

@@ -37,6 +37,7 @@
 #include "foundation/SystemData.h"
 #include "platform/Cp932.h"
 #include "platform/GameFileSystem.h"
+#include "platform/headless/FixedDesktop.h"
 #include "platform/headless/FixedFontEnumerator.h"
 #include "platform/posix/FileRegistryStore.h"
 #include "platform/headless/FixedSystemInfo.h"
@@ -266,6 +267,9 @@ int main(int argc, char** argv) {
   const std::unique_ptr<platform::FileRegistryStore> registry =
       registryFolder.path.empty() ? nullptr : platform::OpenGameRegistry(files, registryFolder.path);
   devices.registry = registry.get();
+  // Fixed answers, so runs repeat; nothing is ever opened on the desktop.
+  platform::FixedDesktop desktop({{}, options.game, registryFolder.path, {2000, 1, 1, 0, 0, 0}, "ja_JP.UTF-8"});
+  devices.desktop = &desktop;
   devices.fonts = &fonts;
   SoundRig sound(clock.NowMs());
   if (!options.audio.empty() && !sound.RecordTo(options.audio)) {

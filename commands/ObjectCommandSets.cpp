@@ -6,6 +6,7 @@
 #include "commands/InputCommands.h"
 #include "commands/LogCommands.h"
 #include "commands/MathCommands.h"
+#include "commands/MiscCommands.h"
 #include "commands/MovieCommands.h"
 #include "commands/PluginObjectCommands.h"
 #include "commands/RegistryCommands.h"
@@ -61,6 +62,7 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kExtensionObjectType, ExtensionObjectCommand);
   table.Install(kTextFileObjectType, TextFileObjectCommand);
   table.Install(kRegistryObjectType, RegistryObjectCommand);
+  table.Install(kMiscObjectType, MiscObjectCommand);
 }
 
 }  // namespace kel

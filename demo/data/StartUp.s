@@ -16,6 +16,7 @@
 \sub,@@saves
 \sub,@@name
 \sub,@@movies
+\sub,@@utility
 
 // The scene plays while the game waits in "stop": the pictures follow the pointer, and
 // @@frame looks at the button once a frame.
@@ -119,3 +120,4 @@
 @@@Name.s
 
 @@@movies.s
+@@@Utility.s
