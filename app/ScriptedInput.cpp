@@ -106,13 +106,15 @@ std::optional<ScriptedInput> ScriptedInput::Parse(std::string_view list, std::st
       if (error) *error = std::string(item);
       return std::nullopt;
     };
-    const size_t colon = item.find(':'), at = item.rfind('@');
+    const size_t at = item.rfind('@');
+    // `close@TICK` alone takes no argument.
+    const size_t colon = item.substr(0, at) == "close" ? at : item.find(':');
     long tick = 0;
     if (colon == std::string_view::npos || at == std::string_view::npos || at < colon ||
         !ParseNumber(item.substr(at + 1), 1, kMaxTick, tick))
       return fail();
     const std::string kind = platform::AsciiLower(item.substr(0, colon));
-    const std::string_view argument = item.substr(colon + 1, at - colon - 1);
+    const std::string_view argument = colon == at ? std::string_view() : item.substr(colon + 1, at - colon - 1);
     const int t = static_cast<int>(tick);
     auto add = [&](int when, Event e) { out.items_.push_back({when, e}); };
     if (kind == "click" || kind == "rclick" || kind == "move") {
@@ -136,6 +138,12 @@ std::optional<ScriptedInput> ScriptedInput::Parse(std::string_view list, std::st
         const int when = kind == "key" ? t + 1 : t;
         for (auto k = keys.rbegin(); k != keys.rend(); ++k) add(when, KeyEvent(*k, false));
       }
+    } else if (kind == "close") {
+      // The window's close box.
+      if (!argument.empty()) return fail();
+      Event e;
+      e.kind = EventKind::CloseRequest;
+      add(t, e);
     } else if (kind == "wheel") {
       long n = 0;
       if (!ParseNumber(argument, -1000, 1000, n) || n == 0)
@@ -155,6 +163,11 @@ std::optional<ScriptedInput> ScriptedInput::Parse(std::string_view list, std::st
 void ScriptedInput::Feed(int tick, TInput& input) {
   while (next_ < items_.size() && items_[next_].tick <= tick) {
     const Event& event = items_[next_].event;
+    if (event.kind == EventKind::CloseRequest) {
+      if (windowSink_) windowSink_(event);
+      ++next_;
+      continue;
+    }
     const bool change = event.kind == EventKind::KeyDown || event.kind == EventKind::KeyUp ||
                         event.kind == EventKind::MouseDown || event.kind == EventKind::MouseUp;
     if (change) {

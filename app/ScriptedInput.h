@@ -47,6 +47,8 @@ class ScriptedInput {
   // The items due by this tick, in order, to any taker (the window's events while a dialog is
   // open: the dialog reads every event as it comes, so nothing is held).
   void Feed(int tick, const std::function<void(const platform::Event&)>& to);
+  // Where a `close` item's close request goes (the window's events); none: it is dropped.
+  void SetWindowSink(std::function<void(const platform::Event&)> sink) { windowSink_ = std::move(sink); }
   // Items are left to play.
   bool Pending() const { return next_ < items_.size(); }
   const std::vector<Item>& Items() const { return items_; }
@@ -54,7 +56,8 @@ class ScriptedInput {
  private:
   std::vector<Item> items_;  // in tick order, list order within a tick
   size_t next_ = 0;
-  std::map<uint16_t, uint64_t> changedAtPoll_;  // key or button: the poll count at its last change
+  std::map<uint16_t, uint64_t> changedAtPoll_;
+  std::function<void(const platform::Event&)> windowSink_;  // key or button: the poll count at its last change
 };
 
 }  // namespace kel

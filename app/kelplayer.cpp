@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   devices.makeConfigDialog = [&] {
     return std::make_unique<SettingsDialog>(
         std::make_unique<HostedSettingsView>(dialogs, clock), running ? &running->Dialogs() : nullptr,
-        [&program] { return ReportFacts{TodayShortDate(), SystemConfig().GameTitle, program, {}}; },
+        [&program, &running] { return ReportFacts{TodayShortDate(), SystemConfig().GameTitle, program, running ? running->VersionText() : std::string()}; },
         [&info](std::string_view key) { return info->Query(key); });
   };
   devices.parts = &parts.graphicParts;

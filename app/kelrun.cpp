@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
   devices.makeConfigDialog = [&] {
     return std::make_unique<SettingsDialog>(
         std::make_unique<HostedSettingsView>(dialogs, clock), running ? &running->Dialogs() : nullptr,
-        [] { return ReportFacts{TodayShortDate(), SystemConfig().GameTitle, "kelrun", {}}; },
+        [&running] { return ReportFacts{TodayShortDate(), SystemConfig().GameTitle, "kelrun", running ? running->VersionText() : std::string()}; },
         [&info](std::string_view key) { return info->Query(key); });
   };
   auto owned = std::make_unique<KelEngine>(std::move(devices));
@@ -312,6 +312,7 @@ int main(int argc, char** argv) {
   run.halt = "ticks";
   platform::Event event;
   ScriptedInput scripted = options.input;
+  scripted.SetWindowSink([&window](const platform::Event& closeRequest) { window.Push(closeRequest); });
   int tick = 0;
   RunnerFrames dialogFrames(tick, options.ticks, clock, display, scripted, sound);
   dialogs.SetFrameSource(&dialogFrames);

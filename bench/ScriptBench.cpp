@@ -112,6 +112,22 @@ void BM_StringLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_StringLoop)->Unit(benchmark::kMillisecond);
 
+// A call to an empty subroutine and its return, against a plain "\cal" line in the same
+// place: 100 000 rounds each. A round of the call loop minus a round of the plain loop is
+// a call and its return less one "\cal" line.
+constexpr const char* kCallLoop =
+    "@@top\r\n\\gvar,int,i,s\r\n\\cal,i=0\r\n@@loop\r\n\\sub,@@f\r\n\\cal,i=i+1\r\n"
+    "\\if,i<100000\r\n\\jmp,@@loop\r\n\\fi\r\n\\wait,999999\r\n@@f\r\n\\ret\r\n";
+constexpr const char* kPlainLoop =
+    "@@top\r\n\\gvar,int,i,s\r\n\\cal,i=0\r\n@@loop\r\n\\cal,s=s+1\r\n\\cal,i=i+1\r\n"
+    "\\if,i<100000\r\n\\jmp,@@loop\r\n\\fi\r\n\\wait,999999\r\n";
+
+void BM_EmptySubCall(benchmark::State& state) { RunLoopScript(state, kCallLoop); }
+BENCHMARK(BM_EmptySubCall)->Unit(benchmark::kMillisecond);
+
+void BM_Limit_SameLoopWithCal(benchmark::State& state) { RunLoopScript(state, kPlainLoop); }
+BENCHMARK(BM_Limit_SameLoopWithCal)->Unit(benchmark::kMillisecond);
+
 // The limit: the reader handing out the same commands, nothing run. Loops and calls are
 // not followed, so it reads each line once.
 void BM_Limit_ReadLines200k(benchmark::State& state) {

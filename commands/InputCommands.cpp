@@ -1,6 +1,7 @@
 #include "commands/InputCommands.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "engine/interpreter/CommandCode.h"
@@ -9,6 +10,7 @@
 #include "foundation/SystemData.h"
 #include "foundation/CaseFold.h"
 #include "foundation/TextToInteger.h"
+#include "scene/ButtonLib.h"
 #include "scene/Input.h"
 #include "scene/KelObjectManager.h"
 #include "scene/ScriptObjectClasses.h"
@@ -122,18 +124,30 @@ bool InputObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params,
         if (move.name == direction) script.Owner().ObjectManager().MoveKeyboardCursor(move.action);
       return true;
     }
+    case Cmd("gbc"):
     case Cmd("gsc"): {
+      // The first game button clicked, or bar dragged, in the objects' order: reported
+      // once, with its user slots.
       script.ClearResults();
       TKelObjectManager& objects = script.Owner().ObjectManager();
       for (int i = 0; i < objects.Count(); ++i) {
-        auto* bar = dynamic_cast<TKelObjectDataScrollBar*>(objects.At(i));
-        if (!bar || bar->TypeCode() != 9 || bar->ScrollBar().DragMarker <= 0) continue;
-        TImageScrollBar& b = bar->ScrollBar();
-        b.DragMarker = 0;
-        script.SetVarObj("ResultObj", 0, bar->Name());
-        for (int u = 0; u < 4; ++u) {
-          script.SetVarInt("ResultInt", u, b.UserInts[static_cast<size_t>(u)]);
-          script.SetVarStr("ResultStr", u, b.UserStrs[static_cast<size_t>(u)]);
+        TKelObjectDataCustom& object = *objects.At(i);
+        int32_t* marker = nullptr;
+        const std::array<int32_t, 4>* ints = nullptr;
+        const std::array<std::string, 4>* strs = nullptr;
+        if (code == Cmd("gbc")) {
+          TButtonLib* button = object.TypeCode() == 8 ? object.Button() : nullptr;
+          if (button) marker = &button->ClickMarker, ints = &button->UserInts, strs = &button->UserStrs;
+        } else if (auto* bar = object.TypeCode() == 9 ? dynamic_cast<TKelObjectDataScrollBar*>(&object) : nullptr) {
+          TImageScrollBar& b = bar->ScrollBar();
+          marker = &b.DragMarker, ints = &b.UserInts, strs = &b.UserStrs;
+        }
+        if (!marker || *marker <= 0) continue;
+        *marker = 0;
+        script.SetVarObj("ResultObj", 0, object.Name());
+        for (size_t u = 0; u < 4; ++u) {
+          script.SetVarInt("ResultInt", static_cast<int>(u), (*ints)[u]);
+          script.SetVarStr("ResultStr", static_cast<int>(u), (*strs)[u]);
         }
         break;
       }

@@ -2,6 +2,7 @@
 
 #include "commands/ClipboardDialogsCommands.h"
 #include "commands/ConfigCommands.h"
+#include "commands/EffectCommands.h"
 #include "commands/FileObjectCommands.h"
 #include "commands/InputCommands.h"
 #include "commands/LogCommands.h"
@@ -14,6 +15,7 @@
 #include "commands/SaveDataCommands.h"
 #include "commands/SoundCommands.h"
 #include "commands/StringListCommands.h"
+#include "commands/SystemObjectCommands.h"
 #include "commands/TextDialogCommands.h"
 #include "commands/VisualObjectCommands.h"
 
@@ -52,6 +54,9 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kClipboardObjectType, ClipboardObjectCommand);
   table.Install(kDialogsObjectType, DialogsObjectCommand);
   table.Install(kConfigObjectType, ConfigObjectCommand);
+  table.Install(kSystemObjectType, SystemObjectCommand);
+  table.Install(kEffectObjectType, EffectObjectCommand);
+  table.Install(kCameraObjectType, CameraObjectCommand);
   table.Install(kBackLogObjectType, BackLogObjectCommand);
   table.Install(kReadLogObjectType, ReadLogObjectCommand);
   table.Install(kFileLogObjectType, FileLogObjectCommand);

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "commands/ButtonCommands.h"
 #include "commands/HitCommand.h"
 #include "commands/ImageCommands.h"
 #include "commands/MessageCommands.h"
@@ -26,11 +27,15 @@ bool MessageSet(TKelScript& script, uint32_t code, ScriptParams& params, TKelObj
   return message && ScriptMessageCommand(script, code, params, *message);
 }
 
-// The button set (on `Button()`) joins the button chain behind the message set once
-// buttons are built.
+// The button set on the object's button.
+bool ButtonSet(TKelScript& script, uint32_t code, ScriptParams& params, TKelObjectDataCustom& object) {
+  TButtonLib* button = object.Button();
+  return button && ScriptButtonCommand(script, code, params, *button);
+}
+
 constexpr CommandSet kImageChain[] = {ImageSet, ScriptHitCommand};
 constexpr CommandSet kMessageChain[] = {ImageSet, ScriptHitCommand, MessageSet};
-constexpr CommandSet kButtonChain[] = {ImageSet, ScriptHitCommand, MessageSet};
+constexpr CommandSet kButtonChain[] = {ImageSet, ScriptHitCommand, MessageSet, ButtonSet};
 
 bool RunChain(std::span<const CommandSet> chain, TKelScript& script, uint32_t code, ScriptParams& params,
               TKelObjectDataCustom& object) {

@@ -64,6 +64,20 @@ class TKelGraphic {
   virtual void SetFullRedraw(bool /*on*/) {}
   virtual void SetDSoundChannel(int /*channel*/) {}
   virtual void SetSSoundChannel(int /*channel*/) {}
+  // The volume (0..255) and volume group (0..255) an animated transition plays its sounds at.
+  virtual void SetVolume(int /*volume*/) {}
+  virtual void SetVolumeGroup(int /*group*/) {}
+
+  // What the scripts set, as the effect object reads it back.
+  struct EffectSettings {
+    uint32_t backColor = 0;  // alpha 255 once set
+    bool captureHeld = false;
+    int32_t layerOrder = 0;
+    bool fullRedraw = false;
+    int effectChannel = 0, streamChannel = 0;
+    int volume = 0, volumeGroup = 0;
+  };
+  virtual EffectSettings Effect() const { return {}; }
 };
 
 }  // namespace kel

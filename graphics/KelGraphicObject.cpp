@@ -159,6 +159,19 @@ void KelGraphicObject::Reset() {
   state_.BackColor = 0xFF000000u;
 }
 
+TKelGraphic::EffectSettings KelGraphicObject::Effect() const {
+  EffectSettings e;
+  e.backColor = state_.BackColor;
+  e.captureHeld = state_.Kind == kHeld;
+  e.layerOrder = state_.LayerOrder;
+  e.fullRedraw = state_.MotionBlur != 0;
+  e.effectChannel = state_.EffectChannel;
+  e.streamChannel = state_.StreamChannel;
+  e.volume = state_.Alpha;
+  e.volumeGroup = state_.Mode;
+  return e;
+}
+
 void KelGraphicObject::ResetTransition() {
   cellDraw_.InvalidateAll();
   animation_->Reset();

@@ -5,6 +5,7 @@
 // scripts start (fades to the scene or to the captured picture, rule wipes, colour fades,
 // animation transitions), and saves and restores all of it, pictures included.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -86,6 +87,10 @@ class KelGraphicObject : public TKelGraphic {
   void SetFullRedraw(bool on) override { state_.MotionBlur = on ? 1 : 0; }
   void SetDSoundChannel(int channel) override { state_.EffectChannel = uint8_t(channel); }
   void SetSSoundChannel(int channel) override { state_.StreamChannel = uint8_t(channel); }
+  // Held to what a saved state may carry.
+  void SetVolume(int volume) override { state_.Alpha = std::clamp(volume, 0, 255); }
+  void SetVolumeGroup(int group) override { state_.Mode = std::clamp(group, 0, 255); }
+  EffectSettings Effect() const override;
 
   void SetSize(int width, int height);
   void ResetTransition();

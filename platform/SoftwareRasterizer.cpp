@@ -76,14 +76,37 @@ int64_t LastPixel(int64_t fixed) {
 
 uint32_t Channel(uint32_t colour, int shift) { return colour >> shift & 0xFF; }
 
+// x / 255 for x up to 65534, without a divide.
+constexpr uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+
 uint32_t Blend(uint32_t dst, uint32_t r, uint32_t g, uint32_t b, uint32_t alpha) {
   if (alpha == 0) return dst;
   const uint32_t keep = 255 - alpha;
   const uint32_t dr = dst >> 16 & 0xFF, dg = dst >> 8 & 0xFF, db = dst & 0xFF;
-  const uint32_t outR = (r * alpha + dr * keep + 127) / 255;
-  const uint32_t outG = (g * alpha + dg * keep + 127) / 255;
-  const uint32_t outB = (b * alpha + db * keep + 127) / 255;
+  const uint32_t outR = Div255(r * alpha + dr * keep + 127);
+  const uint32_t outG = Div255(g * alpha + dg * keep + 127);
+  const uint32_t outB = Div255(b * alpha + db * keep + 127);
   return (dst & 0xFF000000u) | outR << 16 | outG << 8 | outB;
+}
+
+static_assert(Div255(65534) == 65534 / 255 && Div255(255 * 255 + 127) == (255 * 255 + 127) / 255);
+
+// Narrows [first, last] to the steps k at which an edge function w + k * step stays at or
+// above 0.
+void InsideRun(int64_t w, int64_t step, int64_t& first, int64_t& last) {
+  if (step == 0) {
+    if (w < 0) last = first - 1;
+  } else if (step > 0) {
+    // k >= ceil(-w / step)
+    if (w < 0) first = std::max(first, (-w + step - 1) / step);
+  } else {
+    // k <= floor(w / -step); none when w < 0
+    if (w < 0) {
+      last = first - 1;
+    } else {
+      last = std::min(last, w / -step);
+    }
+  }
 }
 
 class SoftwareRasterizer : public TriangleRasterizer {
@@ -136,11 +159,29 @@ class SoftwareRasterizer : public TriangleRasterizer {
     const int64_t stepX0 = -(c.y - b.y) * kOne, stepX1 = -(a.y - c.y) * kOne, stepX2 = -(b.y - a.y) * kOne;
     const int64_t stepY0 = (c.x - b.x) * kOne, stepY1 = (a.x - c.x) * kOne, stepY2 = (b.x - a.x) * kOne;
 
+    const bool flat = flatColour && flatTexel;
+    const uint32_t flatAlpha = Div255(Channel(a.colour, 24) * flatCoverage + 127);
+    if (flat && flatAlpha == 0) return;  // paints nothing
     for (int64_t y = top; y <= bottom; ++y) {
       uint32_t* row = target.pixels + y * target.stride;
-      int64_t w0 = row0, w1 = row1, w2 = row2;
-      for (int64_t x = left; x <= right; ++x, w0 += stepX0, w1 += stepX1, w2 += stepX2) {
-        if (w0 - bias0 < 0 || w1 - bias1 < 0 || w2 - bias2 < 0) continue;
+      // The run of this row inside all three edges, found from the edge functions so that
+      // only its pixels are visited: the same pixels as a test at every one.
+      int64_t first = 0, last = right - left;
+      InsideRun(row0 - bias0, stepX0, first, last);
+      InsideRun(row1 - bias1, stepX1, first, last);
+      InsideRun(row2 - bias2, stepX2, first, last);
+      int64_t w0 = row0 + first * stepX0, w1 = row1 + first * stepX1, w2 = row2 + first * stepX2;
+      if (flat) {
+        const uint32_t red = Channel(a.colour, 16), green = Channel(a.colour, 8), blue = Channel(a.colour, 0);
+        if (flatAlpha == 255) {
+          const uint32_t rgb = a.colour & 0xFFFFFFu;
+          for (int64_t x = left + first; x <= left + last; ++x) row[x] = (row[x] & 0xFF000000u) | rgb;
+        } else {
+          for (int64_t x = left + first; x <= left + last; ++x) row[x] = Blend(row[x], red, green, blue, flatAlpha);
+        }
+        first = last + 1;  // the run is done
+      }
+      for (int64_t x = left + first; x <= left + last; ++x, w0 += stepX0, w1 += stepX1, w2 += stepX2) {
         uint32_t colour = a.colour;
         if (!flatColour) {
           colour = 0;
@@ -153,7 +194,7 @@ class SoftwareRasterizer : public TriangleRasterizer {
         uint32_t coverage = flatCoverage;
         if (!flatTexel)
           coverage = coverageAt((w0 * a.tu + w1 * b.tu + w2 * c.tu) / area, (w0 * a.tv + w1 * b.tv + w2 * c.tv) / area);
-        const uint32_t alpha = (Channel(colour, 24) * coverage + 127) / 255;
+        const uint32_t alpha = Div255(Channel(colour, 24) * coverage + 127);
         row[x] = Blend(row[x], Channel(colour, 16), Channel(colour, 8), Channel(colour, 0), alpha);
       }
       row0 += stepY0;

@@ -2,6 +2,10 @@
 
 namespace kel {
 
+void TImageAnimation::SetEveryLayerTime(float time) {
+  for (int i = 0; i < 256; ++i) SetLayerTime(i, time);
+}
+
 TImageAnimation::PlayState TImageAnimation::GetPlayState() const {
   PlayState s;
   for (int i = 0; i < 256; ++i) {

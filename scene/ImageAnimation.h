@@ -50,6 +50,8 @@ class TImageAnimation {
   virtual float LayerDelay(int layer) const = 0;
   virtual void SetLayerTime(int layer, float time) = 0;
   virtual float LayerTime(int layer) const = 0;
+  // Every layer's time at once (a gauge shows its value as the time of its animation).
+  virtual void SetEveryLayerTime(float time);
   virtual void SetLayerVisible(int layer, bool visible) = 0;
   virtual bool LayerVisible(int layer) const = 0;
   // The jump flags, entries 0..31: guard flags and target values.

@@ -40,6 +40,7 @@ class TImageAnimationBMP : public TImageAnimation {
   float LayerDelay(int layer) const override;
   void SetLayerTime(int layer, float time) override;
   float LayerTime(int layer) const override;
+  void SetEveryLayerTime(float time) override { animation_->SetLayerTime(-1, time); }
   void SetLayerVisible(int layer, bool visible) override;
   bool LayerVisible(int layer) const override;
   void SetJumpGuard(int entry, bool on) override;

@@ -10,8 +10,6 @@ namespace kel {
 
 namespace {
 
-constexpr int kLayers = 256;
-
 // The saved block's fields.
 namespace off {
 constexpr size_t kPosition = 0, kAlpha = 12, kVertical = 16, kThumbName = 20, kTrackName = 148, kValue = 276,
@@ -118,10 +116,8 @@ void TImageScrollBar::Layout() {
                    Wrap(z_ + int64_t{10}), 100, 100, 0, 0);
   // The gauge shows the fraction as a time of its animation, which does not run by itself.
   fill_->Paused = true;
-  if (TImageAnimation* animation = fill_->Animation()) {
-    const float time = static_cast<float>(animation->Length()) * fraction;
-    for (int layer = 0; layer < kLayers; ++layer) animation->SetLayerTime(layer, time);
-  }
+  if (TImageAnimation* animation = fill_->Animation())
+    animation->SetEveryLayerTime(static_cast<float>(animation->Length()) * fraction);
   fill_->MoveTo(x_, y_, Wrap(z_ + int64_t{5}), 100, 100, 0, 0);
 }
 

@@ -16,23 +16,7 @@ class TARGB8888;
 class TARGB8888CellDraw;
 class TImageLib;
 class TMessageLib;
-
-// A button as the button waits and the system-button rules read it.
-class TButtonLib {
- public:
-  virtual ~TButtonLib() = default;
-  virtual bool IsChecked() const = 0;
-  virtual void SetLocked(bool locked) = 0;
-  virtual void SetChecked(bool checked) = 0;
-  virtual std::string ActionName() const = 0;
-  virtual std::string Target() const = 0;
-  virtual std::string Label() const = 0;
-  virtual uint32_t CustomLockMask() const = 0;
-  virtual uint32_t CustomCheckMask() const = 0;
-  // The four result values a button wait copies out, index 0..3.
-  virtual int32_t ResultInt(int index) const = 0;
-  virtual std::string ResultStr(int index) const = 0;
-};
+class TButtonLib;
 
 class TKelObjectDataCustom {
  public:

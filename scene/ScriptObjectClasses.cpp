@@ -46,6 +46,12 @@ std::unique_ptr<TKelObjectDataCustom> MakeScriptObject(std::string_view keyword,
         message->UseConfiguredSpeed = 1;
         return std::make_unique<TKelObjectDataMessage>(name, std::move(message));
       }
+      case 8:
+      case 20:
+        return std::make_unique<TKelObjectDataButton>(
+            name, c.typeCode, c.drawCategory,
+            std::make_unique<TButtonLib>(parts.sound, parts.makeAnimation ? parts.makeAnimation() : nullptr,
+                                         ImageFiles{parts.resolveDataName, parts.readDataFile}));
       case 38:
         return std::make_unique<TKelObjectDataTheora>(
             name, parts.makeTheora ? parts.makeTheora()
@@ -264,6 +270,13 @@ void TKelObjectDataScrollBar::Draw(TARGB8888CellDraw* target, uint32_t layerMask
   bar_->Draw(target, layerMask, -offsetX_, -offsetY_, scaleX_, scaleY_, angle_);
 }
 
+bool TKelObjectDataScrollBar::SwapPayload(TKelObjectDataCustom& other) {
+  auto* bar = dynamic_cast<TKelObjectDataScrollBar*>(&other);
+  if (!bar) return false;
+  bar_.swap(bar->bar_);
+  return true;
+}
+
 // The bar drags by the input's own left button, whatever flags the event carries.
 void TKelObjectDataScrollBar::MouseEvent(uint32_t eventMask, uint32_t buttons, int x, int y) {
   const bool held = input_ ? input_->GetKeyState(TInput::kLeftButtonQuery) : (buttons & TImageLib::kLeftButtonHeld) != 0;
@@ -283,6 +296,18 @@ bool TKelObjectDataMessage::SwapPayload(TKelObjectDataCustom& other) {
   auto* message = dynamic_cast<TKelObjectDataMessage*>(&other);
   if (!message || !TKelObjectDataImage::SwapPayload(other)) return false;
   std::swap(message_, message->message_);
+  return true;
+}
+
+TKelObjectDataButton::TKelObjectDataButton(std::string_view name, uint8_t typeCode, uint8_t drawCategory,
+                                           std::unique_ptr<TButtonLib> button)
+    : TKelObjectDataImage(name, typeCode, drawCategory, button ? std::move(button) : std::make_unique<TButtonLib>()),
+      button_(static_cast<TButtonLib*>(Display())) {}
+
+bool TKelObjectDataButton::SwapPayload(TKelObjectDataCustom& other) {
+  auto* button = dynamic_cast<TKelObjectDataButton*>(&other);
+  if (!button || !TKelObjectDataImage::SwapPayload(other)) return false;
+  std::swap(button_, button->button_);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "animation/KelTheoraMovie.h"
 #include "scene/ImageLib.h"
 #include "scene/ImageScrollBar.h"
+#include "scene/ButtonLib.h"
 #include "scene/MessageLib.h"
 #include "scene/ScriptObject.h"
 
@@ -141,6 +142,7 @@ class TKelObjectDataScrollBar : public TKelObjectDataCustom {
   int GetPriority() const override { return bar_->Z(); }
   bool HitTest(uint32_t eventMask, int x, int y) override { return bar_->HitTest(eventMask, x, y); }
   bool BlocksBelow() const override { return bar_->BlocksBelow != 0; }
+  bool SwapPayload(TKelObjectDataCustom& other) override;
 
  private:
   TInput* input_;
@@ -158,6 +160,20 @@ class TKelObjectDataMessage : public TKelObjectDataImage {
 
  private:
   TMessageLib* message_;  // the display object the base owns
+};
+
+// "btn" and "sbtn": a button. A click it takes is the object's click.
+class TKelObjectDataButton : public TKelObjectDataImage {
+ public:
+  TKelObjectDataButton(std::string_view name, uint8_t typeCode, uint8_t drawCategory,
+                       std::unique_ptr<TButtonLib> button);
+  TMessageLib* Message() override { return button_; }
+  TButtonLib* Button() override { return button_; }
+  bool Click(uint32_t eventMask, int x, int y) override { return button_->Click(eventMask, x, y); }
+  bool SwapPayload(TKelObjectDataCustom& other) override;
+
+ private:
+  TButtonLib* button_;  // the display object the base owns
 };
 
 // "snd" and "dsnd": a channel of the sound system, numbered by the name's field after

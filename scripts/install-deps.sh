@@ -13,7 +13,7 @@ packages=(
   libimgui-dev libsystemd-dev dbus-daemon
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   perl
-  xvfb x11-apps x11-utils
+  xvfb x11-apps x11-utils libx11-dev
   netpbm imagemagick libjpeg-turbo-progs golang-1.19-src
 )
 missing=()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "foundation/SystemData.h"
@@ -28,7 +29,8 @@ TSSoundChannels::TSSoundChannels(TDDSD7& component, uint32_t bufferBytes, int ch
       bufferBytes_(std::clamp(bufferBytes, kMinBufferBytes, kMaxBufferBytes) & ~7u),
       streamIndex_(component.ChannelCount - 1),
       requests_(count_),
-      records_(count_) {
+      records_(count_),
+      written_(bufferBytes_ / 2) {
   groups_.fill(256);
   mixer_ = std::make_unique<TOggPlayer>(bufferBytes_, count_, component.Clock());
   mixer_->SetSyncRoutine([this](uint32_t& cursor, uint32_t& size) { GetBufferPosition(cursor, size); });
@@ -69,12 +71,78 @@ void TSSoundChannels::Refill(TDDSDGenWave& wave, TDDSDChannel* channel, uint32_t
     return;
   }
   mixer_->FillHalf();
+  // What the starts added ahead is part of the buffer now.
+  for (const AheadStart& start : ahead_) {
+    for (size_t i = 0; i < start.samples.size(); ++i) {
+      int16_t& v = written_[(start.offset / 2 + i) % written_.size()];
+      v = static_cast<int16_t>(std::clamp<int64_t>(int64_t{v} + start.samples[i], -32767, 32767));
+    }
+  }
+  ahead_.clear();
+  filled_ = false;
   uint32_t play = 0, write = 0;
   if (!channel->GetPositions(play, write)) return;
   const auto inside = [&](uint32_t cursor) { return cursor > offset && cursor < offset + bytes; };
   // A half the cursors already reach is dropped rather than written under them.
   if (write < play || inside(play) || inside(write)) return;
   wave.Write(offset, mixer_->GetFilledHalf(), bytes);
+  if (offset % 4 == 0 && offset + bytes <= bufferBytes_) {
+    std::memcpy(written_.data() + offset / 2, mixer_->GetFilledHalf(), bytes);
+    filledEnd_ = (offset + bytes) % bufferBytes_;
+    filled_ = true;
+  }
+}
+
+bool TSSoundChannels::AheadRegion(TDDSDChannel& channel, uint32_t& write, uint32_t& bytes) const {
+  uint32_t play = 0;
+  if (!filled_ || !channel.GetPositions(play, write) || write % 4 != 0 || write >= bufferBytes_) return false;
+  bytes = (filledEnd_ + bufferBytes_ - write) % bufferBytes_;
+  // The refills keep at most the rest of the half being played and the next one ahead.
+  const uint32_t lead = (write + bufferBytes_ - play) % bufferBytes_;
+  return bytes > 0 && bytes + lead <= bufferBytes_;
+}
+
+void TSSoundChannels::WriteAhead(TDDSDChannel& channel) {
+  uint32_t write = 0, bytes = 0;
+  if (!AheadRegion(channel, write, bytes)) return;
+  const size_t count = bytes / 2, size = written_.size(), first = write / 2;
+  std::vector<int32_t> sum(count);
+  for (size_t i = 0; i < count; ++i) sum[i] = written_[(first + i) % size];
+  for (const AheadStart& start : ahead_) {
+    const size_t from = (start.offset / 2 + size - first) % size;  // where it begins in the region
+    for (size_t i = 0; i < start.samples.size() && from + i < count; ++i) {
+      sum[from + i] = static_cast<int32_t>(std::clamp<int64_t>(int64_t{sum[from + i]} + start.samples[i], INT32_MIN, INT32_MAX));
+    }
+  }
+  std::vector<int16_t> out(count);
+  for (size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(std::clamp(sum[i], -32767, 32767));
+  wave_->Write(write, out.data(), bytes);
+}
+
+void TSSoundChannels::StartAhead(int channel) {
+  TDDSDChannel* device = StreamChannel();
+  TDDSDNotifyThread* thread = wave_ ? wave_->NotifyThread() : nullptr;
+  if (!device || !thread || !active_) return;
+  std::lock_guard lock(thread->Lock());
+  std::erase_if(ahead_, [&](const AheadStart& s) { return s.channel == channel; });
+  uint32_t write = 0, bytes = 0;
+  if (AheadRegion(*device, write, bytes)) {
+    AheadStart start{channel, write, std::vector<int32_t>(bytes / 2)};
+    const uint32_t rendered = streams_[channel]->Render(start.samples.data(), bytes * 2, 0, true);
+    start.samples.resize(rendered / 4);
+    if (!start.samples.empty()) ahead_.push_back(std::move(start));
+  }
+  WriteAhead(*device);
+}
+
+void TSSoundChannels::TakeBackAhead(int channel) {
+  TDDSDChannel* device = StreamChannel();
+  TDDSDNotifyThread* thread = wave_ ? wave_->NotifyThread() : nullptr;
+  if (!device || !thread) return;
+  std::lock_guard lock(thread->Lock());
+  const size_t before = ahead_.size();
+  std::erase_if(ahead_, [&](const AheadStart& s) { return s.channel == channel; });
+  if (ahead_.size() != before) WriteAhead(*device);
 }
 
 bool TSSoundChannels::Load(int channel, std::string_view name, int32_t group, bool force, int32_t flags) {
@@ -115,6 +183,7 @@ void TSSoundChannels::Play(int channel, bool looped) {
   }
   streams_[channel]->SetGroupGain(GroupVolume(records_[channel].group) / 256.0);
   streams_[channel]->Play(looped);
+  StartAhead(channel);
 }
 
 void TSSoundChannels::Stop(int channel) {
@@ -125,6 +194,7 @@ void TSSoundChannels::Stop(int channel) {
     return;
   }
   streams_[channel]->Stop();
+  TakeBackAhead(channel);
 }
 
 void TSSoundChannels::Pause(int channel) {
@@ -282,6 +352,12 @@ void TSSoundChannels::SetActive(bool on) {
   active_ = on;
   TDDSDChannel* channel = StreamChannel();
   if (!channel) return;
+  if (TDDSDNotifyThread* thread = wave_->NotifyThread()) {
+    // The buffer stands still meanwhile: what lies ahead is known again at the next refill.
+    std::lock_guard lock(thread->Lock());
+    filled_ = false;
+    ahead_.clear();
+  }
   if (!on) {
     savedPosition_ = channel->GetPosition();
     channel->Stop();

@@ -92,6 +92,15 @@ class TSSoundChannels : public TSSound {
   bool Valid(int channel) const { return channel >= 0 && channel < count_; }
   TDDSDChannel* StreamChannel() const;
   void Refill(TDDSDGenWave& wave, TDDSDChannel* channel, uint32_t offset, uint32_t bytes);
+  // A stream started now is heard from the device's write cursor on: its first samples are
+  // added to what the buffer holds ahead of the cursor, and the next refill goes on from
+  // there. A restart or a stop before the next refill takes back what the start added.
+  void StartAhead(int channel);
+  void TakeBackAhead(int channel);
+  // Under the notification lock: the buffer from the write cursor to the end of the last
+  // refill written again from what the refills wrote plus the starts added since.
+  void WriteAhead(TDDSDChannel& channel);
+  bool AheadRegion(TDDSDChannel& channel, uint32_t& write, uint32_t& bytes) const;
 
   TDDSD7& component_;
   TSoundDataAccess data_;
@@ -106,6 +115,19 @@ class TSSoundChannels : public TSSound {
   std::unique_ptr<TOggPlayer> mixer_;
   std::vector<std::unique_ptr<TOggData>> streams_;
   std::unique_ptr<TDDSDWaveData> wave_;
+  // What the refills wrote into the stream buffer (16-bit stereo, the buffer's layout), and
+  // where the last one ended; valid while `filled_`. Guarded by the notification lock.
+  std::vector<int16_t> written_;
+  uint32_t filledEnd_ = 0;
+  bool filled_ = false;
+  // Starts added ahead of the cursor since the last refill: 32-bit left/right pairs from
+  // a byte offset in the buffer.
+  struct AheadStart {
+    int channel = 0;
+    uint32_t offset = 0;
+    std::vector<int32_t> samples;
+  };
+  std::vector<AheadStart> ahead_;
 };
 
 }  // namespace kel

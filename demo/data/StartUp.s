@@ -1,5 +1,9 @@
-// The demo game's start: the engine begins at @@top.
+// The demo game's start: the engine begins at @@top, on the title screen.
 @@top
+\jmp,@@title
+
+// The scene of the engine's features, reached from the title.
+@@extras
 \sub,@@music
 \var,int,count,total
 \var,str,greeting
@@ -12,6 +16,7 @@
 \sub,@@finish
 \sub,@@scene
 \sub,@@volume
+\sub,@@choice
 \sub,@@message
 \sub,@@saves
 \sub,@@name
@@ -56,6 +61,7 @@
 // Once a frame: a left click let go over the button sends the badge back the other way.
 @@frame
 \sub,@@volume_frame
+\sub,@@choice_frame
 \sub,@@message_frame
 \sub,@@saves_frame
 \sub,@@name_frame
@@ -114,10 +120,14 @@
 \ret
 
 @@@Volume.s
+@@@Choice.s
 @@@Message.s
 @@@Saves.s
 
 @@@Name.s
 
 @@@movies.s
+
+@@@Title.s
+@@@Story.s
 @@@Utility.s

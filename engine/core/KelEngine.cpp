@@ -276,8 +276,14 @@ void KelEngine::InputEvent(const platform::Event& event) {
 
 bool KelEngine::IsApplicationMinimized() const { return d_.window && d_.window->IsMinimized(); }
 
-void KelEngine::SetCaption(std::string_view caption, std::string_view) {
+std::string KelEngine::VersionText() {
+  return system_ && system_->HasThreads() ? system_->GameThread().VersionText : std::string();
+}
+
+// The title names the program in the message boxes; scripts may change it.
+void KelEngine::SetCaption(std::string_view caption, std::string_view title) {
   if (d_.window) d_.window->SetTitle(caption);
+  dialogs_.SetApplicationTitle(title);
 }
 
 // The window layer cannot minimise yet; the request is dropped.

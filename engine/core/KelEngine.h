@@ -125,6 +125,8 @@ class KelEngine : public EngineCore, public EngineHost {
   TKelSystem* System() { return system_.get(); }
   DataFileLookup& Lookup() { return lookup_; }
   MessageDialogs& Dialogs() { return dialogs_; }
+  // The version text the game's scripts gave; empty before the engine runs.
+  std::string VersionText();
   // The text of the box that ended the start-up (CP932, line breaks as CR LF); empty if none.
   const std::string& StartUpFailure() const { return startUpFailure_; }
   // A checksum error or a lost display ended the program.

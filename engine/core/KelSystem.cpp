@@ -126,6 +126,7 @@ bool TKelSystem::Setup(EngineServices services) {
   gameThread_->EngineReset = [this](const std::string& label, const std::string& file) { Reset(label, file); };
   gameThread_->ApplyConfigCallback = [this] { ApplyConfig(); };
   gameThread_->ApplyScreenModeCallback = [this] { ApplyScreenMode(); };
+  gameThread_->FlushCachesCallback = [this] { s_.configDialog->FlushCaches(); };
   if (s_.makeScreens.menu) s_.menu = s_.makeScreens.menu(*gameThread_);
   if (s_.makeScreens.logScreen) s_.logScreen = s_.makeScreens.logScreen(*gameThread_);
   if (s_.makeScreens.fileSelect) s_.fileSelect = s_.makeScreens.fileSelect(*gameThread_);
@@ -134,6 +135,7 @@ bool TKelSystem::Setup(EngineServices services) {
   if (!systemThread_->Setup(systemServices_, gameThread_.get())) return false;
   systemThread_->ApplyConfigCallback = [this] { ApplyConfig(); };
   systemThread_->ApplyScreenModeCallback = [this] { ApplyScreenMode(); };
+  systemThread_->FlushCachesCallback = [this] { s_.configDialog->FlushCaches(); };
   for (TKelScript* script : {gameThread_.get(), systemThread_.get()}) {
     script->SetWindowColor = [this](uint32_t colour) { s_.host->SetWindowColor(colour); };
     script->DisplaySize = [this] { return std::pair{s_.host->DisplayWidth(), s_.host->DisplayHeight()}; };

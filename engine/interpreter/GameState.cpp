@@ -170,9 +170,13 @@ bool TKelScript::SaveGame(std::string_view fileName, bool compress, Stream* targ
     stateBlock_.SetU32(StateBlock::kLimiterRelease, static_cast<uint32_t>(limiter.release));
     stateBlock_.SetU32(StateBlock::kLimiterAttack, static_cast<uint32_t>(limiter.attack));
   }
+  // Room for a state the size of the last one: a stream grown step by step copies and
+  // touches fresh memory many times over, a good part of a save's time.
   MemoryStream payload;
+  payload.Bytes().reserve(lastStateBytes_ + lastStateBytes_ / 8);
   // A save into a stream is a snapshot ("mdat").
   if (!WriteGameState(payload, target == nullptr)) return false;
+  lastStateBytes_ = payload.Bytes().size();
   std::unique_ptr<TARGB8888> thumbnail = MakeThumbnail(
       SystemConfig().ThumWidth, SystemConfig().ThumHeight, static_cast<int>(stateBlock_.U32(StateBlock::kThumbnailParam)));
 

@@ -198,6 +198,7 @@ TKelReader::TKelReader(ScriptSource source) : source_(std::move(source)) {
 void TKelReader::Clear() {
   hasLines_ = false;
   current_ = {};
+  currentInScript_ = false;
   CurrentText.clear();
   FileName.clear();
   LabelName.clear();
@@ -348,6 +349,7 @@ void TKelReader::Switch(std::shared_ptr<const Script> script, std::string_view n
       current_.data() < script_->text.data() + script_->text.size()) {
     CurrentText.assign(current_);
     current_ = CurrentText;
+    currentInScript_ = false;
   }
   script_ = std::move(script);
   hasLines_ = true;
@@ -453,6 +455,7 @@ bool TKelReader::Rewrites(std::string_view text) const {
 
 bool TKelReader::GotoLine(int32_t index, int32_t offset) {
   current_ = {};
+  currentInScript_ = false;
   CurrentText.clear();
   if (!HasLines() || index < 0 || index >= LineCountOfText()) return false;
   const auto& labels = Labels();
@@ -473,6 +476,7 @@ bool TKelReader::GotoLine(int32_t index, int32_t offset) {
     std::string().swap(CurrentText);
   if (!rewrite || !Rewrites(text)) {
     current_ = text;
+    currentInScript_ = true;
     return true;
   }
   CurrentText.assign(text);
@@ -496,6 +500,7 @@ void TKelReader::NextLine() {
 std::string TKelReader::ReadCommand() { return std::string(ReadCommandView()); }
 
 std::string_view TKelReader::ReadCommandView() {
+  lastCommandStart_ = -1;
   if (!HasLines()) return {};
   if (Offset < 0 || static_cast<size_t>(Offset) >= current_.size()) {
     if (Offset >= 0) NextLine();
@@ -529,8 +534,9 @@ std::string_view TKelReader::ReadCommandView() {
     ++i;
   }
   Offset = static_cast<int32_t>(i);
+  lastCommandStart_ = static_cast<int32_t>(start);
   const std::string_view command = TrimBlanks(text.substr(start, i - start));
-  if (command.size() >= 2 && StartsWith(command, "@@")) {
+  if (command.size() >= 2 && command[0] == '@' && command[1] == '@') {
     int32_t label = FindLabel(command);
     if (label >= 0) {
       CurrentLabel = label;
@@ -717,6 +723,7 @@ bool TKelReader::LoadFromStream(Stream* stream) {
   EmptyLinePrefix = std::move(emptyPrefix);
   CurrentText = std::move(currentText);
   current_ = CurrentText;
+  currentInScript_ = false;
   Rules = std::move(rules);
   if (!LoadFile(fileName, true)) return false;
   // The line is rebuilt from the script; the stored text stays when the label is gone.
@@ -724,6 +731,7 @@ bool TKelReader::LoadFromStream(Stream* stream) {
   if (!GotoLabel(LabelName, LineInLabel, SavedOffset)) {
     CurrentText = std::move(stored);
     current_ = CurrentText;
+    currentInScript_ = false;
   }
   return true;
 }

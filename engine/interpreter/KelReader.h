@@ -75,6 +75,15 @@ class TKelReader {
   // The same command as a view into the current line, valid until the reader moves to
   // another line (the next read past the line's end, a jump, a load or a clear).
   std::string_view ReadCommandView();
+  // Where the command ReadCommandView gave last stands in the parsed script: its line and
+  // its start in the line, under ScriptSerial. False when it came from a rewritten or
+  // restored line, which the script does not hold.
+  bool LastCommandPlace(int32_t& line, int32_t& start) const {
+    if (!currentInScript_ || lastCommandStart_ < 0) return false;
+    line = Line;
+    start = lastCommandStart_;
+    return true;
+  }
   bool IsAtEnd() const;
   int32_t FindLabel(std::string_view text) const;
   std::string GetCurrentLabel() const;
@@ -158,6 +167,8 @@ class TKelReader {
   // The current line: a view into the parsed script's text, or into CurrentText when the
   // line was rewritten (or restored from a stream).
   std::string_view current_;
+  bool currentInScript_ = false;    // current_ is a view into the parsed script's text
+  int32_t lastCommandStart_ = -1;   // see LastCommandPlace
   std::string CurrentText;
   // Folded names for label look-ups, kept between them.
   mutable std::string foldScratch_;

@@ -37,9 +37,16 @@ TKelScript::~TKelScript() {
 int32_t TKelScript::RoutineDepth() const { return static_cast<int32_t>(thread_->GetCount()) - 1; }
 
 
-void TKelScript::ExecNextCommand() { ExecCommand(reader_->ReadCommandView()); }
+void TKelScript::ExecNextCommand() {
+  const std::string_view command = reader_->ReadCommandView();
+  CommandPlace place;
+  if (reader_->LastCommandPlace(place.line, place.start)) place.serial = reader_->ScriptSerial();
+  nextPlace_ = place;
+  ExecCommand(command);
+}
 
 bool TKelScript::ExecCommand(std::string_view line) {
+  const CommandPlace place = std::exchange(nextPlace_, CommandPlace{});
   TKelScript& owner = Owner();
   size_t b = 0, e = line.size();
   while (b < e && static_cast<uint8_t>(line[b]) <= 32) ++b;
@@ -51,7 +58,20 @@ bool TKelScript::ExecCommand(std::string_view line) {
   const ScriptMemoryHold hold(trimmed.size());
   if (paramLists_.size() <= execDepth_) paramLists_.emplace_back();
   ScriptParams& ownList = paramLists_[execDepth_];
-  SplitLine* split = trimmed.size() < ScriptMemory::kLongText ? SplitCommandLine(trimmed) : nullptr;
+  SplitLine* split = nullptr;
+  if (trimmed.size() < ScriptMemory::kLongText) {
+    PlaceSlot* slot = place.serial != 0 ? FindPlaceSlot(place) : nullptr;
+    if (slot && slot->entry && slot->start == place.start && slot->size == line.size() &&
+        splitLinesOldWords_ == OldStringWordEnable()) {
+      split = &slot->entry->second;
+    } else {
+      SplitLines::value_type* entry = SplitCommandLine(trimmed);
+      split = entry ? &entry->second : nullptr;
+      // Looked up again: the look-up may have emptied the store and the slots with it.
+      slot = entry && place.serial != 0 ? FindPlaceSlot(place) : nullptr;
+      if (slot) *slot = PlaceSlot{entry, place.start, static_cast<uint32_t>(line.size())};
+    }
+  }
   uint32_t code;
   ScriptParams* list = &ownList;
   if (!split) {
@@ -96,29 +116,27 @@ bool TKelScript::ExecCommand(std::string_view line) {
   return false;
 }
 
-TKelScript::SplitLine* TKelScript::SplitCommandLine(std::string_view trimmed) {
+TKelScript::SplitLines::value_type* TKelScript::SplitCommandLine(std::string_view trimmed) {
   // Lines running below this one may use their kept splits: only the outermost line
   // empties the store.
   const bool outermost = execDepth_ == 0;
   const bool oldWords = OldStringWordEnable();
   if (oldWords != splitLinesOldWords_) {
     if (!outermost) return nullptr;
-    splitLines_.clear();
-    recentSplits_.fill(RecentSplit{});
+    ForgetSplits();
     splitLinesOldWords_ = oldWords;
   }
   // Lines read where the script holds them come back at the same place: the last split
   // found for a place answers without hashing the text.
   RecentSplit& recent =
       recentSplits_[(reinterpret_cast<uintptr_t>(trimmed.data()) * 0x9E3779B97F4A7C15ull) >> 56];
-  if (recent.place == trimmed.data() && recent.entry && recent.entry->first == trimmed) return &recent.entry->second;
+  if (recent.place == trimmed.data() && recent.entry && recent.entry->first == trimmed) return recent.entry;
   auto found = splitLines_.find(trimmed);
   if (found == splitLines_.end()) {
     // Bounded: a script that makes lines without end only loses the speed-up.
     if (splitLines_.size() >= kMaxSplitLines) {
       if (!outermost) return nullptr;
-      splitLines_.clear();
-      recentSplits_.fill(RecentSplit{});
+      ForgetSplits();
     }
     SplitLine split;
     split.params = SplitParams(trimmed, ',', 9, oldWords);
@@ -128,7 +146,38 @@ TKelScript::SplitLine* TKelScript::SplitCommandLine(std::string_view trimmed) {
     found = splitLines_.emplace(std::string(trimmed), std::move(split)).first;
   }
   recent = RecentSplit{trimmed.data(), &*found};
-  return &found->second;
+  return &*found;
+}
+
+void TKelScript::ForgetSplits() {
+  splitLines_.clear();
+  recentSplits_.fill(RecentSplit{});
+  placeSlots_.clear();
+  placeSerial_ = 0;
+  placeLines_ = nullptr;
+  placeSlotCount_ = 0;
+}
+
+TKelScript::PlaceSlot* TKelScript::FindPlaceSlot(const CommandPlace& place) {
+  if (place.serial != placeSerial_ || !placeLines_) {
+    auto found = placeSlots_.find(place.serial);
+    if (found == placeSlots_.end()) {
+      const auto lines = static_cast<size_t>(std::max(reader_->LineCountOfText(), 0));
+      if (reader_->ScriptSerial() != place.serial || lines == 0) return nullptr;
+      // Bounded: past the limit the slots start over, which only costs look-ups.
+      if (placeSlotCount_ + lines > kMaxPlaceSlots) {
+        placeSlots_.clear();
+        placeSlotCount_ = 0;
+        if (lines > kMaxPlaceSlots) return nullptr;
+      }
+      found = placeSlots_.emplace(place.serial, std::vector<PlaceSlot>(lines)).first;
+      placeSlotCount_ += lines;
+    }
+    placeSerial_ = place.serial;
+    placeLines_ = &found->second;
+  }
+  if (place.line < 0 || static_cast<size_t>(place.line) >= placeLines_->size()) return nullptr;
+  return &(*placeLines_)[static_cast<size_t>(place.line)];
 }
 
 void TKelScript::ObjectCommands(TKelScript& owner, uint32_t code, ScriptParams& params, std::string_view lineView) {

@@ -360,6 +360,8 @@ class TKelScript {
   std::function<void(const std::string& label, const std::string& file)> EngineReset;
   std::function<void()> ApplyConfigCallback;
   std::function<void()> ApplyScreenModeCallback;
+  // Empties the engine's picture, sound and data-file caches.
+  std::function<void()> FlushCachesCallback;
   // The window colour that follows the graphic's background colour (0x02BBGGRR).
   std::function<void(uint32_t colour)> SetWindowColor;
   // The display's current width and height; unset before the engine gives it.
@@ -379,6 +381,9 @@ class TKelScript {
   std::string PendingSystemCursorFile;
   // The eight save-information strings.
   std::array<std::string, 8> SaveInfo;
+  // The game's version text as its scripts give it (shown in the settings' environment
+  // report); kept across resets and not saved with games.
+  std::string VersionText;
   // The key of the current routine's local variables.
   int32_t RoutineDepth() const;
 
@@ -409,6 +414,7 @@ class TKelScript {
   int32_t dropTimeCounter_ = 0;
   int selectSaveCalls_ = 0;
   uint32_t resetCount_ = 0;
+  size_t lastStateBytes_ = 0;  // the size of the last saved game state
   // What "SelfFileName" holds, so that unchanged names are not written again; emptied
   // whenever the variables are declared anew.
   std::string selfFileWritten_;
@@ -433,10 +439,34 @@ class TKelScript {
   };
   SplitLine* runningSplit_ = nullptr;  // the kept split of the line running now
   static constexpr size_t kMaxSplitLines = 32768;
-  // The kept split of a line; null when it cannot be kept now.
-  SplitLine* SplitCommandLine(std::string_view trimmed);
   using SplitLines = std::unordered_map<std::string, SplitLine, TransparentHash, std::equal_to<>>;
   SplitLines splitLines_;
+  // The kept split of a line with its text; null when it cannot be kept now.
+  SplitLines::value_type* SplitCommandLine(std::string_view trimmed);
+  // Where the line ExecNextCommand hands to ExecCommand stands in the reader's script
+  // (serial 0: nowhere); taken by that ExecCommand alone.
+  struct CommandPlace {
+    uint64_t serial = 0;
+    int32_t line = 0;
+    int32_t start = 0;
+  };
+  CommandPlace nextPlace_;
+  // The kept split of the command at each line of a parsed script, by the script's serial,
+  // so that a line read again needs no look-up by its text. A script once parsed never
+  // changes, so its serial, line, start and length name one text. Bounded in total;
+  // emptied with the kept splits.
+  struct PlaceSlot {
+    SplitLines::value_type* entry = nullptr;
+    int32_t start = -1;
+    uint32_t size = 0;
+  };
+  static constexpr size_t kMaxPlaceSlots = size_t{1} << 20;
+  std::unordered_map<uint64_t, std::vector<PlaceSlot>> placeSlots_;
+  uint64_t placeSerial_ = 0;                    // the serial whose slots placeLines_ holds
+  std::vector<PlaceSlot>* placeLines_ = nullptr;
+  size_t placeSlotCount_ = 0;
+  PlaceSlot* FindPlaceSlot(const CommandPlace& place);
+  void ForgetSplits();
   struct RecentSplit {
     const char* place = nullptr;
     SplitLines::value_type* entry = nullptr;

@@ -13,6 +13,7 @@
 #include "foundation/CaseFold.h"
 #include "foundation/ErrorLog.h"
 #include "graphics/KelGraphic.h"
+#include "scene/ButtonLib.h"
 #include "scene/Camera.h"
 #include "scene/ImageLib.h"
 #include "scene/Input.h"

@@ -17,6 +17,7 @@
 #include "foundation/ErrorLog.h"
 #include "graphics/KelGraphic.h"
 #include "platform/GameFileSystem.h"
+#include "scene/ButtonLib.h"
 #include "scene/ImageLib.h"
 #include "scene/Input.h"
 #include "scene/KelObjectManager.h"

@@ -178,8 +178,9 @@ bool TKelScript::JumpCommand(uint32_t code, ScriptParams& params) {
       auto arguments = [&](std::array<TReturnValue, 16>& values, std::array<bool, 16>& present) {
         int count = 0;
         for (size_t i = 0; i < 16; ++i) {
-          const std::string text(TrimBlanks(params[i + 3]));
-          if (text.empty()) continue;
+          const std::string_view given = TrimBlanks(params[i + 3]);
+          if (given.empty()) continue;
+          const std::string text(given);
           count = static_cast<int>(i) + 1;
           present[i] = true;
           calculation_->SetErrorReport(false);

@@ -29,6 +29,12 @@ class StateBlock {
   static constexpr size_t kDrawLayerMask = 281;      // u32
   static constexpr size_t kSceneReturnLabel = 285;   // 128-byte short string
   static constexpr size_t kSceneSkipEnabled = 413;   // u8
+  // The layout names the scripts chose for the save, load, menu and backlog screens:
+  // 128-byte short strings each.
+  static constexpr size_t kSaveLayoutName = 414;
+  static constexpr size_t kLoadLayoutName = 542;
+  static constexpr size_t kMenuLayoutName = 670;
+  static constexpr size_t kLogLayoutName = 798;
   static constexpr size_t kCursorVisible = 926;      // u8
   static constexpr size_t kKeyWeightAlong = 931;     // u32
   static constexpr size_t kKeyWeightAcross = 935;    // u32
@@ -81,6 +87,8 @@ class StateBlock {
   void SetSceneReturnLabel(std::string_view v) { SetShortString(kSceneReturnLabel, 128, v); }
   bool SceneSkipEnabled() const { return U8(kSceneSkipEnabled) != 0; }
   void SetSceneSkipEnabled(bool v) { SetU8(kSceneSkipEnabled, v ? 1 : 0); }
+  uint32_t ThumbnailParam() const { return U32(kThumbnailParam); }
+  void SetThumbnailParam(uint32_t v) { SetU32(kThumbnailParam, v); }
   uint8_t CursorVisible() const { return U8(kCursorVisible); }
   void SetCursorVisible(uint8_t v) { SetU8(kCursorVisible, v); }
   uint32_t UseRootObjects() const { return U32(kUseRootObjects); }

@@ -370,6 +370,8 @@ int DialogHost::RunModal(DialogForm& form) {
     open.backdrop.assign(static_cast<size_t>(open.width) * open.height, 0xFF000000u);
   }
   stack_.push_back(&open);
+  composedFrom_ = nullptr;
+  windowHoldsComposed_ = false;
   ImGui::GetIO().ClearInputCharacters();
   // A field of the form before (same place in the same window) must not carry its edit over.
   ImGui::ClearActiveID();
@@ -390,6 +392,7 @@ int DialogHost::RunModal(DialogForm& form) {
   }
 
   stack_.pop_back();
+  composedFrom_ = nullptr;
   ImGui::ClearActiveID();
   form.Describe(record);
   record.answer = open.answer;
@@ -522,15 +525,19 @@ void DialogHost::TakeEvents(Open& open) {
         open.result = open.form.CloseResult();
         open.answer = "close";
         return;
-      case EventKind::Expose: break;  // every frame is drawn whole
+      case EventKind::Expose:
+        windowHoldsComposed_ = false;  // the next frame goes up whole
+        break;
       case EventKind::Deactivated:
         for (bool& d : down_) d = false;
         for (bool& d : io.KeysDown) d = false;
         for (bool& d : io.MouseDown) d = false;
         io.KeyShift = io.KeyCtrl = io.KeyAlt = false;
         if (sink_) sink_(event);
+        windowHoldsComposed_ = false;
         break;
       case EventKind::Terminate:
+        windowHoldsComposed_ = false;
         if (sink_) {
           sink_(event);
         } else {
@@ -541,7 +548,9 @@ void DialogHost::TakeEvents(Open& open) {
       case EventKind::Activated:
       case EventKind::Minimized:
       case EventKind::Restored:
+        // What the game does with these may draw on the window.
         if (sink_) sink_(event);
+        windowHoldsComposed_ = false;
         break;
     }
   }
@@ -621,8 +630,9 @@ void DialogHost::RenderFrame(Open& open) {
     }
   }
   if (!open.closed) {
-    Compose(open.backdrop, open.width, open.height);
-    Present(composed_, composedWidth_, composedHeight_);
+    int top = 0, bottom = 0;
+    Compose(open.backdrop, open.width, open.height, top, bottom);
+    Present(composed_, composedWidth_, composedHeight_, top, bottom);
   }
   for (auto& work : frame.after_) work();
 }
@@ -676,12 +686,39 @@ bool DialogHost::BuildPass(Open& open, DialogFrame& frame) {
   return true;
 }
 
-void DialogHost::Compose(const std::vector<uint32_t>& backdrop, int width, int height) {
-  composed_ = backdrop;
+void DialogHost::Compose(const std::vector<uint32_t>& backdrop, int width, int height, int& top, int& bottom) {
+  const ImDrawData* data = ImGui::GetDrawData();
+  const bool valid = data && data->Valid;
+  // The rows this frame draws on: those its vertices span.
+  float low = static_cast<float>(height), high = 0;
+  for (int n = 0; valid && n < data->CmdListsCount; ++n) {
+    for (const ImDrawVert& v : data->CmdLists[n]->VtxBuffer) {
+      low = std::min(low, v.pos.y);
+      high = std::max(high, v.pos.y);
+    }
+  }
+  const int drawnTop = std::clamp(static_cast<int>(std::floor(low)) - 1, 0, height);
+  const int drawnBottom = std::clamp(static_cast<int>(std::ceil(high)) + 1, drawnTop, height);
+  const size_t rowPixels = static_cast<size_t>(width);
+  if (composedFrom_ == &backdrop && width == composedWidth_ && height == composedHeight_ &&
+      composed_.size() == rowPixels * static_cast<size_t>(height)) {
+    // Only the rows the last frame drew on differ from the backdrop.
+    std::copy(backdrop.begin() + static_cast<ptrdiff_t>(rowPixels * drawnTop_),
+              backdrop.begin() + static_cast<ptrdiff_t>(rowPixels * drawnBottom_),
+              composed_.begin() + static_cast<ptrdiff_t>(rowPixels * drawnTop_));
+    top = std::min(drawnTop_, drawnTop);
+    bottom = std::max(drawnBottom_, drawnBottom);
+  } else {
+    composed_ = backdrop;
+    top = 0;
+    bottom = height;
+  }
+  composedFrom_ = &backdrop;
+  drawnTop_ = drawnTop;
+  drawnBottom_ = drawnBottom;
   composedWidth_ = width;
   composedHeight_ = height;
-  const ImDrawData* data = ImGui::GetDrawData();
-  if (!data || !data->Valid) return;
+  if (!valid) return;
   unsigned char* atlas = nullptr;
   int atlasWidth = 0, atlasHeight = 0;
   ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&atlas, &atlasWidth, &atlasHeight);
@@ -756,10 +793,18 @@ void DialogHost::DrawPicture(const Picture& picture, const std::vector<platform:
   }
 }
 
-void DialogHost::Present(const std::vector<uint32_t>& pixels, int width, int height) {
+void DialogHost::Present(const std::vector<uint32_t>& pixels, int width, int height, int top, int bottom) {
   if (!window_.SetPictureSize(width, height)) return;
-  window_.TakePictureLost();
-  window_.UploadRows(pixels.data(), width, 0, height);
+  if (window_.TakePictureLost() || !windowHoldsComposed_ || &pixels != &composed_ || top < 0 || bottom < 0 ||
+      bottom > height || top > bottom) {
+    top = 0;
+    bottom = height;
+  }
+  if (top < bottom) {
+    window_.UploadRows(pixels.data() + static_cast<size_t>(top) * static_cast<size_t>(width), width, top, bottom);
+  }
+  // The window now shows the composed picture only when that was presented.
+  windowHoldsComposed_ = &pixels == &composed_;
   window_.ShowPicture();
   ++framesShown_;
 }

@@ -197,14 +197,17 @@ class DialogHost {
   void TakeAnswer(Open& open);
   void RenderFrame(Open& open);
   bool BuildPass(Open& open, DialogFrame& frame);
-  void Compose(const std::vector<uint32_t>& backdrop, int width, int height);
+  // Draws the frame over the backdrop into composed_; the rows that changed since the
+  // last frame go to top, bottom.
+  void Compose(const std::vector<uint32_t>& backdrop, int width, int height, int& top, int& bottom);
   struct Picture {
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
   };
   void DrawPicture(const Picture& picture, const std::vector<platform::RasterVertex>& vertices,
                    const std::vector<uint32_t>& indices, const platform::RasterRect& clip);
-  void Present(const std::vector<uint32_t>& pixels, int width, int height);
+  // Shows the picture; only rows top .. bottom - 1 go up when the window holds the rest.
+  void Present(const std::vector<uint32_t>& pixels, int width, int height, int top = 0, int bottom = -1);
   void ReleaseInput();
   bool RebuildFontIfNeeded();
   void NoteText(std::string_view utf8);
@@ -229,6 +232,12 @@ class DialogHost {
   std::vector<uint32_t> composed_;
   std::vector<Picture> pictures_;  // of the frame being built; texture k + kFirstPicture
   int composedWidth_ = 0, composedHeight_ = 0;
+  // The backdrop composed_ was last drawn over, and the rows its frame drew over it: the
+  // next frame over the same backdrop puts back only those rows.
+  const std::vector<uint32_t>* composedFrom_ = nullptr;
+  int drawnTop_ = 0, drawnBottom_ = 0;
+  // The window shows composed_ as last presented (nothing else has drawn there since).
+  bool windowHoldsComposed_ = false;
   // Glyphs: those in the atlas, and those asked for since.
   std::vector<bool> glyphs_, wanted_;
   std::vector<uint16_t> ranges_;

@@ -1,5 +1,5 @@
-// The demo game's pictures as kelrun writes them, with the pointer brought onto the button,
-// pressed and let go: recorded hashes of chosen frames, and pixel checks that say what those
+// The demo game's feature scene as kelrun writes its pictures (reached by a click on the
+// title's "おまけ"), with the pointer brought onto the scene's button, pressed and let go: recorded hashes of chosen frames, and pixel checks that say what those
 // frames show, so that a changed hash can be read.
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 #include "foundation/MiscMath.h"
 #include "scene/ImageLib.h"
+#include "tests/app/DemoTitle.h"
 #include "tests/app/PngRead.h"
 #include "tests/support/TempDir.h"
 
@@ -22,13 +23,20 @@ namespace {
 
 // The scripted input: onto the button, press, let go over it. A tick is 25 ms; the scripts
 // run and read the input every second tick ("ScriptFrameSkip" 1), so these show a tick later.
-constexpr int kHoverTick = 100, kPressTick = 106, kReleaseTick = 110;
-constexpr int kTicks = 130;
+// Every tick counts from the title's click, kT0 ticks into the run.
+constexpr int kT0 = test::kExtrasTicks;
+constexpr int kHoverTick = kT0 + 100, kPressTick = kT0 + 106, kReleaseTick = kT0 + 110;
+// Before that, onto the choice "はい", press, let go: a click, with the binding of a left
+// click let go to the game's click.
+constexpr int kChoiceHoverTick = kT0 + 60, kChoicePressTick = kT0 + 62, kChoiceReleaseTick = kT0 + 64;
+constexpr int kTicks = kT0 + 130;
 constexpr int kTickMs = 25;
 
 // The button's centre and a point of sky that nothing covers.
 constexpr int kButtonX = 320, kButtonY = 400;
 constexpr int kSkyX = 600, kSkyY = 20;
+// A point of each choice button's face left of its caption.
+constexpr int kChoiceX = 45, kYesY = 356, kNoY = 400;
 
 struct Rgb {
   int r, g, b;
@@ -39,9 +47,10 @@ struct Rgb {
 struct DemoRun {
   DemoRun() {
     std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
-    const std::string input = "move:" + std::to_string(kButtonX) + "," + std::to_string(kButtonY) + "@" +
-                              std::to_string(kHoverTick) + " down:0x01@" + std::to_string(kPressTick) +
-                              " up:0x01@" + std::to_string(kReleaseTick);
+    std::string input = test::ExtrasInput() + "move:100,370@" + std::to_string(kChoiceHoverTick) + " down:0x01@" +
+                        std::to_string(kChoicePressTick) + " up:0x01@" + std::to_string(kChoiceReleaseTick) + " ";
+    input += "move:" + std::to_string(kButtonX) + "," + std::to_string(kButtonY) + "@" + std::to_string(kHoverTick) +
+             " down:0x01@" + std::to_string(kPressTick) + " up:0x01@" + std::to_string(kReleaseTick);
     const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() + " --ticks " +
                                 std::to_string(kTicks) + " --seed 1 --frames " + (out / "frames").string() +
                                 " --input \"" + input + "\" --dump-state " + (out / "state.json").string() +
@@ -108,7 +117,7 @@ struct Glide {
 // Out from behind the left edge while fading, set up by the game's first script frame;
 // then back on the click, seen in the script frame after the release, fading in again from
 // the last fade's target.
-constexpr Glide kOut{2, -32, 576, 255, 96, 2400};
+constexpr Glide kOut{kT0 + 2, -32, 576, 255, 96, 2400};
 constexpr Glide kBack{kReleaseTick + 1, 576, 64, 96, 255, 1500};
 constexpr int kBadgeY = 120;
 
@@ -120,10 +129,46 @@ void ExpectCleanRun(const DemoRun& run) {
                              "\"dims\":[1,1,1,1],\"values\":[1]}"),
             std::string::npos)
       << run.state;
+  EXPECT_NE(run.state.find("{\"name\":\"demo_yes\",\"type\":\"\",\"kind\":\"int\",\"key\":0,\"flags\":255,"
+                             "\"dims\":[1,1,1,1],\"values\":[1]}"),
+            std::string::npos)
+      << run.state;
+}
+
+// The choice buttons' faces over the sky (RGB at an opacity): "はい" plain (60, 76, 120) at
+// 230, lit (90, 120, 192) at 240 under the pointer, pressed (38, 50, 78) at 240; once
+// clicked it is locked, grey (96, 96, 96) at 170 under the pointer, and "いいえ", locked
+// ((80, 80, 80) at 170) until then, turns plain.
+void ExpectChoice(const DemoRun& run) {
+  struct Row {
+    int tick, y;
+    Rgb face;
+    int alpha;
+    const char* look;
+  };
+  const Rgb plain{60, 76, 120}, lit{90, 120, 192}, pressed{38, 50, 78}, lockedLit{96, 96, 96}, locked{80, 80, 80};
+  const Row rows[] = {
+      {kT0 + 50, kYesY, plain, 230, "yes *Enable"},
+      {kT0 + 50, kNoY, locked, 170, "no *OnLock"},
+      {kChoiceHoverTick + 1, kYesY, lit, 240, "yes *OnMouse"},
+      {kChoicePressTick + 1, kYesY, pressed, 240, "yes *OnMouseDown"},
+      {kChoiceReleaseTick + 1, kYesY, lockedLit, 170, "yes *OnLockOnMouse"},
+      {kChoiceReleaseTick + 1, kNoY, plain, 230, "no *OffLock"},
+      {kTicks, kNoY, plain, 230, "no *OffLock"},
+  };
+  for (const Row& r : rows) {
+    const Rgb s = Sky(kChoiceX, r.y), p = Pixel(run.Picture(r.tick), kChoiceX, r.y);
+    const int a = r.alpha;
+    const Rgb expected{(r.face.r * a + s.r * (255 - a)) / 255, (r.face.g * a + s.g * (255 - a)) / 255,
+                       (r.face.b * a + s.b * (255 - a)) / 255};
+    EXPECT_NEAR(p.r, expected.r, 2) << r.look << " at tick " << r.tick;
+    EXPECT_NEAR(p.g, expected.g, 2) << r.look << " at tick " << r.tick;
+    EXPECT_NEAR(p.b, expected.b, 2) << r.look << " at tick " << r.tick;
+  }
 }
 
 void ExpectSky(const DemoRun& run) {
-  for (int tick : {3, 50, kTicks}) {
+  for (int tick : {kT0 + 3, kT0 + 50, kTicks}) {
     const test::RgbaImage image = run.Picture(tick);
     EXPECT_EQ(Pixel(image, kSkyX, kSkyY), Sky(kSkyX, kSkyY)) << "tick " << tick;
     EXPECT_EQ(Pixel(image, 5, 470), Sky(5, 470)) << "tick " << tick;
@@ -137,7 +182,7 @@ void ExpectBadge(const DemoRun& run) {
     int tick;
     const Glide& glide;
   };
-  for (const Row& r : {Row{30, kOut}, Row{50, kOut}, Row{103, kOut}, Row{118, kBack}, Row{kTicks, kBack}}) {
+  for (const Row& r : {Row{kT0 + 30, kOut}, Row{kT0 + 50, kOut}, Row{kT0 + 103, kOut}, Row{kT0 + 118, kBack}, Row{kTicks, kBack}}) {
     SCOPED_TRACE(r.tick);
     const test::RgbaImage image = run.Picture(r.tick);
     int left = -1, right = -1;
@@ -175,7 +220,7 @@ void ExpectButton(const DemoRun& run) {
     Rgb expected;
     const char* look;
   };
-  for (const Row& r : {Row{50, plain, "*Enable"}, Row{kHoverTick - 1, plain, "*Enable"},
+  for (const Row& r : {Row{kT0 + 50, plain, "*Enable"}, Row{kHoverTick - 1, plain, "*Enable"},
                        Row{kHoverTick + 3, lit, "*OnMouse"}, Row{kPressTick + 2, pressed, "*OnMouseDown"},
                        Row{kReleaseTick + 2, lit, "*OnMouse"}}) {
     const Rgb p = Pixel(run.Picture(r.tick), kButtonX, kButtonY);
@@ -188,7 +233,7 @@ void ExpectButton(const DemoRun& run) {
 // The volume slider at full: its grey thumb at the track's right end (604..619, 440..463)
 // and the gauge lit along the whole groove (y 448..455) before it.
 void ExpectSlider(const DemoRun& run) {
-  for (int tick : {5, 50, kTicks}) {
+  for (int tick : {kT0 + 5, kT0 + 50, kTicks}) {
     const test::RgbaImage image = run.Picture(tick);
     EXPECT_EQ(Pixel(image, 612, 441), (Rgb{0xC8, 0xC8, 0xC8})) << "tick " << tick;
     EXPECT_EQ(Pixel(image, 421, 452), (Rgb{0x60, 0xB0, 0xF0})) << "tick " << tick;
@@ -207,7 +252,7 @@ void ExpectMessage(const DemoRun& run) {
       for (int x = x1; x < x2; ++x) n += Pixel(image, x, y) == c;
     return n;
   };
-  const test::RgbaImage early = run.Picture(5), late = run.Picture(kTicks);
+  const test::RgbaImage early = run.Picture(kT0 + 5), late = run.Picture(kTicks);
   EXPECT_GT(count(early, 56, 242, 104, 266, Rgb{0xFF, 0xD0, 0x70}), 30);
   EXPECT_EQ(count(early, 56, 274, 580, 298, Rgb{0x80, 0xFF, 0x80}), 0);
   EXPECT_GT(count(late, 56, 274, 580, 298, Rgb{0x80, 0xFF, 0x80}), 10);
@@ -229,18 +274,20 @@ void ExpectHashes(const DemoRun& run) {
     const char* shows;
   };
   const Row rows[] = {
-      // Every frame shows the volume slider at full at the bottom right and the message
-      // window typing its first page in the middle. The click starts the Theora clip, whose
-      // picture waits for its sound's first mixed block (after these ticks).
-      {5, "6ea927048caabba58c15a5cd7e8caf45d622fe4fc52702e2739de2cdd0cce509",
+      // Every frame shows the volume slider at full at the bottom right, the message window
+      // typing its first page in the middle, and the two choice buttons left of the button:
+      // "いいえ" locked until "はい" is clicked (tick kT0 + 64), then the other way round. The click
+      // starts the Theora clip, whose picture waits for its sound's first mixed block (after
+      // these ticks).
+      {kT0 + 5, "5d4c432d283dba3af0afd991081fc69db37e1e7df12ecd35ed5d66edc6e8e9a7",
        "the button fading in, the badge still behind the left edge, the speaker's name typed"},
-      {50, "afe1be953148711bf0939575f62b3a3428534e6653be1e91bec4594a611fd91e",
+      {kT0 + 50, "9f4e91f111ab57d2cf8cb3d794241353ca2ffab873c54d34b8c4243a8e72385c",
        "the badge half way, the button plain, the first line typed and the second under way"},
-      {kHoverTick + 3, "ad62e3fc008a454ae051bedc55a5988e1507d9be48d452deaa031dd81b294c6f",
+      {kHoverTick + 3, "1c0b1366d860f5e336da5a4b8a08f084cb80bd57f1485d79f4718db8fa85d8f5",
        "the badge at rest, faded; the button lit under the pointer"},
-      {kPressTick + 2, "54597c88f7eee0204a66bf33c62560ece615dc3eeaa4770703b7dd7218d2a7b8",
+      {kPressTick + 2, "5255161ec7a6c1cc110b4ae4ab13e6499872d6d43ac9dc879adb31c8510f6326",
        "the button pressed"},
-      {kTicks, "917609cf3daa5b455236ce21c1d0bf0e5cf64379cefec2670dd64150385bcaa4",
+      {kTicks, "1ffc5aa92f2fc05a005bdb75acd41fc485ed3fed7db641c5a3e7ff1881a22a91",
        "the badge on its way back after the click"},
   };
   for (const Row& r : rows) EXPECT_EQ(run.Sha256(r.tick), r.sha256) << "tick " << r.tick << ": " << r.shows;
@@ -260,6 +307,10 @@ TEST(DemoFrames, HoverPressAndClickShowFrameByFrame) {
   {
     SCOPED_TRACE("the button");
     ExpectButton(run);
+  }
+  {
+    SCOPED_TRACE("the choice buttons");
+    ExpectChoice(run);
   }
   {
     SCOPED_TRACE("the volume slider");

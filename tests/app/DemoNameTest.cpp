@@ -1,4 +1,4 @@
-// The demo asks the player's name: P opens the text-input dialog over the scene, the
+// The demo's feature scene (reached from the title) asks the player's name: P opens the text-input dialog over the scene, the
 // runner types the name and confirms it, and a box greets the player by it. The dialog's
 // first picture is pinned and checked against the scene it is drawn over.
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/DemoTitle.h"
 #include "tests/app/PngRead.h"
 #include "tests/support/TempDir.h"
 
@@ -26,7 +27,7 @@ TEST(DemoName, AskedInADialogAndGreeted) {
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
   // "太郎" typed; OK; the greeting's OK.
   const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() +
-                              " --ticks 60 --seed 1 --input \"down:P@20 up:P@40\" --answers " +
+                              " --ticks 70 --seed 1 --input \"" + test::ExtrasInput() + "down:P@30 up:P@50\" --answers " +
                               "'text:\xE5\xA4\xAA\xE9\x83\x8E,ok,ok' --frames " + (out / "frames").string() +
                               " --dump-state " + (out / "state.json").string() + " >/dev/null 2>&1";
   const int raw = std::system(command.c_str());
@@ -59,14 +60,14 @@ TEST(DemoName, AskedInADialogAndGreeted) {
   ASSERT_LT(at, frames.size()) << "no dialog was shown";
   ASSERT_GT(at, 0u);
   // Around the dialog the scene shows as it was the frame before (the message window typing in
-  // the middle); the picture is pinned.
+  // the middle, the two choice buttons at the left); the picture is pinned.
   auto pixel = [](const test::RgbaImage& image, int x, int y) {
     const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
     return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
   };
   for (auto [x, y] : {std::pair{600, 20}, {10, 470}, {630, 240}, {320, 100}})
     EXPECT_EQ(pixel(dialog, x, y), pixel(scene, x, y)) << x << "," << y;
-  EXPECT_EQ(frames[at].sha256, "22c61ab1f0512ad4e64bc936cf04ff4e0d3905c84da933af352c3fb89ee43230");
+  EXPECT_EQ(frames[at].sha256, "403e5c3ef6506b2beba254120c250e568de707a359906c82dd353b29cc6287b0");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/GameFileSystem.h"
+#include "tests/app/DemoTitle.h"
 #include "tests/support/TempDir.h"
 
 namespace kel {
@@ -19,14 +20,15 @@ namespace {
 
 // Keys are held for two ticks: the scripts run every second tick ("ScriptFrameSkip" 1) and
 // see the key held down once. They run on odd ticks here, so each key acts a tick after it
-// goes down.
-constexpr int kSaveTick = 50, kLoadTick = 80, kSnapshotTick = 90, kBackTick = 100;
-constexpr int kTicks = 120;
+// goes down. The feature scene is reached from the title first.
+constexpr int kT0 = test::kExtrasTicks;
+constexpr int kSaveTick = kT0 + 50, kLoadTick = kT0 + 80, kSnapshotTick = kT0 + 90, kBackTick = kT0 + 100;
+constexpr int kTicks = kT0 + 120;
 
 TEST(DemoSaves, ALoadShowsThePictureOfTheSave) {
   test::TempDir game, out;
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
-  std::string input;
+  std::string input = test::ExtrasInput();
   for (auto [key, tick] : {std::pair{'S', kSaveTick}, {'L', kLoadTick}, {'M', kSnapshotTick}, {'N', kBackTick}})
     input += std::string("down:") + key + "@" + std::to_string(tick) + " up:" + key + "@" + std::to_string(tick + 2) + " ";
   const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() + " --ticks " +

@@ -16,6 +16,7 @@
 #include "foundation/DataFileLookup.h"
 #include "foundation/SystemData.h"
 #include "platform/GameFileSystem.h"
+#include "tests/app/DemoTitle.h"
 #include "tests/support/TempDir.h"
 
 namespace kel {
@@ -75,6 +76,11 @@ TEST(DemoSound, MusicLoopsAndEffectsAreHeard) {
   EXPECT_GT(Rms(pcm, 6.0, 7.0), 1000.0);   // music, two loops on
 }
 
+// The feature scene, reached from the title (its times below count from there: kShift
+// seconds into the run).
+constexpr int kTicks = 160 + test::kExtrasTicks;
+constexpr double kShift = test::kExtrasTicks * 0.025;
+
 // The demo's own script starts the music, rings the chime, speaks its first line (a 1.2 s
 // voice, heard once the stream buffer has filled) and rings the chime again for a click on
 // its button (at 320,400; let go at tick 110, 2.75 s).
@@ -83,19 +89,21 @@ TEST(DemoSound, TheDemoPlaysItsMusicAndChimes) {
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
   const std::filesystem::path raw = dir / "demo_run.raw";
   const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() +
-                              " --ticks 160 --input \"move:320,400@100 down:0x01@106 up:0x01@110\" --audio " +
+                              " --ticks " + std::to_string(kTicks) + " --input \"" + test::ExtrasInput() +
+                              "move:320,400@110 down:0x01@116 up:0x01@120\" --audio " +
                               raw.string() + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::vector<int16_t> pcm = ReadRaw(raw);
-  ASSERT_EQ(pcm.size(), size_t(4 * 44100 * 2));
-  EXPECT_GT(Rms(pcm, 0.0, 0.3), 6000.0);  // the chime, on its own buffer at once
-  EXPECT_GT(Rms(pcm, 0.8, 1.8), 6000.0);  // the voice over the music
+  ASSERT_EQ(pcm.size(), size_t(kTicks * 25 * 441 / 10 * 2));
+  EXPECT_LT(Rms(pcm, 0.0, kShift), 50.0);  // the title is silent
+  EXPECT_GT(Rms(pcm, kShift, kShift + 0.3), 6000.0);  // the chime, on its own buffer at once
+  EXPECT_GT(Rms(pcm, kShift + 0.8, kShift + 1.8), 6000.0);  // the voice over the music
   // The music alone.
-  EXPECT_GT(Rms(pcm, 2.0, 2.6), 1000.0);
-  EXPECT_LT(Rms(pcm, 2.0, 2.6), 5000.0);
-  EXPECT_GT(Rms(pcm, 2.8, 3.0), 6000.0);  // the chime over it
-  EXPECT_LT(Rms(pcm, 3.3, 4.0), 5000.0);
+  EXPECT_GT(Rms(pcm, kShift + 2.0, kShift + 2.6), 1000.0);
+  EXPECT_LT(Rms(pcm, kShift + 2.0, kShift + 2.6), 5000.0);
+  EXPECT_GT(Rms(pcm, kShift + 2.8, kShift + 3.0), 6000.0);  // the chime over it
+  EXPECT_LT(Rms(pcm, kShift + 3.3, kShift + 4.0), 5000.0);
 }
 
 // The demo's volume slider (its track at 420..619, 440..463): a press at the track's start
@@ -106,14 +114,15 @@ TEST(DemoSound, TheSliderTurnsTheMusicDown) {
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
   const std::filesystem::path raw = dir / "demo_slider.raw";
   const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() +
-                              " --ticks 160 --input \"move:421,452@60 down:0x01@62 up:0x01@66\" --audio " +
+                              " --ticks " + std::to_string(kTicks) + " --input \"" + test::ExtrasInput() +
+                              "move:421,452@70 down:0x01@72 up:0x01@76\" --audio " +
                               raw.string() + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::vector<int16_t> pcm = ReadRaw(raw);
-  ASSERT_EQ(pcm.size(), size_t(4 * 44100 * 2));
-  EXPECT_GT(Rms(pcm, 1.0, 1.5), 1000.0);
-  EXPECT_LT(Rms(pcm, 2.6, 4.0), 50.0);
+  ASSERT_EQ(pcm.size(), size_t(kTicks * 25 * 441 / 10 * 2));
+  EXPECT_GT(Rms(pcm, kShift + 1.0, kShift + 1.5), 1000.0);
+  EXPECT_LT(Rms(pcm, kShift + 2.6, kShift + 4.0), 50.0);
 }
 
 }  // namespace

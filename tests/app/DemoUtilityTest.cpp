@@ -1,4 +1,4 @@
-// The demo's odds and ends: a run counts itself and keeps its best total in the registry,
+// The demo's odds and ends, behind its title: a run counts itself and keeps its best total in the registry,
 // reads its motto through a "file" object and sorts a list of fruit.
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/app/DemoTitle.h"
 #include "tests/support/TempDir.h"
 
 namespace kel {
@@ -24,7 +25,8 @@ std::string Values(const std::string& state, const std::string& name) {
 TEST(DemoUtility, RegistryTextFileAndList) {
   test::TempDir game, out;
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
-  const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() + " --ticks 10 --seed 1 --dump-state " +
+  const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() + " --ticks " + std::to_string(test::kExtrasTicks + 10) +
+                              " --seed 1 --input \"" + test::ExtrasInput() + "\" --dump-state " +
                               (out / "state.json").string() + " >/dev/null 2>&1";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));

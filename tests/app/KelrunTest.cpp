@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/DemoTitle.h"
 #include "tests/support/TempDir.h"
 #include "tools/ArchiveWriter.h"
 
@@ -343,12 +344,14 @@ namespace kel {
 namespace {
 
 // The bundled demo game runs to its idle loop without an error.
+// From the title to the feature scene, which waits in its idle loop.
 TEST(DemoGame, PlaysHeadlessToItsIdleLoop) {
   test::TempDir game, out;
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
   const std::string dump = (out / "state.json").string();
   const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() +
-                              " --ticks 200 --seed 1 --dump-state " + dump + " >/dev/null 2>&1";
+                              " --ticks 200 --seed 1 --input \"" + test::ExtrasInput() + "\" --dump-state " + dump +
+                              " >/dev/null 2>&1";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 0);

@@ -18,6 +18,7 @@
 #include "app/FrameRecorder.h"
 #include "graphics/ARGB8888.h"
 #include "tests/app/PngRead.h"
+#include "tests/app/XClose.h"
 #include "tests/support/TempDir.h"
 #include "tools/ArchiveWriter.h"
 
@@ -103,15 +104,11 @@ bool ReadXwd(const std::string& bytes, Screen& screen) {
   return true;
 }
 
-TEST(Screenshot, ThePlayersWindowShowsTheFrameKelrunWrites) {
-  if (!OnPath("Xvfb") || !OnPath("xwd") || !OnPath("xwininfo")) {
-    GTEST_SKIP() << "Xvfb, xwd or xwininfo is missing (packages xvfb, x11-apps, x11-utils): "
-                    "the on-screen comparison is skipped";
-  }
-  constexpr int kWidth = 640, kHeight = 480;
-  test::TempDir game, out, runtime;
+constexpr int kWidth = 640, kHeight = 480;
+
+// A game that shows a picture of two colours: the window must show it where the frame has it.
+void MakeTwoColourGame(const std::filesystem::path& game) {
   std::filesystem::create_directories(game / "GameData");
-  // The game shows a picture of two colours: the window must show it where the frame has it.
   TARGB8888 picture;
   picture.SetSize(40, 30);
   for (int y = 0; y < 30; ++y)
@@ -124,16 +121,17 @@ TEST(Screenshot, ThePlayersWindowShowsTheFrameKelrunWrites) {
                             {"pic.bmp", bmp.TakeBytes()},
                             {"System\\etc\\Game.dat", "GameTitle=Screenshot\r\nScreenWidth=640\r\nScreenHeight=480\r\n"}},
                            {});
+}
 
-  // The X server picks a free display number and reports it on a pipe. Its root is white,
-  // so a window that shows nothing cannot pass for a black frame.
-  // Servers started at the same moment by other test programs can race for one display
-  // number, and the loser exits: start again a few times before giving up.
-  Child xvfb;
+// Starts an X server on a free display number; its name (":N"), or empty when none started.
+// Its root is white, so that a window that shows nothing cannot pass for a black frame.
+// Servers started at the same moment by other test programs can race for one display
+// number, and the loser exits: start again a few times before giving up.
+std::string StartXvfb(Child& xvfb) {
   std::string number;
   for (int attempt = 0; attempt < 5 && number.empty(); ++attempt) {
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    if (pipe(fds) != 0) return {};
     if (xvfb.pid > 0) {
       kill(xvfb.pid, SIGKILL);
       waitpid(xvfb.pid, nullptr, 0);
@@ -152,40 +150,63 @@ TEST(Screenshot, ThePlayersWindowShowsTheFrameKelrunWrites) {
     close(fds[0]);
     if (number.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200 * (attempt + 1)));
   }
-  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-  const std::string display = ":" + number;
+  return number.empty() ? std::string() : ":" + number;
+}
 
-  Child player;
+void StartPlayer(Child& player, const std::string& display, const std::filesystem::path& game,
+                 const std::filesystem::path& runtime) {
   player.pid = fork();
   if (player.pid == 0) {
     setenv("DISPLAY", display.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-    setenv("XDG_DATA_HOME", (runtime.path() / "data").c_str(), 1);
-    execl(KELPLAYER_PATH, KELPLAYER_PATH, game.path().c_str(), static_cast<char*>(nullptr));
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("XDG_DATA_HOME", (std::filesystem::path(runtime) / "data").c_str(), 1);
+    execl(KELPLAYER_PATH, KELPLAYER_PATH, game.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+}
 
-  // Wait for the window, then for its picture to settle.
-  const std::regex geometry(std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+// Waits for the player's kWidth x kHeight window: its id and its place on the screen;
+// false when none appeared.
+bool FindWindow(const std::string& display, unsigned long& id, int& left, int& top) {
+  const std::regex geometry(R"((0x[0-9a-f]+) .*\s)" + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
                             R"(\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))");
   // A busy machine (a sanitizer build beside other test programs) can take many seconds
   // to bring the window up: give it a minute.
-  int left = -1, top = -1;
   const auto windowDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (left < 0 && std::chrono::steady_clock::now() < windowDeadline) {
+  while (std::chrono::steady_clock::now() < windowDeadline) {
     std::smatch m;
     const std::string tree = Capture("DISPLAY=" + display + " xwininfo -root -tree 2>/dev/null");
     if (std::regex_search(tree, m, geometry)) {
-      left = std::stoi(m[1]);
-      top = std::stoi(m[2]);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      id = std::stoul(m[1], nullptr, 16);
+      left = std::stoi(m[2]);
+      top = std::stoi(m[3]);
+      return true;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_GE(left, 0) << "no " << kWidth << "x" << kHeight << " window appeared";
+  return false;
+}
+
+bool HaveX() { return OnPath("Xvfb") && OnPath("xwd") && OnPath("xwininfo"); }
+
+TEST(Screenshot, ThePlayersWindowShowsTheFrameKelrunWrites) {
+  if (!HaveX()) {
+    GTEST_SKIP() << "Xvfb, xwd or xwininfo is missing (packages xvfb, x11-apps, x11-utils): "
+                    "the on-screen comparison is skipped";
+  }
+  test::TempDir game, out, runtime;
+  MakeTwoColourGame(game.path());
+  Child xvfb;
+  const std::string display = StartXvfb(xvfb);
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  Child player;
+  StartPlayer(player, display, game.path(), runtime.path());
+  unsigned long id = 0;
+  int left = -1, top = -1;
+  ASSERT_TRUE(FindWindow(display, id, left, top)) << "no " << kWidth << "x" << kHeight << " window appeared";
 
   // The same game headless; its last frame is what the window must show.
   const auto frames = out / "frames";
@@ -255,6 +276,114 @@ TEST(Screenshot, ThePlayersWindowShowsTheFrameKelrunWrites) {
     std::filesystem::copy_file(written.back(), std::filesystem::path(keep) / "frame.png",
                                std::filesystem::copy_options::overwrite_existing);
   }
+}
+
+// The window's close box in the player asks the exit question over the game's picture, drawn
+// as kelrun draws it: the game's pixels around the question exactly, and the question's own
+// (its frame, face and buttons; the letters may come from another face of the font) nearly all.
+TEST(Screenshot, TheExitQuestionInThePlayersWindow) {
+  if (!HaveX()) {
+    GTEST_SKIP() << "Xvfb, xwd or xwininfo is missing (packages xvfb, x11-apps, x11-utils): "
+                    "the on-screen comparison is skipped";
+  }
+  test::TempDir game, out, runtime;
+  MakeTwoColourGame(game.path());
+
+  // Headless first: the game's picture, then the question after a close at tick 20.
+  const auto frames = out / "frames";
+  const std::string run = std::string(KELRUN_PATH) + " " + game.path().string() +
+                          " --ticks 24 --input close@20 --frames " + frames.string() + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  std::filesystem::remove_all(game.path() / "SaveData");
+  std::vector<std::filesystem::path> written;
+  for (const auto& entry : std::filesystem::directory_iterator(frames)) written.push_back(entry.path());
+  std::sort(written.begin(), written.end());
+  ASSERT_FALSE(written.empty());
+  auto pixels = [](const std::filesystem::path& file) {
+    test::RgbaImage image;
+    std::vector<uint32_t> read;
+    if (!test::ReadPng(file, image) || image.width != kWidth || image.height != kHeight) return read;
+    for (size_t i = 0; i < static_cast<size_t>(kWidth) * kHeight; ++i)
+      read.push_back(uint32_t{image.rgba[i * 4]} << 16 | uint32_t{image.rgba[i * 4 + 1]} << 8 | image.rgba[i * 4 + 2]);
+    return read;
+  };
+  // The game's picture is the last frame (the question closed by its default, Cancel); the
+  // question's is the first frame showing the game that differs from it.
+  const std::vector<uint32_t> plain = pixels(written.back());
+  ASSERT_EQ(plain.size(), static_cast<size_t>(kWidth) * kHeight);
+  ASSERT_EQ(plain[80 * kWidth + 100], 0x3060C0u);
+  std::vector<uint32_t> asked;
+  for (const auto& file : written) {
+    std::vector<uint32_t> p = pixels(file);
+    if (p.size() == plain.size() && p[80 * kWidth + 100] == 0x3060C0u && p != plain) {
+      asked = std::move(p);
+      break;
+    }
+  }
+  ASSERT_FALSE(asked.empty()) << "no frame of kelrun's shows the question";
+  int boxLeft = kWidth, boxTop = kHeight, boxRight = 0, boxBottom = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      if (asked[static_cast<size_t>(y) * kWidth + x] != plain[static_cast<size_t>(y) * kWidth + x]) {
+        boxLeft = std::min(boxLeft, x), boxTop = std::min(boxTop, y);
+        boxRight = std::max(boxRight, x + 1), boxBottom = std::max(boxBottom, y + 1);
+      }
+  ASSERT_GT(boxRight - boxLeft, 300) << "the question is 425 pixels wide";
+
+  Child xvfb;
+  const std::string display = StartXvfb(xvfb);
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  Child player;
+  StartPlayer(player, display, game.path(), runtime.path());
+  unsigned long id = 0;
+  int left = -1, top = -1;
+  ASSERT_TRUE(FindWindow(display, id, left, top)) << "no " << kWidth << "x" << kHeight << " window appeared";
+
+  Screen screen;
+  auto look = [&]() {
+    const std::string dump = Capture("xwd -root -silent -display " + display);
+    return ReadXwd(dump, screen) && left + kWidth <= screen.width && top + kHeight <= screen.height;
+  };
+  auto at = [&](int x, int y) { return screen.pixels[static_cast<size_t>(top + y) * screen.width + left + x]; };
+  // The game runs (its picture is up) before the close box is pressed.
+  bool running = false;
+  for (int attempt = 0; attempt < 120 && !running; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_EQ(waitpid(player.pid, nullptr, WNOHANG), 0) << "the player ended";
+    running = look() && at(100, 80) == 0x3060C0u && at(139, 109) == 0xE02010u;
+  }
+  ASSERT_TRUE(running) << "the game's picture never showed";
+  ASSERT_TRUE(test::SendCloseRequest(display, id));
+
+  int outsideDiffering = 0, insideSame = 0, inside = 0;
+  for (int attempt = 0; attempt < 60; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_EQ(waitpid(player.pid, nullptr, WNOHANG), 0) << "the close ended the player without asking";
+    ASSERT_TRUE(look());
+    outsideDiffering = insideSame = inside = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const uint32_t expected = asked[static_cast<size_t>(y) * kWidth + x];
+        if (x >= boxLeft && x < boxRight && y >= boxTop && y < boxBottom) {
+          ++inside;
+          insideSame += at(x, y) == expected;
+        } else {
+          outsideDiffering += at(x, y) != expected;
+        }
+      }
+    if (outsideDiffering == 0 && insideSame * 100 >= inside * 90) break;
+  }
+  std::vector<uint32_t> shown(static_cast<size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) shown[static_cast<size_t>(y) * kWidth + x] = at(x, y);
+  const std::vector<uint8_t> rgba = FrameRecorder::ToRgba(shown.data(), kWidth, kHeight);
+  FrameRecorder::WritePng(out / "exit-question.png", rgba.data(), kWidth, kHeight);
+  if (const char* keep = std::getenv("KEL_SCREENSHOT_DIR")) {
+    std::filesystem::copy_file(out / "exit-question.png", std::filesystem::path(keep) / "exit-question.png",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  EXPECT_EQ(outsideDiffering, 0);
+  EXPECT_GE(insideSame * 100, inside * 90) << insideSame << " of " << inside << " pixels of the question as kelrun drew it";
 }
 
 }  // namespace

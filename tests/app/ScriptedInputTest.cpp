@@ -18,7 +18,7 @@ TEST(ScriptedInput, KeyNames) {
 }
 
 TEST(ScriptedInput, ItemsBecomeTimedEvents) {
-  const auto input = ScriptedInput::Parse(" key:Ctrl+S@3;click:10,-2@2  wheel:+3@1 down:A@5 up:a@9 move:1,2@4 ");
+  const auto input = ScriptedInput::Parse(" key:Ctrl+S@3;click:10,-2@2  wheel:+3@1 down:A@5 up:a@9 move:1,2@4 close@6");
   ASSERT_TRUE(input);
   struct Row {
     int tick;
@@ -32,7 +32,7 @@ TEST(ScriptedInput, ItemsBecomeTimedEvents) {
       {3, EventKind::KeyDown, 'S', 0, 0, 0},    {3, EventKind::MouseUp, 1, 10, -2, 0},
       {4, EventKind::KeyUp, 'S', 0, 0, 0},      {4, EventKind::KeyUp, 162, 0, 0, 0},
       {4, EventKind::MouseMove, 0, 1, 2, 0},    {5, EventKind::KeyDown, 'A', 0, 0, 0},
-      {9, EventKind::KeyUp, 'A', 0, 0, 0},
+      {6, EventKind::CloseRequest, 0, 0, 0, 0}, {9, EventKind::KeyUp, 'A', 0, 0, 0},
   };
   ASSERT_EQ(input->Items().size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
@@ -50,7 +50,7 @@ TEST(ScriptedInput, ItemsBecomeTimedEvents) {
 TEST(ScriptedInput, BadItemsAreNamed) {
   const char* bad[] = {"click:1@2:3x", "click:1@2", "click:1,2",  "click:1,2@0", "key:Hyper@3",
                        "key:Ctrl+@3",  "wheel:0@1", "wheel:x@1",  "tap:1,2@3",  "key:A@99999999999",
-                       "move:1,2,3@4", "@5",        "key:A@-1"};
+                       "move:1,2,3@4", "@5",        "key:A@-1",  "close:now@2", "close@0"};
   for (const char* item : bad) {
     std::string error;
     EXPECT_FALSE(ScriptedInput::Parse(std::string("key:A@1 ") + item, &error)) << item;

@@ -5,6 +5,7 @@
 #include "animation/KelTheoraMovie.h"
 #include "animation/MoviePlayers.h"
 #include "commands/ObjectCommandSets.h"
+#include "graphics/KelGraphic.h"
 #include "engine/interpreter/KelScript.h"
 #include "scene/ImageLib.h"
 #include "scene/KelObjectManager.h"
@@ -15,7 +16,10 @@ namespace kel::test {
 // The null parts, but display objects over a recording animation and the rig's files.
 class CommandRig::Parts : public NullPartsFactory {
  public:
-  explicit Parts(CommandRig& rig) : h_(rig.h), rig_(rig) {}
+  Parts(CommandRig& rig, GraphicMaker makeGraphic) : h_(rig.h), rig_(rig), makeGraphic_(std::move(makeGraphic)) {}
+  std::unique_ptr<TKelGraphic> MakeGraphic(TSound* sound) override {
+    return makeGraphic_ ? makeGraphic_(sound) : NullPartsFactory::MakeGraphic(sound);
+  }
   std::unique_ptr<TKelTheoraMovie> MakeTheoraMovie(TSound* sound, const void* owner) override {
     MovieFiles files;
     files.openData = [this](std::string_view name) -> std::unique_ptr<Stream> {
@@ -55,11 +59,13 @@ class CommandRig::Parts : public NullPartsFactory {
  private:
   ScriptHarness& h_;
   CommandRig& rig_;
+  GraphicMaker makeGraphic_;
 };
 
 CommandRig::CommandRig(std::vector<std::pair<std::string, std::string>> objects,
-                       std::vector<std::pair<std::string, std::string>> files, TSound* sound)
-    : parts_(std::make_unique<Parts>(*this)) {
+                       std::vector<std::pair<std::string, std::string>> files, TSound* sound,
+                       GraphicMaker makeGraphic)
+    : parts_(std::make_unique<Parts>(*this, std::move(makeGraphic))) {
   h.services.parts = parts_.get();
   if (sound) h.services.sound = sound;
   InstallObjectCommands(h.Script().ObjectCommands());

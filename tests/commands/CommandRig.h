@@ -18,6 +18,7 @@
 
 namespace kel {
 class TImageLib;
+class TKelGraphic;
 class TSound;
 }
 
@@ -27,9 +28,11 @@ class CommandRig {
  public:
   // Each object is (type keyword, variable name), declared with "\gvar" before the run.
   // `files` are added to the data files first (name, bytes). Without a sound system the
-  // script runs on the harness's null sound.
+  // script runs on the harness's null sound; without a graphic maker, on the null graphic.
+  using GraphicMaker = std::function<std::unique_ptr<TKelGraphic>(TSound* sound)>;
   explicit CommandRig(std::vector<std::pair<std::string, std::string>> objects,
-                      std::vector<std::pair<std::string, std::string>> files = {}, TSound* sound = nullptr);
+                      std::vector<std::pair<std::string, std::string>> files = {}, TSound* sound = nullptr,
+                      GraphicMaker makeGraphic = nullptr);
   virtual ~CommandRig();
   CommandRig(const CommandRig&) = delete;
   CommandRig& operator=(const CommandRig&) = delete;

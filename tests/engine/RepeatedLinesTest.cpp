@@ -26,6 +26,26 @@ TEST(RepeatedLines, ReplaceRuleAddedBetweenTwoRunsOfTheSameLine) {
   EXPECT_EQ(h.FirstError(), "");
 }
 
+TEST(RepeatedLines, CallTargetRewrittenBetweenTwoRunsOfTheSameCall) {
+  test::ScriptHarness h;
+  // The call line runs, then a rule sends it elsewhere, then the rule goes again; each
+  // return comes back into the loop.
+  h.AddScript("StartUp.s", "@@top\n\\gvar,int,n\n@@loop\n\\sub,@@a\n\\wait,10\n\\jmp,@@loop\n"
+                           "@@a\n\\cal,n=n*10+1\n\\ret\n@@b\n\\cal,n=n*10+2\n\\ret\n");
+  ASSERT_TRUE(h.Start());
+  h.Run(1);
+  EXPECT_EQ(h.Int("n"), 1);
+  h.Script().Reader().SetReplaceEnabled(true);
+  ASSERT_TRUE(h.Script().Reader().AddReplaceRule(",@@a", ",@@b", 0));
+  h.Run(1);
+  EXPECT_EQ(h.Int("n"), 12);
+  ASSERT_TRUE(h.Script().Reader().DeleteReplaceRule(",@@a"));
+  h.Run(1);
+  EXPECT_EQ(h.Int("n"), 121);
+  EXPECT_EQ(h.Script().Thread().GetCount(), 1);
+  EXPECT_EQ(h.FirstError(), "");
+}
+
 TEST(RepeatedLines, VariablesChangedBetweenRuns) {
   test::ScriptHarness h;
   // Swapped values, then a variable deleted and declared again as a string.

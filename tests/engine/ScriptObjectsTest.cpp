@@ -8,6 +8,7 @@
 #include "engine/bindings/KelDLLCustomObject.h"
 #include "engine/interpreter/ScriptMessages.h"
 #include "foundation/SystemData.h"
+#include "scene/ButtonLib.h"
 #include "scene/KelObjectManager.h"
 #include "scene/MessageLib.h"
 #include "tests/engine/ScriptHarness.h"
@@ -17,31 +18,17 @@ namespace {
 
 namespace msg = script_messages;
 
-// A button that is hit wherever it is clicked, with settable texts.
-class TestButton : public TButtonLib {
- public:
-  bool IsChecked() const override { return checked; }
-  void SetLocked(bool on) override { locked = on; }
-  void SetChecked(bool on) override { checked = on; }
-  std::string ActionName() const override { return action; }
-  std::string Target() const override { return target; }
-  std::string Label() const override { return label; }
-  uint32_t CustomLockMask() const override { return lockMask; }
-  uint32_t CustomCheckMask() const override { return checkMask; }
-  int32_t ResultInt(int i) const override { return 10 + i; }
-  std::string ResultStr(int i) const override { return std::string(1, static_cast<char>('r')) + static_cast<char>('0' + i); }
-
-  bool locked = false, checked = false;
-  std::string action, target, label;
-  uint32_t lockMask = 0, checkMask = 0;
-};
-
+// A button hit wherever it is clicked when `hittable`. Its action, target and label are
+// its first three user texts, its custom lock and check masks its first two user integers.
 class TestButtonObject : public TKelObjectDataCustom {
  public:
-  TestButtonObject(std::string_view name, uint8_t code, uint8_t category) : TKelObjectDataCustom(name, code, category) {}
+  TestButtonObject(std::string_view name, uint8_t code, uint8_t category) : TKelObjectDataCustom(name, code, category) {
+    button.UserInts = {10, 11, 12, 13};
+    button.UserStrs = {"", "", "r2", "r3"};
+  }
   TButtonLib* Button() override { return &button; }
   bool Click(uint32_t, int, int) override { return hittable; }
-  TestButton button;
+  TButtonLib button;
   bool hittable = true;
 };
 
@@ -101,7 +88,7 @@ TEST(ObjectFactory, APluginClassBeatsAKeywordAndSwapsItsInstance) {
   auto registry = TKelDLLCustomObject::Create(h.files, paths, names, error);
   ASSERT_NE(registry, nullptr) << error;
   h.services.plugins = registry.get();
-  ASSERT_TRUE(h.RunScript("@@top\n\\gvar,img,a,b\n\\gvar,sbtn,c,d\n\\swap,a,b\n"));
+  ASSERT_TRUE(h.RunScript("@@top\n\\gvar,img,a,b\n\\gvar,ext,c,d\n\\swap,a,b\n"));
   EXPECT_EQ(h.FirstError(), "");
   TKelObjectDataCustom* a = h.Script().ObjectManager().FindObject("0_a,0");
   ASSERT_NE(a, nullptr);
@@ -144,35 +131,35 @@ TEST(SystemButtons, FollowLocksAndPlayModes) {
   TKelScript& s = h.Script();
   auto add = [&](const char* name, const char* action) {
     auto object = std::make_unique<TestButtonObject>(name, 20, 8);
-    object->button.action = action;
-    TestButton* button = &object->button;
+    object->button.UserStrs[0] = action;
+    TButtonLib* button = &object->button;
     s.ObjectManager().AddObject(std::move(object));
     return button;
   };
-  TestButton* view = add("v", "VIEW");
-  TestButton* exit = add("e", "exit");
-  TestButton* custom = add("c", "custom");
-  TestButton* quickload = add("q", "quickload");
-  custom->lockMask = 4;
-  custom->checkMask = 2;
+  TButtonLib* view = add("v", "VIEW");
+  TButtonLib* exit = add("e", "exit");
+  TButtonLib* custom = add("c", "custom");
+  TButtonLib* quickload = add("q", "quickload");
+  custom->UserInts[0] = 4;
+  custom->UserInts[1] = 2;
   s.State().SetLockFlags(kLockView | kLockReset);
   s.State().SetPlayMode(kPlayView);
   s.State().SetCustomLockMask(0);
   s.State().SetCustomCheckMask(2);
   s.UpdateSystemButtons();
-  EXPECT_TRUE(view->locked);
-  EXPECT_FALSE(view->checked);
-  EXPECT_TRUE(exit->locked);
-  EXPECT_FALSE(custom->locked);
-  EXPECT_TRUE(custom->checked);
-  EXPECT_FALSE(quickload->locked);
+  EXPECT_TRUE(view->IsLocked());
+  EXPECT_FALSE(view->IsChecked());
+  EXPECT_TRUE(exit->IsLocked());
+  EXPECT_FALSE(custom->IsLocked());
+  EXPECT_TRUE(custom->IsChecked());
+  EXPECT_FALSE(quickload->IsLocked());
   s.State().SetLockFlags(kLockLoad);
   s.State().SetCustomLockMask(4);
   s.UpdateSystemButtons();
-  EXPECT_FALSE(view->locked);
-  EXPECT_TRUE(view->checked);
-  EXPECT_TRUE(custom->locked);
-  EXPECT_TRUE(quickload->locked);
+  EXPECT_FALSE(view->IsLocked());
+  EXPECT_TRUE(view->IsChecked());
+  EXPECT_TRUE(custom->IsLocked());
+  EXPECT_TRUE(quickload->IsLocked());
 }
 
 TEST(SystemButtons, ClicksPostTheirRequestOrCallTheirLabel) {
@@ -182,16 +169,16 @@ TEST(SystemButtons, ClicksPostTheirRequestOrCallTheirLabel) {
   h.Run(1);
   TKelScript& s = h.Script();
   auto object = std::make_unique<TestButtonObject>("b", 20, 8);
-  TestButton& button = object->button;
+  TButtonLib& button = object->button;
   s.ObjectManager().AddObject(std::move(object));
-  button.action = "Menu";
-  button.label = "@@m";
+  button.UserStrs[0] = "Menu";
+  button.UserStrs[2] = "@@m";
   s.Click(5, 5, 0, false);
   EXPECT_EQ(s.SystemRequest, 4);
   EXPECT_EQ(s.SystemRequestArg, "@@m");
   s.SystemRequest = 0;
-  button.target = "SELF";
-  button.label = "@@mine";
+  button.UserStrs[1] = "SELF";
+  button.UserStrs[2] = "@@mine";
   s.Click(5, 5, 2, false);
   EXPECT_EQ(s.SystemRequest, 0);
   EXPECT_EQ(h.Int("n"), 7);

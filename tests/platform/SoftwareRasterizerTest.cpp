@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "platform/TriangleRasterizer.h"
@@ -70,6 +71,47 @@ TEST(SoftwareRasterizer, NeighbouringTrianglesShareEdgesWithoutGapsOrOverlap) {
       const bool inside = x >= 2 && x < 18 && y >= 2 && y < 18;
       EXPECT_EQ(canvas.At(x, y), inside ? 0xFF808080u : kGround) << x << "," << y;
     }
+}
+
+// Random triangles, slivers and clipped ones among them, paint exactly the pixels whose
+// centres a per-pixel test of the edges (the top-left rule on 1/16-pixel positions) finds
+// inside: the rasteriser's runs skip none and add none.
+TEST(SoftwareRasterizer, RowRunsMatchAPerPixelTest) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> coord(-80, 48 * 16);  // 1/16 pixels, some outside
+  for (int round = 0; round < 400; ++round) {
+    int64_t p[3][2];
+    for (auto& point : p) point[0] = coord(random), point[1] = coord(random);
+    if (round % 4 == 0) p[2][1] = p[1][1] + (round % 8 == 0 ? 0 : 3);  // level edges and slivers
+    const RasterRect clip{round % 3 == 0 ? 5 : 0, round % 5 == 0 ? 7 : 0, round % 3 == 0 ? 30 : 40, 40};
+    Canvas canvas(40, 40);
+    const uint32_t c = 0x80FFFFFFu;
+    Draw(canvas,
+         {V(p[0][0] / 16.0f, p[0][1] / 16.0f, c), V(p[1][0] / 16.0f, p[1][1] / 16.0f, c),
+          V(p[2][0] / 16.0f, p[2][1] / 16.0f, c)},
+         {0, 1, 2}, clip);
+    // The reference: corners turned to a positive area, then every pixel centre tested.
+    int64_t area = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[2][0] - p[0][0]) * (p[1][1] - p[0][1]);
+    if (area < 0) std::swap(p[1], p[2]);
+    auto inside = [&](int64_t x, int64_t y) {
+      if (area == 0) return false;
+      for (int e = 0; e < 3; ++e) {
+        const int64_t* a = p[e == 0 ? 1 : e == 1 ? 2 : 0];
+        const int64_t* b = p[e == 0 ? 2 : e == 1 ? 0 : 1];
+        const int64_t dx = b[0] - a[0], dy = b[1] - a[1];
+        const int64_t w = dx * (y - a[1]) - dy * (x - a[0]);
+        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        if (w < 0 || (w == 0 && !topLeft)) return false;
+      }
+      return true;
+    };
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const bool in = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom &&
+                        inside(x * 16 + 8, y * 16 + 8);
+        ASSERT_EQ(canvas.At(x, y), in ? 0xFF808080u : kGround) << "round " << round << " at " << x << "," << y;
+      }
+  }
 }
 
 TEST(SoftwareRasterizer, BlendsByAlphaAndKeepsTheTopByte) {

@@ -11,7 +11,11 @@
 #include "foundation/SystemData.h"
 #include "graphics/ARGB8888.h"
 #include "scene/ImageAnimationBMP.h"
+#include "foundation/RecordBlock.h"
+#include "foundation/StreamString.h"
+#include "scene/ButtonLib.h"
 #include "scene/ImageLib.h"
+#include "scene/MessageLib.h"
 #include "tests/scene/FakeAnimation.h"
 #include "tests/support/SolidBmp.h"
 
@@ -304,6 +308,41 @@ TEST_F(EngineMadePictureTest, SurvivesAsAJpegCopyAndSavesAgainUnchanged) {
   back->RememberState();
   back->RestoreState();
   EXPECT_EQ(back->GetWidth(), 40);
+}
+
+// The derived objects add their blocks after the display object's own stream, in order and
+// nothing else: the message window its 668 bytes and four strings, the button then its 132.
+TEST(DerivedPersistence, BlocksFollowTheDisplayObjectsStream) {
+  InitSystemConfig();
+  struct Row {
+    const char* what;
+    std::unique_ptr<TImageLib> object;
+    bool button;
+  };
+  Row rows[] = {{"message window", std::make_unique<TMessageLib>(), false},
+                {"button", std::make_unique<TButtonLib>(), true}};
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.object->MoveTo(7, 8, 9, 100, 100, 0, 0);
+    MemoryStream out;
+    ASSERT_TRUE(row.object->SaveToStream(out));
+    MemoryStream in(out.Bytes());
+    // The display object's part, read by a display object.
+    TImageLib image(nullptr, std::make_unique<FakeAnimation>(), {});
+    ASSERT_TRUE(image.LoadFromStream(in));
+    EXPECT_EQ(image.CurrentX(), 7);
+    RecordBlock message(668);
+    ASSERT_TRUE(message.ReadFrom(in));
+    EXPECT_EQ(message.U8(541), 1) << "the line-break sets follow";
+    EXPECT_EQ(message.U8(543), 2) << "version";
+    std::string text;
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(ReadStreamString(in, text)) << i;
+    if (row.button) {
+      RecordBlock button(132);
+      ASSERT_TRUE(button.ReadFrom(in));
+    }
+    EXPECT_EQ(in.Remaining(), 0);
+  }
 }
 
 }  // namespace

@@ -280,6 +280,54 @@ TEST_F(Sound, StreamIsHeardThroughTheDeviceAndFadesOut) {
   EXPECT_EQ(st.GetStatus(3), 3);
 }
 
+// A stream started by a script is heard from the device's write cursor on, not from the
+// next half of the buffer: its first samples are the decoder's first samples, and the
+// refills after them go on without a seam. A stop and a restart before the device gets
+// there start it over, once.
+TEST_F(Sound, AStartedStreamIsHeardFromTheWriteCursorOn) {
+  constexpr size_t kLead = 256, kCompared = 3 * kBufferBytes / 4;
+  sink.SetLead(kLead);
+  test::ReferenceDecoder reference("plain44s.ogg");
+  ASSERT_TRUE(reference.ok());
+  std::vector<int32_t> expected;
+  reference.DecodeTo(-1, expected);
+  ASSERT_GT(expected.size(), 2 * kCompared);
+  for (int32_t& v : expected) v = std::clamp(v, -32767, 32767);
+  TSSoundChannels& st = sound->Streams();
+  ASSERT_TRUE(st.Load(0, "bgm\\plain44s.ogg", 0, false, 0));
+  struct Case {
+    const char* name;
+    int starts;
+  };
+  for (const Case& c : {Case{"started", 1}, Case{"started, stopped and started again", 2}}) {
+    SCOPED_TRACE(c.name);
+    st.Stop(0);
+    Run(3 * kBufferBytes / 4);  // refilled with silence since
+    const size_t at = sink.Captured().size() / 2;
+    for (int i = 0; i < c.starts; ++i) {
+      if (i > 0) st.Stop(0);
+      st.Play(0, false);
+    }
+    Run(kCompared + kLead);
+    const std::vector<int16_t>& out = sink.Captured();
+    ASSERT_GE(out.size(), 2 * (at + kLead + kCompared));
+    // What the device had taken ahead stays as it was; the stream begins right after.
+    EXPECT_TRUE(std::all_of(out.begin() + 2 * long(at), out.begin() + 2 * long(at + kLead),
+                            [](int16_t v) { return v == 0; }));
+    const std::vector<int32_t> heard(out.begin() + 2 * long(at + kLead), out.begin() + 2 * long(at + kLead + kCompared));
+    const std::vector<int32_t> decoded(expected.begin(), expected.begin() + 2 * long(kCompared));
+    EXPECT_EQ(heard, decoded);
+  }
+  // Started and stopped before the device gets there: nothing is heard.
+  st.Stop(0);
+  Run(3 * kBufferBytes / 4);
+  const size_t at = sink.Captured().size();
+  st.Play(0, false);
+  st.Stop(0);
+  Run(kBufferBytes / 2);
+  EXPECT_EQ(Loudness(at), 0.0);
+}
+
 // A music file at a rate the mixer does not take loads, and its channel pauses when played:
 // the other channels play on.
 TEST_F(Sound, AStreamOfAnUnsupportedRatePausesItsChannelOnly) {
