@@ -121,6 +121,15 @@ std::string_view TrimBlanks(std::string_view s) {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+// Bytes that end no command and open nothing: neither a Shift-JIS lead byte nor a quote,
+// a backslash or a brace. A command's scan steps over runs of them at once.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int b = 0; b < 256; ++b)
+    plain[static_cast<size_t>(b)] = !((b >= 0x81 && b <= 0x9F) || b >= 0xE0) && b != '"' && b != '\\' && b != '{' && b != '}';
+  return plain;
+}();
+
 // The folder part of a name, up to and including its last "\" or ":".
 std::string_view FolderOf(std::string_view name) {
   size_t end = 0;
@@ -515,6 +524,8 @@ std::string_view TKelReader::ReadCommandView() {
   int backslashes = 0;
   size_t i = start;
   while (i < text.size()) {
+    while (i < text.size() && kPlainBytes[static_cast<uint8_t>(text[i])]) ++i;
+    if (i >= text.size()) break;
     char c = text[i];
     if (IsSJISLeadByte(c)) {
       i = std::min(i + 2, text.size());
