@@ -58,6 +58,7 @@ bool TABMPImageData10::LoadFromStream(Stream& stream, int64_t length, std::strin
       } else if (ext == ".mdl") {
         if (makers.Model) model_ = makers.Model();
         ok = model_ && model_->LoadFromStream(part, part.Size(), name);
+        if (!ok) model_.reset();
       } else {
         auto& slot = ext == ".m" ? movie_ : theora_;
         const auto& maker = ext == ".m" ? makers.Movie : makers.Theora;

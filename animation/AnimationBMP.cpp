@@ -762,7 +762,16 @@ void TAnimationBMP::DrawLayer(const TAnimationDrawArgs& args, size_t layerIndex,
       return;
     case 18: {
       TABMPImageData10* e = images_.Entry(static_cast<size_t>(s.ImageA));
-      if (e != nullptr && e->Model() != nullptr) e->Model()->Draw(*target, placement(), images_, s, priority);
+      if (e == nullptr || e->Model() == nullptr) return;
+      TAnimationModelDraw d;
+      d.Matrix = placement();
+      d.MulColor = mul;
+      d.AddColor = add;
+      d.Opacity = opacity;
+      d.BlendCode = BlendCode(blend);
+      d.FilterCode = FilterCode(filter);
+      d.Priority = priority;
+      e->Model()->Draw(*target, images_, d);
       return;
     }
     case 1:

@@ -17,7 +17,6 @@ namespace kel {
 class TARGB8888;
 class TARGB8888CellDraw;
 class TABMPImage10;
-struct TABMPLayerState;
 
 // A movie shown by an image entry: a picture that changes with the play position.
 class TAnimationMovie {
@@ -30,13 +29,25 @@ class TAnimationMovie {
   virtual int32_t GetLength() const = 0;
 };
 
+// How a layer draws its model: its placement, its colours and opacity as combined with the
+// draw's, the compositor's blend and filter codes (1 and 0 leave the model's own) and its
+// priority.
+struct TAnimationModelDraw {
+  Matrix4 Matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  uint32_t MulColor = 0xFFFFFF;
+  uint32_t AddColor = 0;
+  int32_t Opacity = 255;
+  int32_t BlendCode = 1;
+  int32_t FilterCode = 0;
+  float Priority = 0;
+};
+
 // A 3-D model shown by an image entry; the animation's image list gives its textures.
 class TAnimationModel {
  public:
   virtual ~TAnimationModel() = default;
   virtual bool LoadFromStream(Stream& stream, int64_t length, std::string_view name) = 0;
-  virtual void Draw(TARGB8888CellDraw& target, const Matrix4& matrix, TABMPImage10& textures,
-                    const TABMPLayerState& state, float priority) = 0;
+  virtual void Draw(TARGB8888CellDraw& target, TABMPImage10& textures, const TAnimationModelDraw& draw) = 0;
 };
 
 // Makers of the movie kinds; an unset maker leaves such entries empty.

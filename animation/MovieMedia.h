@@ -1,6 +1,6 @@
 #pragma once
-// Makes the animations' movie image entries real: ".m" motion movies and silent Theora movies
-// through the media makers, leaving the other makers as they are.
+// Makes the animations' movie and model image entries real: ".m" motion movies, silent Theora
+// movies and ".mdl" models drawn into the compositor, through the media makers.
 
 namespace kel {
 

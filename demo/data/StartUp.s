@@ -21,6 +21,7 @@
 \sub,@@saves
 \sub,@@name
 \sub,@@movies
+\sub,@@model
 \sub,@@utility
 
 // The scene plays while the game waits in "stop": the pictures follow the pointer, and
@@ -130,4 +131,5 @@
 
 @@@Title.s
 @@@Story.s
+@@@model.s
 @@@Utility.s

@@ -359,6 +359,9 @@ int DialogHost::RunModal(DialogForm& form) {
   open.result = form.CloseResult();
   // The form is drawn over what the window shows now: the game's picture, or the form
   // below it.
+  // The backdrop's storage is kept from form to form: a picture's worth of memory is not
+  // cleared and given back each time.
+  open.backdrop.swap(spareBackdrop_);
   if (!stack_.empty()) {
     open.backdrop = composed_;
     open.width = composedWidth_;
@@ -391,6 +394,10 @@ int DialogHost::RunModal(DialogForm& form) {
     if (open.closed) break;
   }
 
+  // Where the window shows this form's last frame, only the rows it drew on differ from
+  // what it showed before.
+  const bool onlyDrawnRows = windowHoldsComposed_ && composedFrom_ == &open.backdrop &&
+                             composedWidth_ == open.width && composedHeight_ == open.height;
   stack_.pop_back();
   composedFrom_ = nullptr;
   ImGui::ClearActiveID();
@@ -399,11 +406,20 @@ int DialogHost::RunModal(DialogForm& form) {
   transcript_.push_back(std::move(record));
   if (window_.IsShowing()) {
     // The window shows again what it showed before the form opened.
-    Present(open.backdrop, open.width, open.height);
-    composed_ = open.backdrop;
+    if (onlyDrawnRows) {
+      const size_t row = static_cast<size_t>(open.width);
+      std::copy(open.backdrop.begin() + static_cast<ptrdiff_t>(row * drawnTop_),
+                open.backdrop.begin() + static_cast<ptrdiff_t>(row * drawnBottom_),
+                composed_.begin() + static_cast<ptrdiff_t>(row * drawnTop_));
+      Present(composed_, open.width, open.height, drawnTop_, drawnBottom_);
+    } else {
+      Present(open.backdrop, open.width, open.height);
+      composed_ = open.backdrop;
+    }
     composedWidth_ = open.width;
     composedHeight_ = open.height;
   }
+  spareBackdrop_.swap(open.backdrop);
   if (stack_.empty()) {
     window_.SetTextInput(false, 0, 0, 0, 0);
     ReleaseInput();

@@ -235,6 +235,7 @@ class DialogHost {
   // The backdrop composed_ was last drawn over, and the rows its frame drew over it: the
   // next frame over the same backdrop puts back only those rows.
   const std::vector<uint32_t>* composedFrom_ = nullptr;
+  std::vector<uint32_t> spareBackdrop_;
   int drawnTop_ = 0, drawnBottom_ = 0;
   // The window shows composed_ as last presented (nothing else has drawn there since).
   bool windowHoldsComposed_ = false;

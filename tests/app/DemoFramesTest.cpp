@@ -175,6 +175,19 @@ void ExpectSky(const DemoRun& run) {
   }
 }
 
+// The turning gem at the top left: its crown, turned to the light, is lit blue whichever facet
+// faces the viewer; its lower facets, turned from the light, show the ambient part alone, the
+// same for both materials: 0.6 x the scene's (0.45, 0.45, 0.5).
+void ExpectGem(const DemoRun& run) {
+  for (int tick : {kT0 + 5, kT0 + 50, kTicks}) {
+    const test::RgbaImage image = run.Picture(tick);
+    const Rgb crown = Pixel(image, 80, 45);
+    EXPECT_EQ(crown.b, 255) << "tick " << tick;
+    EXPECT_LT(crown.r, crown.g) << "tick " << tick;
+    EXPECT_EQ(Pixel(image, 80, 75), (Rgb{69, 69, 77})) << "tick " << tick;
+  }
+}
+
 // The badge (a 64 x 64 ring, centred on its position) found on its middle row: where it
 // stands, and how opaque it is, read from a ring pixel over the sky.
 void ExpectBadge(const DemoRun& run) {
@@ -275,19 +288,20 @@ void ExpectHashes(const DemoRun& run) {
   };
   const Row rows[] = {
       // Every frame shows the volume slider at full at the bottom right, the message window
-      // typing its first page in the middle, and the two choice buttons left of the button:
+      // typing its first page in the middle, the gem turning at the top left, and the two
+      // choice buttons left of the button:
       // "いいえ" locked until "はい" is clicked (tick kT0 + 64), then the other way round. The click
       // starts the Theora clip, whose picture waits for its sound's first mixed block (after
       // these ticks).
-      {kT0 + 5, "5d4c432d283dba3af0afd991081fc69db37e1e7df12ecd35ed5d66edc6e8e9a7",
+      {kT0 + 5, "a3a7a035bddfcb8cd1eef83db1976df6e7966e6c7d908b637e1a8b30f1b14315",
        "the button fading in, the badge still behind the left edge, the speaker's name typed"},
-      {kT0 + 50, "9f4e91f111ab57d2cf8cb3d794241353ca2ffab873c54d34b8c4243a8e72385c",
+      {kT0 + 50, "8df07807abb6ae63a7fc0aa001000689fcef7f16ebe4aa4a7ea9e837d46f17b4",
        "the badge half way, the button plain, the first line typed and the second under way"},
-      {kHoverTick + 3, "1c0b1366d860f5e336da5a4b8a08f084cb80bd57f1485d79f4718db8fa85d8f5",
+      {kHoverTick + 3, "2ef2b2d9b5dd8af537c56a366a88dcb3a636a8f271876177063413c5e8d4b23f",
        "the badge at rest, faded; the button lit under the pointer"},
-      {kPressTick + 2, "5255161ec7a6c1cc110b4ae4ab13e6499872d6d43ac9dc879adb31c8510f6326",
+      {kPressTick + 2, "5fff9791990f426991cd71004c6fc86a22f697c247d2e038931852ef4dbf6d5f",
        "the button pressed"},
-      {kTicks, "1ffc5aa92f2fc05a005bdb75acd41fc485ed3fed7db641c5a3e7ff1881a22a91",
+      {kTicks, "17e630d52a8cb8bb1c239336a7e1bd04973b58f03573285144962e122eab5149",
        "the badge on its way back after the click"},
   };
   for (const Row& r : rows) EXPECT_EQ(run.Sha256(r.tick), r.sha256) << "tick " << r.tick << ": " << r.shows;
@@ -299,6 +313,10 @@ TEST(DemoFrames, HoverPressAndClickShowFrameByFrame) {
   {
     SCOPED_TRACE("the sky");
     ExpectSky(run);
+  }
+  {
+    SCOPED_TRACE("the gem");
+    ExpectGem(run);
   }
   {
     SCOPED_TRACE("the badge");

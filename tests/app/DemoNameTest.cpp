@@ -67,7 +67,7 @@ TEST(DemoName, AskedInADialogAndGreeted) {
   };
   for (auto [x, y] : {std::pair{600, 20}, {10, 470}, {630, 240}, {320, 100}})
     EXPECT_EQ(pixel(dialog, x, y), pixel(scene, x, y)) << x << "," << y;
-  EXPECT_EQ(frames[at].sha256, "403e5c3ef6506b2beba254120c250e568de707a359906c82dd353b29cc6287b0");
+  EXPECT_EQ(frames[at].sha256, "64038fcbe4c95b3013fb93136b1eb1a31977c885cd7af5587e7285af4a74a398");
 }
 
 }  // namespace
