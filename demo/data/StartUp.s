@@ -22,6 +22,7 @@
 \sub,@@name
 \sub,@@movies
 \sub,@@model
+\sub,@@utility
 
 // The scene plays while the game waits in "stop": the pictures follow the pointer, and
 // @@frame looks at the button once a frame.
@@ -131,3 +132,4 @@
 @@@Title.s
 @@@Story.s
 @@@model.s
+@@@Utility.s
