@@ -21,6 +21,8 @@
 #include "graphics/SystemFontCache.h"
 #include "platform/GlyphRasterizer.h"
 #include "platform/InstanceLock.h"
+#include "platform/posix/FileRegistryStore.h"
+#include "platform/posix/PosixDesktop.h"
 #include "platform/posix/SystemClock.h"
 #include "platform/sdl/SdlAudioDevice.h"
 #include "platform/sdl/SdlSystemInfo.h"
@@ -97,6 +99,15 @@ int main(int argc, char** argv) {
   devices.scriptDialogs = &scriptDialogs;
   devices.clipboard = &clipboard;
   devices.systemInfo = &systemInfo;
+  // The registry lives with the user's data, in a folder named after the game's.
+  const fs::path gameFolder = fs::absolute(root, ec).lexically_normal();
+  std::string gameName = gameFolder.filename().string();
+  if (gameName.empty()) gameName = gameFolder.parent_path().filename().string();
+  const std::unique_ptr<platform::FileRegistryStore> registry =
+      platform::OpenGameRegistry(files, platform::UserDataFolder(gameName));
+  devices.registry = registry.get();
+  platform::PosixDesktop desktop(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  devices.desktop = &desktop;
   devices.fonts = fonts.get();
   // A sound card that cannot open leaves the game running on a silent real-time device: the
   // player says so here, once; the game hears nothing of it.

@@ -37,7 +37,9 @@
 #include "foundation/SystemData.h"
 #include "platform/Cp932.h"
 #include "platform/GameFileSystem.h"
+#include "platform/headless/FixedDesktop.h"
 #include "platform/headless/FixedFontEnumerator.h"
+#include "platform/posix/FileRegistryStore.h"
 #include "platform/headless/FixedSystemInfo.h"
 #include "platform/headless/NullWindow.h"
 #include "platform/headless/ScriptedMessageBoxes.h"
@@ -66,6 +68,21 @@ struct Options {
   kel::ScriptedInput input;
   int frameEvery = 1;
   uint64_t scriptMemory = kel::ScriptMemory::kDefaultLimit;
+};
+
+// A fresh folder under the temporary one, removed with everything in it at the end.
+struct RunFolder {
+  RunFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelrun-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+  }
+  ~RunFolder() {
+    std::error_code error;
+    if (!path.empty()) std::filesystem::remove_all(path, error);
+  }
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+  std::filesystem::path path;
 };
 
 int Usage(const char* error, std::FILE* to = stderr) {
@@ -245,6 +262,14 @@ int main(int argc, char** argv) {
   devices.scriptDialogs = &scriptDialogs;
   devices.clipboard = &clipboard;
   devices.systemInfo = &systemInfo;
+  // A headless run keeps its registry in a folder of its own, gone when it ends.
+  const RunFolder registryFolder;
+  const std::unique_ptr<platform::FileRegistryStore> registry =
+      registryFolder.path.empty() ? nullptr : platform::OpenGameRegistry(files, registryFolder.path);
+  devices.registry = registry.get();
+  // Fixed answers, so runs repeat; nothing is ever opened on the desktop.
+  platform::FixedDesktop desktop({{}, options.game, registryFolder.path, {2000, 1, 1, 0, 0, 0}, "ja_JP.UTF-8"});
+  devices.desktop = &desktop;
   devices.fonts = &fonts;
   SoundRig sound(clock.NowMs());
   if (!options.audio.empty() && !sound.RecordTo(options.audio)) {

@@ -3,11 +3,14 @@
 #include "commands/ClipboardDialogsCommands.h"
 #include "commands/ConfigCommands.h"
 #include "commands/EffectCommands.h"
+#include "commands/FileObjectCommands.h"
 #include "commands/InputCommands.h"
 #include "commands/LogCommands.h"
 #include "commands/MathCommands.h"
+#include "commands/MiscCommands.h"
 #include "commands/MovieCommands.h"
 #include "commands/PluginObjectCommands.h"
+#include "commands/RegistryCommands.h"
 #include "commands/ScrollBarCommands.h"
 #include "commands/SaveDataCommands.h"
 #include "commands/SoundCommands.h"
@@ -59,6 +62,12 @@ void InstallObjectCommands(ObjectCommandTable& table) {
   table.Install(kFileLogObjectType, FileLogObjectCommand);
   table.Install(kMathObjectType, MathObjectCommand);
   table.Install(kStringListObjectType, StringListObjectCommand);
+  table.Install(kPathObjectType, PathObjectCommand);
+  table.Install(kReplaceObjectType, ReplaceObjectCommand);
+  table.Install(kExtensionObjectType, ExtensionObjectCommand);
+  table.Install(kTextFileObjectType, TextFileObjectCommand);
+  table.Install(kRegistryObjectType, RegistryObjectCommand);
+  table.Install(kMiscObjectType, MiscObjectCommand);
 }
 
 }  // namespace kel

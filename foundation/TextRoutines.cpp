@@ -256,6 +256,34 @@ std::string HexTextConvert(std::string_view text, bool decode) {
   return out;
 }
 
+namespace {
+
+// Where the name part of a file name begins: after its last "\\" or ":".
+size_t NameStart(std::string_view name) {
+  size_t start = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (IsSJISLeadByte(name[i])) ++i;
+    else if (name[i] == '\\' || name[i] == ':') start = i + 1;
+  }
+  return std::min(start, name.size());
+}
+
+}  // namespace
+
+std::string ExtractFilePath(std::string_view name) { return std::string(name.substr(0, NameStart(name))); }
+
+std::string ExtractFileName(std::string_view name) { return std::string(name.substr(NameStart(name))); }
+
+std::string ExtractFileExt(std::string_view name) {
+  const size_t start = NameStart(name);
+  size_t dot = std::string_view::npos;
+  for (size_t i = start; i < name.size(); ++i) {
+    if (IsSJISLeadByte(name[i])) ++i;
+    else if (name[i] == '.') dot = i;
+  }
+  return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
+}
+
 std::string ChangeFileExt(std::string_view name, std::string_view ext) {
   size_t dot = std::string_view::npos;
   for (size_t i = 0; i < name.size(); ++i) {

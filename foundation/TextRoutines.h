@@ -40,5 +40,10 @@ std::string HexTextConvert(std::string_view text, bool decode);
 // The name with its extension (from the last "." after the last "\", "/" or ":", found
 // double-byte aware) replaced by ext, or ext appended when it has none.
 std::string ChangeFileExt(std::string_view name, std::string_view ext);
+// The folder part of a file name, up to and including its last "\\" or ":"; the name after
+// it; and its extension with the dot (empty when it has none). Double-byte aware.
+std::string ExtractFilePath(std::string_view name);
+std::string ExtractFileName(std::string_view name);
+std::string ExtractFileExt(std::string_view name);
 
 }  // namespace kel

@@ -22,6 +22,7 @@
 \sub,@@name
 \sub,@@movies
 \sub,@@model
+\sub,@@utility
 \sub,@@screens
 
 // The scene plays while the game waits in "stop": the pictures follow the pointer, and
@@ -132,4 +133,5 @@
 @@@Title.s
 @@@Story.s
 @@@model.s
+@@@Utility.s
 @@@Screens.s

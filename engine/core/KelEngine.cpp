@@ -154,6 +154,9 @@ bool KelEngine::StartUp() {
   services.dialogs = &dialogs_;
   services.scriptDialogs = d_.scriptDialogs;
   services.clipboard = d_.clipboard;
+  services.registry = d_.registry;
+  services.desktop = d_.desktop;
+  services.querySystemInfo = [this](std::string_view key) { return systemInfo_ ? systemInfo_->Query(key) : std::string(); };
   services.fonts = d_.fonts;
   services.sound = d_.sound;
   services.input = d_.input;

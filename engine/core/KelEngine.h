@@ -24,7 +24,9 @@ class Clock;
 class FontEnumerator;
 class GameFileSystem;
 class Clipboard;
+class Desktop;
 class MessageBoxes;
+class RegistryStore;
 class SystemInfo;
 class Window;
 struct Event;
@@ -52,6 +54,9 @@ struct EngineDevices {
   ScriptDialogs* scriptDialogs = nullptr;
   platform::Clipboard* clipboard = nullptr;
   platform::SystemInfo* systemInfo = nullptr;
+  // The registry and the desktop session scripts reach; null: none.
+  platform::RegistryStore* registry = nullptr;
+  platform::Desktop* desktop = nullptr;
   const platform::FontEnumerator* fonts = nullptr;
   TSound* sound = nullptr;
   TInput* input = nullptr;

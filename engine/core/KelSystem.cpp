@@ -114,6 +114,10 @@ bool TKelSystem::Setup(EngineServices services) {
   gameServices_.makeSaveData = s_.makeSaveData;
   gameServices_.dialogs = s_.scriptDialogs;
   gameServices_.clipboard = s_.clipboard;
+  gameServices_.registry = s_.registry;
+  gameServices_.desktop = s_.desktop;
+  gameServices_.querySystemInfo = s_.querySystemInfo;
+  gameServices_.packSlotMounted = [this](int slot) { return s_.lookup && s_.lookup->IsPackSlotMounted(slot); };
   systemServices_ = gameServices_;
 
   gameThread_ = std::make_unique<TKelScript>("GameThread");

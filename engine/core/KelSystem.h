@@ -27,7 +27,9 @@ namespace kel {
 namespace platform {
 class Clipboard;
 class Clock;
+class Desktop;
 class FontEnumerator;
+class RegistryStore;
 }  // namespace platform
 
 class DataFileLookup;
@@ -67,6 +69,9 @@ struct EngineServices {
   MessageDialogs* dialogs = nullptr;
   ScriptDialogs* scriptDialogs = nullptr;
   platform::Clipboard* clipboard = nullptr;
+  platform::RegistryStore* registry = nullptr;
+  platform::Desktop* desktop = nullptr;
+  std::function<std::string(std::string_view key)> querySystemInfo;
   const platform::FontEnumerator* fonts = nullptr;
   TSound* sound = nullptr;
   TInput* input = nullptr;

@@ -641,6 +641,7 @@ bool TKelReader::AddReplaceRule(std::string_view pattern, std::string_view repla
       return true;
     }
   }
+  if (Rules.size() >= kMaxReplaceRules) return false;
   Rules.push_back({std::string(pattern), std::string(replacement), mode});
   SortReplaceRules();
   return true;

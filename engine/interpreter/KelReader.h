@@ -48,6 +48,8 @@ struct TReplaceData {
 class TKelReader {
  public:
   static constexpr size_t kShortStringMax = 127;
+  // Rules kept at most: a new pattern past them is refused.
+  static constexpr size_t kMaxReplaceRules = 1024;
   static constexpr size_t kPositionBlockSize = 521;
   static constexpr size_t kMaxIncludeFiles = 100;
 
@@ -97,6 +99,7 @@ class TKelReader {
   int32_t GetLabelFileLine(std::string_view labelName) const;
   std::string GetLabelFileName(std::string_view labelName) const;
 
+  // False when the pattern is new and the rules are at their bound.
   bool AddReplaceRule(std::string_view pattern, std::string_view replacement, uint32_t mode);
   bool DeleteReplaceRule(std::string_view pattern);
   void ResetReplace();

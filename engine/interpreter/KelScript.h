@@ -310,6 +310,8 @@ class TKelScript {
   // The dialogs and the clipboard the context was given; null when none.
   ScriptDialogs* Dialogs() const;
   platform::Clipboard* Clipboard() const;
+  // What the context was given at set-up; null before.
+  const ScriptServices* Services() const { return services_; }
   TLabelLog* ReadTextLog() { return readTextLog_; }
   TKelStackSaveData* StackSave() { return stackSave_; }
   TKelLogData* LogData() { return logData_; }
@@ -349,6 +351,10 @@ class TKelScript {
   std::function<std::unique_ptr<TARGB8888>(int width, int height)> ThumbnailHook;
   std::function<void(TARGB8888* frame)> ThumbnailDrawHook;
   std::function<void(TARGB8888* frame)> AfterDrawHook;
+  // The "ext" object's two hooks ("s" and "i") and the request text "s" leaves for them.
+  std::function<void(TKelScript& script)> ExtensionSetHook;
+  std::function<void(TKelScript& script)> ExtensionInitHook;
+  std::string ExtensionText;
   // What the engine gives the game thread: the engine reset to a label of a file, the
   // settings apply and the screen-mode apply.
   std::function<void(const std::string& label, const std::string& file)> EngineReset;

@@ -15,7 +15,9 @@ namespace kel {
 namespace platform {
 class Clipboard;
 class Clock;
+class Desktop;
 class GameFileSystem;
+class RegistryStore;
 }  // namespace platform
 
 class TSound;
@@ -86,6 +88,13 @@ struct ScriptServices {
   // The dialogs scripts open and the desktop's clipboard; null: none.
   ScriptDialogs* dialogs = nullptr;
   platform::Clipboard* clipboard = nullptr;
+  // The registry and the desktop session of the "reg" and "misc" objects; null: none.
+  platform::RegistryStore* registry = nullptr;
+  platform::Desktop* desktop = nullptr;
+  // The system-information library's answer to a key; unset: every answer is empty.
+  std::function<std::string(std::string_view key)> querySystemInfo;
+  // Whether archive slot n is mounted; unset: none is.
+  std::function<bool(int slot)> packSlotMounted;
 };
 
 }  // namespace kel

@@ -25,6 +25,8 @@ pid_t StartPlayer(const std::filesystem::path& game, const std::filesystem::path
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", audioDriver, 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // The player's own files (the registry) stay out of the user's home.
+    setenv("XDG_DATA_HOME", (runtime / "data").c_str(), 1);
     if (!errors.empty()) std::freopen(errors.c_str(), "w", stderr);
     execl(exe.c_str(), exe.c_str(), game.c_str(), static_cast<char*>(nullptr));
     _exit(127);

@@ -162,6 +162,7 @@ void StartPlayer(Child& player, const std::string& display, const std::filesyste
     unsetenv("SDL_VIDEODRIVER");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("XDG_DATA_HOME", (std::filesystem::path(runtime) / "data").c_str(), 1);
     execl(KELPLAYER_PATH, KELPLAYER_PATH, game.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

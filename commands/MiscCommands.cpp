@@ -1,0 +1,227 @@
+#include "commands/MiscCommands.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands/CommandFields.h"
+#include "commands/TextDialogCommands.h"
+#include "engine/interpreter/CommandCode.h"
+#include "engine/interpreter/KelScript.h"
+#include "engine/interpreter/ScriptServices.h"
+#include "foundation/CaseFold.h"
+#include "foundation/Checksum.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/KelPath.h"
+#include "foundation/Scrambler.h"
+#include "foundation/TextRoutines.h"
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "platform/Desktop.h"
+#include "platform/GameFileSystem.h"
+
+namespace kel {
+
+namespace {
+
+// "\fout:指定されたファイルが見つかりません"
+constexpr std::string_view kDataFileMissing =
+    "\\fout:\x8Ew\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9"
+    "\x82\xF1";
+
+// The special folders "ptof" may write into besides the game's own: the user's documents,
+// not the home folder or the programs' settings.
+constexpr int kWritableFolders[] = {0x00, 0x05, 0x0D, 0x0E, 0x10, 0x15, 0x27, 0x2E};
+
+// A host path as scripts see it: CP932, with the "\" they join names with.
+std::string FolderText(const std::filesystem::path& path) { return platform::Utf8ToCp932(path.string()) + "\\"; }
+
+// A host path from script text that begins with "/" (from "gcd" or "gsf"); nullopt for a
+// name of the game's own folder.
+std::optional<std::filesystem::path> HostPath(std::string_view text) {
+  std::string utf8 = platform::Cp932ToUtf8(text);
+  std::replace(utf8.begin(), utf8.end(), '\\', '/');
+  if (utf8.empty() || utf8[0] != '/') return std::nullopt;
+  return std::filesystem::path(utf8).lexically_normal();
+}
+
+bool IsUnder(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  const std::filesystem::path base = folder.lexically_normal();
+  auto p = path.begin();
+  for (auto b = base.begin(); b != base.end(); ++b, ++p) {
+    if (b->empty()) continue;  // a final "/"
+    if (p == path.end() || *p != *b) return false;
+  }
+  return p != path.end();
+}
+
+bool IsAddress(std::string_view text) {
+  return text.find("://") != std::string_view::npos || AnsiLowerCase(text.substr(0, 7)) == "mailto:";
+}
+
+}  // namespace
+
+bool MiscObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params, TKelObjectDataCustom&) {
+  CommandFields f(script, params);
+  const ScriptServices* services = script.Services();
+  platform::Desktop* desktop = services ? services->desktop : nullptr;
+  platform::GameFileSystem* files = script.Files();
+  auto clear = [&script] { script.ClearResults(); };
+  auto answerInt = [&script](int index, int32_t value) { script.SetVarInt("ResultInt", index, value); };
+  auto answerText = [&script](std::string_view text) { script.SetVarStr("ResultStr", 0, text); };
+  switch (code) {
+    case Cmd("tgt"):
+      clear();
+      answerInt(0, services && services->clock ? static_cast<int32_t>(services->clock->NowMs()) : 0);
+      return true;
+    case Cmd("now"):
+    case Cmd("?now"): {
+      clear();
+      if (!desktop) return true;
+      const platform::LocalTime t = desktop->Now();
+      const int parts[] = {t.year, t.month, t.day, t.hour, t.minute, t.second};
+      for (int i = 0; i < 6; ++i) answerInt(i, parts[i]);
+      return true;
+    }
+    case Cmd("lng"):
+    case Cmd("?lng"): {
+      // These keep the results they find.
+      const uint16_t system = desktop ? desktop->SystemLanguage() : 0x0409;
+      const uint16_t user = desktop ? desktop->UserLanguage() : 0x0409;
+      answerInt(0, system & 0x3FF);
+      answerInt(1, system >> 10);
+      answerInt(2, user & 0x3FF);
+      answerInt(3, user >> 10);
+      return true;
+    }
+    case Cmd("prm"): {
+      clear();
+      const std::vector<std::string> arguments = desktop ? desktop->Arguments() : std::vector<std::string>{};
+      answerInt(0, static_cast<int32_t>(arguments.size()));
+      for (size_t i = 0; i < arguments.size() && i < 16; ++i)
+        script.SetVarStr("ResultStr", static_cast<int>(i), platform::Utf8ToCp932(arguments[i]));
+      return true;
+    }
+    case Cmd("gcd"):
+      clear();
+      answerText(desktop ? FolderText(desktop->CurrentFolder()) : "\\");
+      return true;
+    case Cmd("exp"):
+    case Cmd("efn"):
+    case Cmd("efe"): {
+      const std::string path = f.Text(1);
+      if (f.Failed()) return true;
+      clear();
+      answerText(code == Cmd("exp") ? ExtractFilePath(path) : code == Cmd("efn") ? ExtractFileName(path) : ExtractFileExt(path));
+      return true;
+    }
+    case Cmd("cfe"): {
+      const std::string path = f.Text(1), ext = f.Text(2);
+      if (f.Failed()) return true;
+      clear();
+      answerText(ChangeFileExt(path, ext));
+      return true;
+    }
+    case Cmd("gsf"): {
+      const int32_t id = f.Int(1);
+      if (f.Failed()) return true;
+      clear();
+      const std::optional<std::filesystem::path> folder = desktop ? desktop->SpecialFolder(id) : std::nullopt;
+      answerText(folder ? FolderText(*folder) : "\\");
+      return true;
+    }
+    case Cmd("gfe"): {
+      const std::string name = f.Text(1);
+      if (f.Failed()) return true;
+      clear();
+      std::error_code error;
+      bool found = false;
+      if (const std::optional<std::filesystem::path> host = HostPath(name)) found = std::filesystem::is_regular_file(*host, error);
+      else found = files && !name.empty() && files->IsFile(name);
+      if (found) answerInt(0, 1);
+      return true;
+    }
+    case Cmd("exct"): {
+      const std::string target = f.Text(1);
+      f.Text(2);  // the desktop's opener takes no parameters
+      if (f.Failed() || !desktop || target.empty()) return true;
+      if (IsAddress(target)) {
+        desktop->Open(platform::Cp932ToUtf8(target));
+      } else if (const std::optional<std::filesystem::path> host = HostPath(target)) {
+        desktop->Open(host->string());
+      } else if (const std::optional<std::filesystem::path> inGame = files ? files->Resolve(target) : std::nullopt) {
+        desktop->Open(inGame->string());
+      } else {
+        LogWarning("\\exct: " + target + " is not in the game folder");
+      }
+      return true;
+    }
+    case Cmd("ptof"): {
+      const std::string name = f.Text(1), target = f.Text(2);
+      if (f.Failed()) return true;
+      TKelScript& root = script.GetRootScript();
+      const std::string found = name.empty() ? std::string() : root.SearchPath().FindFile(name, false, true);
+      std::string bytes;
+      if (found.empty() || !root.ReadDataFile(found, bytes)) {
+        LogError(kDataFileMissing);
+        return true;
+      }
+      bool written = false;
+      if (const std::optional<std::filesystem::path> host = HostPath(target)) {
+        // Outside the game folder only the user's document folders take files.
+        const bool allowed = desktop && std::any_of(std::begin(kWritableFolders), std::end(kWritableFolders), [&](int id) {
+                               const auto folder = desktop->SpecialFolder(id);
+                               return folder && IsUnder(*host, *folder);
+                             });
+        std::error_code error;
+        if (allowed) std::filesystem::create_directories(host->parent_path(), error);
+        written = allowed && platform::WriteHostFileAtomic(*host, bytes);
+      } else {
+        written = files && !target.empty() && files->WriteFile(target, bytes);
+      }
+      if (!written) LogWarning("\\ptof: " + target + " could not be written");
+      return true;
+    }
+    case Cmd("crc"): {
+      const std::string text = f.Text(1);
+      if (f.Failed()) return true;
+      clear();
+      answerText(Crc16Hex(text.data(), text.size()));
+      return true;
+    }
+    case Cmd("code"): {
+      const std::string text = f.Text(1);
+      const bool decode = !f.Empty(2) && f.Int(2) != 0;
+      if (f.Failed()) return true;
+      clear();
+      answerText(decode ? CipherName(HexTextConvert(text, true), true, kMiscCipherKey)
+                        : HexTextConvert(CipherName(text, false, kMiscCipherKey), false));
+      return true;
+    }
+    case Cmd("id"):
+      clear();
+      answerText(MakeUniqueId());
+      return true;
+    case Cmd("info"): {
+      const std::string key = f.Text(1);
+      if (f.Failed()) return true;
+      clear();
+      // The built-in library already answers the memory and drive sizes in whole
+      // megabytes, which is what scripts get.
+      answerText(services && services->querySystemInfo ? services->querySystemInfo(key) : std::string());
+      return true;
+    }
+    case Cmd("glpk"): {
+      const int32_t slot = f.Int(1);
+      if (f.Failed()) return true;
+      clear();
+      if (slot >= 0 && slot < 16 && services && services->packSlotMounted && services->packSlotMounted(slot)) answerInt(0, 1);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace kel

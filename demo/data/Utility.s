@@ -1,0 +1,31 @@
+// Odds and ends: each run counts itself and keeps the best total in the registry, the motto
+// comes from a text file through a "file" object, and a list of fruit is sorted.
+@@utility
+\gvar,reg,registry
+\gvar,file,motto_file
+\gvar,list,fruit
+\gvar,int,demo_runs,demo_best
+\gvar,str,demo_motto,demo_fruit
+\scp,registry
+\?v,"HKEY_CURRENT_USER","Software\kel\demo","Runs"
+\cal,demo_runs=ResultInt[0]+1
+\vi,"HKEY_CURRENT_USER","Software\kel\demo","Runs",demo_runs
+\?v,"HKEY_CURRENT_USER","Software\kel\demo","HighScore"
+\cal,demo_best=ResultInt[0]
+\if,demo_total>demo_best
+\cal,demo_best=demo_total
+\vi,"HKEY_CURRENT_USER","Software\kel\demo","HighScore",demo_best
+\fi
+\scp,motto_file
+\l,"text\motto.txt"
+\g,"motto"
+\cal,demo_motto=ResultStr[0]
+\scp,fruit
+\a,"pear"
+\a,"Apple"
+\a,"fig"
+\a,"banana"
+\sort
+\txt,","
+\cal,demo_fruit=ResultStr[0]
+\ret

@@ -1,0 +1,177 @@
+// The "misc" object through scripts on a fixed desktop: clock, date, language, arguments,
+// file-name parts, folders, file existence, opening with the desktop, extracting a data
+// file, checksums, the name cipher both ways, identifiers, system information and archives.
+
+#include "commands/MiscCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/Cp932.h"
+#include "platform/headless/FixedDesktop.h"
+#include "tests/commands/CommandRig.h"
+#include "tests/support/TempDir.h"
+
+namespace kel {
+namespace {
+
+using Objects = std::vector<std::pair<std::string, std::string>>;
+
+struct MiscRig : test::CommandRig {
+  explicit MiscRig(std::vector<std::string> arguments = {"-x", "demo"})
+      : test::CommandRig(Objects{{"misc", "m"}}, Objects{{"manual\\readme.txt", "read me\r\n"}}),
+        desktop({std::move(arguments), "/games/kel", home.path(), {2024, 2, 29, 23, 5, 9}, "en_GB.UTF-8"}) {
+    h.services.desktop = &desktop;
+    h.services.querySystemInfo = [](std::string_view key) {
+      return key == "MEM,TotalMemory" ? std::string("2047") : key == "OS,Name" ? std::string("Linux") : std::string();
+    };
+    h.services.packSlotMounted = [](int slot) { return slot == 0 || slot == 3; };
+  }
+  test::TempDir home;
+  platform::FixedDesktop desktop;
+};
+
+TEST(MiscCommands, AnswersOfTheHost) {
+  MiscRig rig;
+  rig.Exec("m", "\\now");
+  const int date[] = {2024, 2, 29, 23, 5, 9};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(rig.h.Int("ResultInt[" + std::to_string(i) + "]"), date[i]) << i;
+  rig.Exec("m", "\\lng");
+  EXPECT_EQ(rig.h.Int("ResultInt[0]"), 0x09);  // English
+  EXPECT_EQ(rig.h.Int("ResultInt[1]"), 0x02);  // United Kingdom
+  EXPECT_EQ(rig.h.Int("ResultInt[2]"), 0x09);
+  EXPECT_EQ(rig.h.Int("ResultInt[3]"), 0x02);
+  rig.Exec("m", "\\prm");
+  EXPECT_EQ(rig.h.Int("ResultInt[0]"), 2);
+  EXPECT_EQ(rig.h.Str("ResultStr[1]"), "demo");
+  rig.Exec("m", "\\gcd");
+  EXPECT_EQ(rig.h.Str("ResultStr[0]"), "/games/kel\\");
+  rig.Exec("m", "\\gsf,5");
+  EXPECT_EQ(rig.h.Str("ResultStr[0]"), (rig.home.path() / "Documents").string() + "\\");
+  rig.Exec("m", "\\gsf,36");  // the Windows folder: none here
+  EXPECT_EQ(rig.h.Str("ResultStr[0]"), "\\");
+  rig.Exec("m", "\\info,\"MEM,TotalMemory\"");
+  EXPECT_EQ(rig.h.Str("ResultStr[0]"), "2047");
+  rig.Exec("m", "\\info,\"CPU,nothing\"");
+  EXPECT_EQ(rig.h.Str("ResultStr[0]"), "");
+  rig.h.clock.Advance(1234);
+  const uint32_t now = rig.h.clock.NowMs();
+  rig.Exec("m", "\\tgt");
+  EXPECT_EQ(static_cast<uint32_t>(rig.h.Int("ResultInt[0]")), now);
+  EXPECT_EQ(rig.h.FirstError(), "");
+}
+
+TEST(MiscCommands, TwentyArgumentsAnswerSixteen) {
+  std::vector<std::string> arguments;
+  for (int i = 0; i < 20; ++i) arguments.push_back(std::string(1, 'a').append(std::to_string(i)));
+  MiscRig rig(arguments);
+  rig.Exec("m", "\\prm");
+  EXPECT_EQ(rig.h.Int("ResultInt[0]"), 20);
+  EXPECT_EQ(rig.h.Str("ResultStr[15]"), "a15");
+}
+
+TEST(MiscCommands, TextAnswers) {
+  const std::string doubleByte = platform::Utf8ToCp932("表\\ソ.txt");  // trail bytes 0x5C
+  const std::string rows[][2] = {
+      {"\\exp,\"C:\\games\\kel\\a.b.txt\"", "C:\\games\\kel\\"},
+      {"\\exp,\"C:a.txt\"", "C:"},
+      {"\\exp,\"a.txt\"", ""},
+      {"\\efn,\"C:\\games\\kel\\a.b.txt\"", "a.b.txt"},
+      {"\\efe,\"C:\\games\\kel\\a.b.txt\"", ".txt"},
+      {"\\efe,\"C:\\games.d\\kel\"", ""},
+      {"\\cfe,\"dir\\a.txt\",\".bak\"", "dir\\a.bak"},
+      {"\\efn,\"" + doubleByte + "\"", platform::Utf8ToCp932("ソ.txt")},
+      {"\\crc,\"\"", "0000"},
+  };
+  for (const auto& [line, expected] : rows) {
+    MiscRig rig;
+    rig.Exec("m", line);
+    EXPECT_EQ(rig.h.FirstError(), "") << line;
+    EXPECT_EQ(rig.h.Str("ResultStr[0]"), expected) << line;
+  }
+}
+
+TEST(MiscCommands, CodeRoundTripsAndIdsAreNew) {
+  MiscRig rig;
+  const std::string text = platform::Utf8ToCp932("秘密のtext 123");
+  rig.Exec("m", "\\code,\"" + text + "\"");
+  const std::string coded = rig.h.Str("ResultStr[0]");
+  EXPECT_EQ(coded.size(), text.size() * 2);
+  EXPECT_EQ(coded.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  rig.Exec("m", "\\code,\"" + coded + "\",1");
+  EXPECT_EQ(rig.h.Str("ResultStr[0]"), text);
+  rig.Exec("m", "\\id");
+  const std::string first = rig.h.Str("ResultStr[0]");
+  rig.Exec("m", "\\id");
+  EXPECT_EQ(first.size(), 32u);
+  EXPECT_NE(first, rig.h.Str("ResultStr[0]"));
+}
+
+TEST(MiscCommands, FilesOnDiskAndTheArchives) {
+  MiscRig rig;
+  rig.h.files.WriteFile("save\\a.dat", "x");
+  const std::string home = rig.home.path().string();
+  rig.home.Write("Documents/found.txt", "y");
+  const std::string rows[][2] = {
+      {"\\gfe,\"save\\A.DAT\"", "1"},
+      {"\\gfe,\"save\\none.dat\"", "-"},  // results stay empty
+      {"\\gfe,\"save\"", "-"},            // a folder is no file
+      {"\\gfe,\"" + home + "\\Documents\\found.txt\"", "1"},
+      {"\\glpk,0", "1"},
+      {"\\glpk,1", "-"},
+      {"\\glpk,16", "-"},
+  };
+  for (const auto& [line, expected] : rows) {
+    rig.Exec("m", line);
+    EXPECT_EQ(rig.h.Int("ResultInt[0]"), expected == "1" ? 1 : 0) << line;
+  }
+  EXPECT_EQ(rig.h.FirstError(), "");
+}
+
+TEST(MiscCommands, ExtractsDataFilesOnlyWhereTheyMayGo) {
+  MiscRig rig;
+  const std::string home = rig.home.path().string();
+  rig.Exec("m", "\\ptof,\"manual\\readme.txt\",\"out\\readme.txt\"");
+  std::string bytes;
+  EXPECT_TRUE(rig.h.files.ReadFile("out\\readme.txt", bytes));
+  EXPECT_EQ(bytes, "read me\r\n");
+  rig.Exec("m", "\\ptof,\"manual\\readme.txt\",\"" + home + "\\Desktop\\readme.txt\"");
+  EXPECT_EQ(rig.home.Read("Desktop/readme.txt"), "read me\r\n");
+  // Not into the home folder itself, nor out of the game folder by "..".
+  rig.Exec("m", "\\ptof,\"manual\\readme.txt\",\"" + home + "\\.profile\"");
+  EXPECT_FALSE(std::filesystem::exists(rig.home.path() / ".profile"));
+  rig.Exec("m", "\\ptof,\"manual\\readme.txt\",\"" + home + "\\Desktop\\..\\.profile\"");
+  EXPECT_FALSE(std::filesystem::exists(rig.home.path() / ".profile"));
+  rig.Exec("m", "\\ptof,\"manual\\readme.txt\",\"..\\..\\escaped.txt\"");
+  EXPECT_FALSE(std::filesystem::exists(rig.h.files.Root().parent_path() / "escaped.txt"));
+  EXPECT_EQ(rig.h.FirstError(), "");
+
+  rig.Exec("m", "\\ptof,\"manual\\none.txt\",\"out\\none.txt\"");
+  const std::string missing = "\\fout:" + platform::Utf8ToCp932("指定されたファイルが見つかりません");
+  const std::vector<std::string> errors = rig.h.Errors();
+  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& e) { return e.ends_with(":" + missing); }));
+  EXPECT_FALSE(rig.h.files.Exists("out\\none.txt"));
+}
+
+TEST(MiscCommands, OpensThroughTheDesktopOnly) {
+  MiscRig rig;
+  const std::string home = rig.home.path().string();
+  ASSERT_TRUE(rig.h.files.WriteFile("manual\\readme.txt", "on disk"));
+  rig.Exec("m", "\\exct,\"https://example.org/kel\",\"\"");
+  rig.Exec("m", "\\exct,\"manual\\README.TXT\",\"-flag\"");
+  rig.Exec("m", "\\exct,\"" + home + "\\Documents\"");
+  rig.Exec("m", "\\exct,\"manual\\none.txt\"");  // not there: nothing opened
+  rig.Exec("m", "\\exct,\"\"");
+  ASSERT_EQ(rig.desktop.Opened().size(), 3u);
+  EXPECT_EQ(rig.desktop.Opened()[0], "https://example.org/kel");
+  EXPECT_EQ(rig.desktop.Opened()[1], (rig.h.files.Root() / "manual" / "readme.txt").string());
+  EXPECT_EQ(rig.desktop.Opened()[2], home + "/Documents");
+  EXPECT_EQ(rig.h.FirstError(), "");
+}
+
+}  // namespace
+}  // namespace kel
