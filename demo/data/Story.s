@@ -270,11 +270,11 @@
 \scp,story_tint
 \fr,0,0,640,480,$A02040C0
 \scp,story_sun
-\p,320,330,3,0
+\p,160,290,3,0
 \sub,@@story_curtain_out
 \scp,story_msg
 \ac,""
-\t,[s,22,22][pi,0,8]二人は波打ちぎわで、最後の光が海に溶けるまで見ていた。[n][n][pc,～ 海の終わり ～]
+\t,[s,22,22][pi,0,8]二人は波打ちぎわで、最後の光が海に溶けるまで見ていた。[n][pc,～ 海の終わり ～]
 \cal,story_ending=1
 \sub,@@story_page
 \ret
@@ -294,7 +294,7 @@
 \sub,@@story_curtain_out
 \scp,story_msg
 \ac,""
-\t,[s,22,22][pi,0,8]町の明かりがひとつ、またひとつと灯っていく。[n][n][pc,～ 家路の終わり ～]
+\t,[s,22,22][pi,0,8]町の明かりがひとつ、またひとつと灯っていく。[n][pc,～ 家路の終わり ～]
 \cal,story_ending=2
 \sub,@@story_page
 \ret
