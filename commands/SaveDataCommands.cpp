@@ -103,6 +103,8 @@ bool SaveDataObjectCommand(TKelScript& script, uint32_t code, ScriptParams& para
       AnswerDate(script, save.get(), 4);
       return true;
     }
+    // The file and snapshot sets share their codes; only the snapshots have a stack to empty.
+    case Cmd("i"): return true;
     default: return false;
   }
 }
