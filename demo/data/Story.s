@@ -14,7 +14,7 @@
 \gvar,str,story_name
 \gvar,int,story_on,story_chapter,story_choice,story_ending,story_movie_end,story_skipped
 \cal,story_on=1
-// A left click or Enter goes on; O opens the settings.
+// A left click or Enter goes on; O opens the settings (as on the title).
 \scp,story_keys
 \a,65537,"click"
 \a,65549,"keyclick"

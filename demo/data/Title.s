@@ -6,6 +6,13 @@
 \gvar,inp,pointer
 \gvar,int,title_choice
 \cal,title_choice=0
+// The system functions are unlocked, and O opens the settings.
+\gvar,sys,title_sys
+\gvar,skey,story_keys
+\scp,title_sys
+\lk,0
+\scp,story_keys
+\a,65615,"config"
 \scp,title_bg
 \l,"image\bg.png"
 \p,0,0,0,0

@@ -33,7 +33,11 @@ inline PlayPath SeaPath() {
   return {PlayInput(200, "down:S@200 up:S@202 down:L@224 up:L@226"), "text:\xE3\x82\xA2\xE3\x82\xAD,ok", 700};
 }
 
-// Home: the name's dialog confirmed as it opens ("ハル").
-inline PlayPath HomePath() { return {PlayInput(440, ""), "ok", 700}; }
+// Home: the name's dialog confirmed as it opens ("ハル"); back on the title, O opens the
+// settings (tick 700), where the "音量" tab and a click half way along the music's slider
+// set its volume to half, confirmed with "設定".
+inline PlayPath HomePath() {
+  return {PlayInput(440, "key:O@700 click:178,78@708 click:360,112@720 click:394,414@735"), "ok,input", 760};
+}
 
 }  // namespace kel::test

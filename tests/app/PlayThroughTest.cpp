@@ -139,6 +139,11 @@ TEST(PlayThrough, HomeWithTheNameAsOffered) {
   EXPECT_TRUE(run.Has("story_ending", "2")) << "home's ending";
   EXPECT_TRUE(run.Has("story_on", "0"));
   EXPECT_FALSE(platform::GameFileSystem(run.game.path()).IsFile("SaveData\\SaveData1.svd")) << "nothing saved";
+  // The settings changed in the dialog are the user's settings written at the end.
+  EXPECT_NE(run.state.find(R"({"kind":"settings","caption":"コンフィグ設定","answer":"ok","text":""})"),
+            std::string::npos);
+  const std::string settings = run.game.Read("GameData/System/config.txt");
+  EXPECT_NE(settings.find("BGMVolume=127\r\n"), std::string::npos) << settings;
 
   ExpectGolden(run, 149, "chapter1-page1.png");
   ExpectGolden(run, 517, "home-ending.png");
