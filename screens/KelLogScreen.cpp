@@ -8,6 +8,7 @@
 #include "foundation/CaseFold.h"
 #include "foundation/SystemData.h"
 #include "foundation/TextRoutines.h"
+#include "graphics/ARGB8888CellDraw.h"
 #include "platform/VirtualKeys.h"
 #include "scene/Input.h"
 #include "scene/KelLogData.h"
@@ -134,7 +135,28 @@ void KelLogScreen::Build() {
     for (size_t k = 4; k < fields.size(); ++k)
       if (!fields[k].empty()) names.push_back(fields[k]);
   }
+  const std::vector<int32_t> chara = layout.Numbers("CharctorImagePosition", {0, 0});
+  charaImageX_ = chara[0];
+  charaImageY_ = chara[1];
+  const std::vector<int32_t> icon = layout.Numbers("VoiceIconImagePosition", {0, 0});
+  voiceIconX_ = icon[0];
+  voiceIconY_ = icon[1];
+  bgImage_ = LoadPicture(AnsiLowerCase(layout.Text("BGImage")));
+  voiceIcon_ = LoadPicture(AnsiLowerCase(layout.Text("VoiceIconImage")));
+  for (int i = 0; i < kActors; ++i) {
+    const std::vector<std::string> fields = layout.Fields("no[" + std::to_string(i) + "]", 4);
+    actorImages_[static_cast<size_t>(i)] = LoadPicture(fields[3]);
+  }
   ++layoutReads_;
+}
+
+std::unique_ptr<TImageLib> KelLogScreen::LoadPicture(const std::string& file) {
+  if (file.empty()) return nullptr;
+  std::unique_ptr<TImageLib> picture = frame_.MakeImage();
+  if (!picture->LoadImages(std::string(kFolder) + file)) return nullptr;
+  picture->Show();
+  picture->Enable();
+  return picture;
 }
 
 int KelLogScreen::ActorOf(const std::string& name) const {
@@ -214,15 +236,7 @@ bool KelLogScreen::Update(int elapsedMs) {
       return false;
     };
     if (frame_.LeftClicked()) {
-      const int x = frame_.MouseX() - msgX_, y = frame_.MouseY() - msgY_;
-      if (list_ && x >= At(hit_, 0) && x < At(hit_, 2) && y >= At(hit_, 1) && y < At(hit_, 3)) {
-        const int textX = x - At(text_, 0), textY = y - At(text_, 1);
-        for (Line& line : lines_)
-          if (textX > 0 && textX < At(text_, 2) - At(text_, 0) && textY > line.top && textY < line.bottom) {
-            line.toggled = !line.toggled;
-            break;
-          }
-      }
+      if (const int under = LineUnderMouse(); under >= 0) lines_[static_cast<size_t>(under)].toggled ^= true;
       for (Line& line : lines_)
         if (line.toggled) {
           line.toggled = false;
@@ -247,6 +261,7 @@ bool KelLogScreen::Update(int elapsedMs) {
       if (down(kPageStep)) return true;
     }
   }
+  if (bgImage_) bgImage_->Update(frame_.Drawer(), 0xFFFF, elapsedMs);
   if (list_) list_->Update(frame_.Drawer(), 0xFFFF, elapsedMs);
   Refill();
   return false;
@@ -270,6 +285,17 @@ void KelLogScreen::AddLine(int logIndex, const std::string& text, int actor, con
   listText_ += '\n';
   line.bottom = list.CursorY() + entrySpace_;
   if (lines_.size() < static_cast<size_t>(kMaxLines)) lines_.push_back(std::move(line));
+}
+
+int KelLogScreen::LineUnderMouse() const {
+  auto& frame = const_cast<ScreenFrame&>(frame_);
+  const int x = frame.MouseX() - msgX_, y = frame.MouseY() - msgY_;
+  if (x < At(hit_, 0) || x >= At(hit_, 2) || y < At(hit_, 1) || y >= At(hit_, 3)) return -1;
+  const int textX = x - At(text_, 0), textY = y - At(text_, 1);
+  if (textX <= 0 || textX >= At(text_, 2) - At(text_, 0)) return -1;
+  for (size_t k = 0; k < lines_.size(); ++k)
+    if (textY > lines_[k].top && textY < lines_[k].bottom) return static_cast<int>(k);
+  return -1;
 }
 
 void KelLogScreen::Refill() {
@@ -323,7 +349,36 @@ void KelLogScreen::Draw() {
   if (!shown_ || !frame_.Background()) return;
   TARGB8888CellDraw* drawer = frame_.Drawer();
   frame_.DrawBackground();
+  if (bgImage_) bgImage_->Draw(drawer, 0xFFFF, 0, 0, 1, 1, 0);
   if (list_) list_->Draw(drawer, 0xFFFF, 0, 0, 1, 1, 0);
+  if (drawer) {
+    const auto left = static_cast<float>(msgX_ + At(text_, 0)), right = static_cast<float>(msgX_ + At(text_, 2));
+    const int origin = msgY_ + At(text_, 1);
+    // Bands behind the text, the highlight over it.
+    const auto band = [&](const Line& line, uint32_t colour, float order) {
+      drawer->FillRect(colour, 0, left, static_cast<float>(origin + line.top), right,
+                       static_cast<float>(origin + line.bottom), order, 0);
+    };
+    for (const Line& line : lines_)
+      if (line.band != 0) band(line, line.band, -1);
+    if (const int under = LineUnderMouse(); under >= 0) band(lines_[static_cast<size_t>(under)], selectColor_, 1);
+    for (const Line& line : lines_) {
+      const int actor = ActorOf(Log() ? Log()->GetName(line.logIndex) : std::string());
+      if (TImageLib* picture = actorImages_[static_cast<size_t>(actor)].get()) {
+        const int y = charaImageY_ + origin + (line.top + line.bottom) / 2 - picture->GetHeight() / 2;
+        picture->MoveTo(charaImageX_ + msgX_, y, 100, 100, 100, 0, 0);
+        picture->Draw(drawer, 0xFFFF, 0, 0, 1, 1, 0);
+      }
+      // The line sits on the last row of the entry.
+      if (borderLineColor_ != 0)
+        drawer->FillRect(borderLineColor_, 0, left, static_cast<float>(origin + line.bottom - 1), right,
+                         static_cast<float>(origin + line.bottom), 50, 0);
+      if (voiceIcon_ && !line.voice.empty()) {
+        voiceIcon_->MoveTo(voiceIconX_ + msgX_, voiceIconY_ + origin + line.top, 110, 100, 100, 0, 0);
+        voiceIcon_->Draw(drawer, 0xFFFF, 0, 0, 1, 1, 0);
+      }
+    }
+  }
   frame_.RenderFrame();
 }
 
@@ -338,6 +393,9 @@ void KelLogScreen::Close() {
 
 void KelLogScreen::Reset() {
   list_.reset();
+  bgImage_.reset();
+  voiceIcon_.reset();
+  for (std::unique_ptr<TImageLib>& picture : actorImages_) picture.reset();
   lines_.clear();
   listText_.clear();
   frame_.ClearLayout();

@@ -5,6 +5,8 @@
 // name the scripts chose), else "System\Log\Layout.dat". Keys and the wheel move through
 // the history; clicking a line replays its voice; a right click, Esc, Backspace or Enter
 // leaves, and so does moving down past the newest entry when WheelDownReturnGame is on.
+// Beside each line: its actor's picture, a border line under it and a voice icon when it
+// has a voice; the line under the mouse is highlighted.
 
 #include <array>
 #include <cstdint>
@@ -70,9 +72,15 @@ class KelLogScreen : public TKelLog {
   void Refill();
   void AddLine(int logIndex, const std::string& text, int actor, const std::string& voice);
   TKelLogData* Log();
+  // A picture under "System\Log\"; none when the name is empty or it cannot be loaded.
+  std::unique_ptr<TImageLib> LoadPicture(const std::string& file);
+  // The line under the mouse; -1 when none.
+  int LineUnderMouse() const;
 
   ScreenFrame frame_;
   std::unique_ptr<TMessageLib> list_;
+  std::unique_ptr<TImageLib> bgImage_, voiceIcon_;
+  std::array<std::unique_ptr<TImageLib>, kActors> actorImages_;
   std::vector<Line> lines_;
   std::string listText_;
   bool shown_ = false;
@@ -81,7 +89,7 @@ class KelLogScreen : public TKelLog {
   int layoutReads_ = 0;
 
   // From the layout.
-  int32_t msgX_ = 0, msgY_ = 0;
+  int32_t msgX_ = 0, msgY_ = 0, charaImageX_ = 0, charaImageY_ = 0, voiceIconX_ = 0, voiceIconY_ = 0;
   std::vector<int32_t> hit_, text_, fontPitch_, fontSize_, rubyPitch_, rubySize_, rubyPos_;
   int32_t fontNo_ = 0, rubyFontNo_ = 0, indent_ = 0, entrySpace_ = 0;
   uint32_t bgColor_ = 0, selectColor_ = 0, borderLineColor_ = 0, tagMask_ = 0;

@@ -9,6 +9,8 @@
 #include "commands/ObjectCommandSets.h"
 #include "foundation/DataFileLookup.h"
 #include "foundation/SystemData.h"
+#include "graphics/ARGB8888.h"
+#include "graphics/KelGraphic.h"
 #include "engine/interpreter/StateBlock.h"
 #include "platform/VirtualKeys.h"
 #include "platform/Window.h"
@@ -64,7 +66,8 @@ constexpr const char* kLayout =
     "DefaultViewCount=4\r\nBeginMuteTime=100\r\nEmptyText=(none)\r\nBGColor=$80000000\r\n"
     "msg.position=0,0\r\nmsg.HitSize=0,0,64,96\r\nmsg.TextSize=0,0,64,96\r\nFont.Size=8,8\r\nFont.Pitch=0,24\r\n"
     "DivideNameText=/\r\nDivideNameIndex=1\r\nDivideNameFormat=[c%%%ACTCOLOR]%%%name:\r\n"
-    "no[0]=$FF102030,$FFFF0000,,,Aki,Mei\r\nno[2]=0,$FF00FF00,,,*\r\n";
+    "no[0]=$FF102030,$FFFF0000,,,Aki,Mei\r\nno[2]=0,$FF00FF00,,,*\r\n"
+    "BorderLineColor=$FF00FF00\r\nVoiceIconImage=Icon.bmp\r\nVoiceIconImagePosition=56,4\r\n";
 
 class KelLogScreenTest : public ::testing::Test {
  protected:
@@ -94,6 +97,7 @@ class KelLogScreenTest : public ::testing::Test {
     h.AddScript("System\\Log\\Layout.dat", kLayout);
     h.dir.Write("white.bmp", test::SolidBmp(64, 96, 0xFFFFFFFF));
     h.dir.Write("voice/v1.ogg", "voice");
+    h.dir.Write("System/Log/icon.bmp", test::SolidBmp(4, 4, 0xFFFF0000));
     ASSERT_TRUE(h.RunScript("@@top\n\\gvar,img,bg\n\\scp,bg\n\\l,\"white.bmp\"\n\\e,0\n"
                             "\\stop,@@idle,9999999\n@@idle\n\\ret\n",
                             1));
@@ -275,6 +279,22 @@ TEST_F(KelLogScreenTest, ClickingALineReplaysItsVoice) {
   screen.Close();
   EXPECT_EQ(channel.volume, 0);
   EXPECT_EQ(channel.fade, 500) << "the voice fades out as the screen closes";
+}
+
+TEST_F(KelLogScreenTest, LinesShowTheirBandBorderAndVoiceIcon) {
+  Log().Add("a", "Mei", "voice\\v1.ogg", 0, 0, 255, 0);
+  Log().Add("b", "x/Aki", "", 0, 0, 255, 0);
+  OpenReady();
+  ASSERT_EQ(Shown(), (std::vector<int>{1, 0}));
+  for (int i = 0; i < 20; ++i) screen.Draw();
+  const auto pixel = [&](int x, int y) { return h.Script().Graphic().GetBuffer()->GetPixel(x, y) & 0xFFFFFF; };
+  const KelLogScreen::Line& first = screen.LineAt(0);
+  const KelLogScreen::Line& second = screen.LineAt(1);
+  EXPECT_EQ(pixel(40, first.top + 2), 0x102030u) << "Mei's actor band";
+  EXPECT_EQ(pixel(40, first.bottom - 1), 0x00FF00u) << "the border under the line";
+  EXPECT_EQ(pixel(57, first.top + 5), 0xFF0000u) << "the voice icon";
+  EXPECT_NE(pixel(40, second.top + 2), 0x102030u) << "the other actor has no band";
+  EXPECT_NE(pixel(57, second.top + 5), 0xFF0000u) << "nor a voice";
 }
 
 }  // namespace
