@@ -5,6 +5,7 @@
 
 #include "engine/core/KelEngine.h"
 #include "screens/KelFileSelectScreen.h"
+#include "screens/KelLogScreen.h"
 #include "screens/KelMenuScreen.h"
 #include "screens/dialogs/DialogHost.h"
 #include "screens/dialogs/QuickLoadForm.h"
@@ -29,6 +30,9 @@ void InstallEngineScreens(EngineDevices& devices, DialogHost& host) {
     auto screen = std::make_unique<KelFileSelectScreen>(script, dialogs);
     screen->ChooseQuickLoad = chooseQuickLoad;
     return screen;
+  };
+  devices.makeScreens.logScreen = [](TKelScript& script, MessageDialogs&) -> std::unique_ptr<TKelLog> {
+    return std::make_unique<KelLogScreen>(script);
   };
   devices.chooseQuickLoad = chooseQuickLoad;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The engine's own screens as a program runs them: the menu and the save and load screen
-// over the game thread, and the quick-load form on the dialog host.
+// The engine's own screens as a program runs them: the menu, the backlog and the save and load
+// screen over the game thread, and the quick-load form on the dialog host.
 
 namespace kel {
 

@@ -1,0 +1,281 @@
+// The engine's backlog screen over a small game: where the history opens, the keys that
+// move through it and those that leave, the empty log, the speakers' actors and name
+// prefixes, and the voice a click on a line plays again.
+
+#include "screens/KelLogScreen.h"
+
+#include <gtest/gtest.h>
+
+#include "commands/ObjectCommandSets.h"
+#include "foundation/DataFileLookup.h"
+#include "foundation/SystemData.h"
+#include "engine/interpreter/StateBlock.h"
+#include "platform/VirtualKeys.h"
+#include "platform/Window.h"
+#include "scene/KelLogData.h"
+#include "tests/engine/ScriptHarness.h"
+#include "tests/support/SolidBmp.h"
+
+namespace kel {
+namespace {
+
+// The last stream channel's requests, which is where the screen replays a voice.
+class LastChannel : public TSSound {
+ public:
+  std::string name;
+  int loads = 0, plays = 0, clears = 0, volume = -1, fade = -1, position = 0, skip = 0, agc = 0;
+  int GetCount() const override { return 4; }
+  int GetStatus(int) const override { return 0; }
+  int GetBufferedStatus(int) const override { return 0; }
+  double GetPosition(int) const override { return 0; }
+  int GetVolumeGroup(int) const override { return 0; }
+  void SwapChannels(int, int) override {}
+  bool Load(int c, std::string_view file, int32_t, bool, int32_t) override {
+    if (c != 3) return false;
+    name = file;
+    ++loads;
+    return true;
+  }
+  void Play(int c, bool) override { plays += c == 3; }
+  void ClearChannel(int c) override { clears += c == 3; }
+  void SetVolume(int c, int32_t v, int32_t f) override {
+    if (c == 3) volume = v, fade = f;
+  }
+  void SetPosition(int, int32_t ms) override { position = ms; }
+  void SetSkipSilence(int, int32_t t) override { skip = t; }
+  void SetAGC(int, int32_t, int32_t, int32_t limit, int32_t) override { agc = limit; }
+};
+
+class LastChannelSound : public TSound {
+ public:
+  LastChannel streams;
+  NullEffectChannels effects{4};
+  TSSound& Streams() override { return streams; }
+  TDSound& Effects() override { return effects; }
+  void SetActive(bool) override {}
+  void Clear() override {}
+  void ReplayRequests() override {}
+  bool SaveToStream(Stream&) override { return true; }
+  bool LoadFromStream(Stream&) override { return true; }
+};
+
+// 32-pixel lines in a 64 x 96 list: three entries fit.
+constexpr const char* kLayout =
+    "DefaultViewCount=4\r\nBeginMuteTime=100\r\nEmptyText=(none)\r\nBGColor=$80000000\r\n"
+    "msg.position=0,0\r\nmsg.HitSize=0,0,64,96\r\nmsg.TextSize=0,0,64,96\r\nFont.Size=8,8\r\nFont.Pitch=0,24\r\n"
+    "DivideNameText=/\r\nDivideNameIndex=1\r\nDivideNameFormat=[c%%%ACTCOLOR]%%%name:\r\n"
+    "no[0]=$FF102030,$FFFF0000,,,Aki,Mei\r\nno[2]=0,$FF00FF00,,,*\r\n";
+
+class KelLogScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitSystemConfig();
+    SystemConfig().ScreenWidth = 64;
+    SystemConfig().ScreenHeight = 96;
+    SystemConfig().ActorVolume[0] = 200;
+    InstallDataFiles(&lookup_);
+    auto scripts = h.services.resolveDataName;
+    h.services.resolveDataName = [this, scripts](std::string_view name) {
+      std::string found = scripts(name);
+      return found.empty() ? lookup_.ResolveDataName(name) : found;
+    };
+    auto read = h.services.openDataFile;
+    h.services.openDataFile = [this, read](std::string_view name, std::string& bytes) {
+      if (read(name, bytes)) return true;
+      std::unique_ptr<MemoryStream> file = lookup_.OpenDataFile(name);
+      if (!file) return false;
+      bytes = file->TakeBytes();
+      return true;
+    };
+    h.services.parts = &h.headless.graphicParts;
+    h.services.sound = &sound_;
+    InstallObjectCommands(h.Script().ObjectCommands());
+    h.inputDevice.SetClientSize(64, 96);
+    h.AddScript("System\\Log\\Layout.dat", kLayout);
+    h.dir.Write("white.bmp", test::SolidBmp(64, 96, 0xFFFFFFFF));
+    h.dir.Write("voice/v1.ogg", "voice");
+    ASSERT_TRUE(h.RunScript("@@top\n\\gvar,img,bg\n\\scp,bg\n\\l,\"white.bmp\"\n\\e,0\n"
+                            "\\stop,@@idle,9999999\n@@idle\n\\ret\n",
+                            1));
+    h.Run(3, 100);  // past the input's mute
+  }
+  void TearDown() override {
+    InstallDataFiles(nullptr);
+    InitSystemConfig();
+  }
+
+  TKelLogData& Log() { return h.headless.logData; }
+  void Fill(int count) {
+    for (int i = 0; i < count; ++i) {
+      std::string text = "m";
+      text += std::to_string(i);
+      Log().Add(text, "x/Aki", "", 0, 0, 255, 0);
+    }
+  }
+  bool Frame(int ms = 10) {
+    h.clock.Advance(ms);
+    h.input.Poll();
+    return screen.Update(ms);
+  }
+  void Send(platform::EventKind kind, uint16_t key, int x = 0, int y = 0) {
+    platform::Event e;
+    e.kind = kind;
+    e.key = key;
+    e.x = x;
+    e.y = y;
+    h.input.HandleEvent(e);
+  }
+  // A key pressed for a frame and let go; whether the screen closed.
+  bool Press(uint16_t key) {
+    Send(platform::EventKind::KeyDown, key);
+    const bool closed = Frame();
+    Send(platform::EventKind::KeyUp, key);
+    return Frame() || closed;
+  }
+  void Click(int x, int y) {
+    Send(platform::EventKind::MouseMove, 0, x, y);
+    Frame();
+    Send(platform::EventKind::MouseDown, 1, x, y);
+    Frame();
+    Send(platform::EventKind::MouseUp, 1, x, y);
+    Frame();
+  }
+  std::vector<int> Shown() {
+    std::vector<int> out;
+    for (int k = 0; k < screen.LineCount(); ++k) out.push_back(screen.LineAt(k).logIndex);
+    return out;
+  }
+  // Opened, its mute time over and its lines filled.
+  void OpenReady() {
+    screen.Open();
+    Frame(100);
+  }
+
+  LastChannelSound sound_;
+  test::ScriptHarness h;
+  DataFileLookup lookup_{h.files};
+  KelLogScreen screen{h.Script()};
+};
+
+TEST_F(KelLogScreenTest, OpensOnTheNewestEntriesAndMovesThroughTheHistory) {
+  ASSERT_TRUE(screen.LayoutExists());
+  Fill(10);
+  OpenReady();
+  EXPECT_EQ(screen.MaxPosition(), 9);
+  EXPECT_EQ(screen.Position(), 6) << "the newest four from the top";
+  EXPECT_EQ(Shown(), (std::vector<int>{3, 2, 1})) << "as many as the list holds, older above";
+  EXPECT_NE(screen.ListText().find("Aki:m6"), std::string::npos) << screen.ListText();
+
+  struct Move {
+    uint16_t key;
+    int position;
+  };
+  const Move moves[] = {{vk::Home, 0},  {vk::Down, 1}, {vk::Next, 6}, {vk::Prior, 1}, {vk::Up, 0},
+                        {vk::Up, 0},    {vk::End, 9},  {vk::Down, 9}, {vk::Next, 9}, {TInput::kWheelUp, 8}};
+  for (const Move& move : moves) {
+    if (move.key == TInput::kWheelUp) {
+      platform::Event e;
+      e.kind = platform::EventKind::Wheel;
+      e.wheel = 1;
+      h.input.HandleEvent(e);
+      EXPECT_FALSE(Frame());
+      Frame();
+    } else {
+      EXPECT_FALSE(Press(move.key)) << "key " << move.key << ": without WheelDownReturnGame nothing leaves";
+    }
+    EXPECT_EQ(screen.Position(), move.position) << "key " << move.key;
+    ASSERT_GT(screen.LineCount(), 0) << "refilled";
+    EXPECT_EQ(screen.LineAt(0).logIndex, 9 - move.position);
+  }
+  EXPECT_EQ(screen.LayoutReads(), 1);
+}
+
+TEST_F(KelLogScreenTest, LeavesByKeyRightClickOrPastTheNewestEnd) {
+  Fill(3);
+  screen.Open();
+  Send(platform::EventKind::KeyDown, vk::Escape);
+  EXPECT_FALSE(Frame(50)) << "input is ignored for BeginMuteTime";
+  Send(platform::EventKind::KeyUp, vk::Escape);
+  Frame(60);
+  for (uint16_t key : {vk::Escape, vk::Back, vk::Return}) {
+    OpenReady();
+    EXPECT_TRUE(Press(key)) << key;
+    screen.Close();
+  }
+  OpenReady();
+  Send(platform::EventKind::MouseDown, 2);
+  Frame();
+  Send(platform::EventKind::MouseUp, 2);
+  EXPECT_FALSE(Frame()) << "the right click asks; the next frame leaves";
+  EXPECT_TRUE(Frame());
+  screen.Close();
+  EXPECT_FALSE(screen.Shown());
+
+  h.AddScript("System\\Log\\Wheel.dat", std::string(kLayout) + "WheelDownReturnGame=1\r\n");
+  h.Script().State().SetShortString(StateBlock::kLogLayoutName, 128, "Wheel.dat");
+  OpenReady();
+  EXPECT_EQ(screen.LayoutReads(), 2) << "the chosen layout replaces the fallback";
+  EXPECT_FALSE(Press(vk::Up));
+  EXPECT_EQ(screen.Position(), 0);
+  EXPECT_FALSE(Press(vk::End)) << "not yet at the newest end";
+  EXPECT_EQ(screen.Position(), 2);
+  EXPECT_TRUE(Press(vk::Down));
+}
+
+TEST_F(KelLogScreenTest, AnEmptyLogShowsEmptyTextOnce) {
+  OpenReady();
+  Frame();
+  EXPECT_EQ(screen.ListText(), "(none)\n");
+  EXPECT_EQ(Shown(), (std::vector<int>{0}));
+  EXPECT_EQ(screen.LineAt(0).voice, "");
+}
+
+TEST_F(KelLogScreenTest, SpeakersTakeTheirActorsColoursAndNames) {
+  OpenReady();
+  struct Case {
+    const char* name;
+    int actor;
+    const char* prefix;
+  };
+  const Case cases[] = {
+      {"x/Aki", 2, "[c$FF00FF00]Aki:"},  // the whole name is compared, so only "*" holds it
+      {"aki", 0, "[c$FFFF0000]aki:"},    // case does not matter
+      {"Mei", 0, "[c$FFFF0000]Mei:"},    // no second piece: the whole name
+      {"x/", 2, ""},                     // an empty shown name: no prefix
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(screen.ActorOf(c.name), c.actor) << c.name;
+    EXPECT_EQ(screen.NamePrefix(c.name), c.prefix) << c.name;
+  }
+}
+
+TEST_F(KelLogScreenTest, ClickingALineReplaysItsVoice) {
+  SystemConfig().ActorNames[0] = {"Aki"};
+  Log().Add("with voice", "Aki", "voice\\v1.ogg", 1500, 7, 128, 3);
+  Log().Add("without", "Aki", "", 0, 0, 255, 0);
+  OpenReady();
+  ASSERT_EQ(Shown(), (std::vector<int>{1, 0}));
+  EXPECT_FALSE(screen.LineAt(0).voice.empty());
+  EXPECT_TRUE(screen.LineAt(1).voice.empty());
+
+  const LastChannel& channel = sound_.streams;
+  Click(10, (screen.LineAt(1).top + screen.LineAt(1).bottom) / 2);
+  EXPECT_EQ(channel.loads, 0) << "a line without voice plays nothing";
+  EXPECT_EQ(channel.clears, 1) << "but stops what played";
+
+  Click(10, (screen.LineAt(0).top + screen.LineAt(0).bottom) / 2);
+  EXPECT_EQ(channel.loads, 1);
+  EXPECT_EQ(channel.plays, 1);
+  EXPECT_EQ(channel.volume, 200 * 128 / 255) << "the actor's volume scaled by the entry's";
+  EXPECT_EQ(channel.fade, 0);
+  EXPECT_EQ(channel.position, 1500);
+  EXPECT_EQ(channel.skip, 7);
+  EXPECT_EQ(channel.agc, 3);
+
+  screen.Close();
+  EXPECT_EQ(channel.volume, 0);
+  EXPECT_EQ(channel.fade, 500) << "the voice fades out as the screen closes";
+}
+
+}  // namespace
+}  // namespace kel
