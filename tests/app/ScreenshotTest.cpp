@@ -353,7 +353,14 @@ TEST(Screenshot, TheExitQuestionInThePlayersWindow) {
     running = look() && at(100, 80) == 0x3060C0u && at(139, 109) == 0xE02010u;
   }
   ASSERT_TRUE(running) << "the game's picture never showed";
-  ASSERT_TRUE(test::SendCloseRequest(display, id));
+  // The window found first may be one the player replaced while it started: look it up again
+  // now that the game shows, and once more should it go away while the request is sent.
+  bool sent = false;
+  for (int attempt = 0; attempt < 5 && !sent; ++attempt) {
+    ASSERT_TRUE(FindWindow(display, id, left, top));
+    sent = test::SendCloseRequest(display, id);
+  }
+  ASSERT_TRUE(sent) << "the close request never reached the player's window";
 
   int outsideDiffering = 0, insideSame = 0, inside = 0;
   for (int attempt = 0; attempt < 60; ++attempt) {

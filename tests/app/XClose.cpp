@@ -6,9 +6,23 @@
 
 namespace kel::test {
 
+namespace {
+
+// Xlib's own handler ends the process on an error, leaving the test's children running: a
+// window that went away while the request was on its way is a failed send instead.
+bool failed = false;
+int NoteError(Display*, XErrorEvent*) {
+  failed = true;
+  return 0;
+}
+
+}  // namespace
+
 bool SendCloseRequest(const std::string& display, unsigned long window) {
   Display* x = XOpenDisplay(display.c_str());
   if (!x) return false;
+  failed = false;
+  const auto previous = XSetErrorHandler(NoteError);
   XEvent event;
   std::memset(&event, 0, sizeof event);
   event.xclient.type = ClientMessage;
@@ -20,7 +34,8 @@ bool SendCloseRequest(const std::string& display, unsigned long window) {
   const bool sent = XSendEvent(x, window, False, NoEventMask, &event) != 0;
   XSync(x, False);
   XCloseDisplay(x);
-  return sent;
+  XSetErrorHandler(previous);
+  return sent && !failed;
 }
 
 }  // namespace kel::test

@@ -14,6 +14,7 @@
 #include "scene/ButtonLib.h"
 #include "scene/KelObjectManager.h"
 #include "tests/engine/ScriptHarness.h"
+#include "tests/support/SceneFiles.h"
 #include "tools/AnimationWriter.h"
 
 namespace kel {
@@ -77,22 +78,7 @@ class ButtonSceneTest : public ::testing::Test {
     InitSystemConfig();
     SystemConfig().ScreenWidth = 64;
     SystemConfig().ScreenHeight = 48;
-    InstallDataFiles(&lookup_);
-    auto scripts = h.services.resolveDataName;
-    h.services.resolveDataName = [this, scripts](std::string_view name) {
-      std::string found = scripts(name);
-      return found.empty() ? lookup_.ResolveDataName(name) : found;
-    };
-    auto read = h.services.openDataFile;
-    h.services.openDataFile = [this, read](std::string_view name, std::string& bytes) {
-      if (read(name, bytes)) return true;
-      std::unique_ptr<MemoryStream> file = lookup_.OpenDataFile(name);
-      if (!file) return false;
-      bytes = file->TakeBytes();
-      return true;
-    };
-    h.services.parts = &h.headless.graphicParts;
-    InstallObjectCommands(h.Script().ObjectCommands());
+    test::ServeSceneFiles(h, lookup_);
     h.inputDevice.SetClientSize(64, 48);
     h.dir.Write("button.b", ButtonAnimation());
   }

@@ -19,6 +19,7 @@
 #include "scene/ButtonLib.h"
 #include "screens/KelSaveFile.h"
 #include "tests/engine/ScriptHarness.h"
+#include "tests/support/SceneFiles.h"
 #include "tests/support/RectAnimation.h"
 #include "tests/support/SolidBmp.h"
 
@@ -65,22 +66,7 @@ class KelFileSelectScreenTest : public ::testing::Test {
     SystemConfig().ScreenHeight = 48;
     SystemConfig().ThumWidth = 8;
     SystemConfig().ThumHeight = 6;
-    InstallDataFiles(&lookup_);
-    auto scripts = h.services.resolveDataName;
-    h.services.resolveDataName = [this, scripts](std::string_view name) {
-      std::string found = scripts(name);
-      return found.empty() ? lookup_.ResolveDataName(name) : found;
-    };
-    auto read = h.services.openDataFile;
-    h.services.openDataFile = [this, read](std::string_view name, std::string& bytes) {
-      if (read(name, bytes)) return true;
-      std::unique_ptr<MemoryStream> file = lookup_.OpenDataFile(name);
-      if (!file) return false;
-      bytes = file->TakeBytes();
-      return true;
-    };
-    h.services.parts = &h.headless.graphicParts;
-    InstallObjectCommands(h.Script().ObjectCommands());
+    test::ServeSceneFiles(h, lookup_);
     h.inputDevice.SetClientSize(80, 48);
     h.AddScript("System\\FileSelect\\SaveLayout.dat", Layout(0));
     h.AddScript("System\\FileSelect\\LoadLayout.dat", Layout(1));

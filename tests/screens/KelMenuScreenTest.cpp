@@ -17,6 +17,7 @@
 #include "platform/Window.h"
 #include "scene/ButtonLib.h"
 #include "tests/engine/ScriptHarness.h"
+#include "tests/support/SceneFiles.h"
 #include "tests/support/RectAnimation.h"
 #include "tests/support/SolidBmp.h"
 
@@ -43,22 +44,7 @@ class KelMenuScreenTest : public ::testing::Test {
     SystemConfig().ScreenWidth = 64;
     SystemConfig().ScreenHeight = 48;
     SystemConfig().QuickSaveCount = 2;
-    InstallDataFiles(&lookup_);
-    auto scripts = h.services.resolveDataName;
-    h.services.resolveDataName = [this, scripts](std::string_view name) {
-      std::string found = scripts(name);
-      return found.empty() ? lookup_.ResolveDataName(name) : found;
-    };
-    auto read = h.services.openDataFile;
-    h.services.openDataFile = [this, read](std::string_view name, std::string& bytes) {
-      if (read(name, bytes)) return true;
-      std::unique_ptr<MemoryStream> file = lookup_.OpenDataFile(name);
-      if (!file) return false;
-      bytes = file->TakeBytes();
-      return true;
-    };
-    h.services.parts = &h.headless.graphicParts;
-    InstallObjectCommands(h.Script().ObjectCommands());
+    test::ServeSceneFiles(h, lookup_);
     h.inputDevice.SetClientSize(64, 48);
     std::string layout = kLayout;
     for (int i = 0; i < 7; ++i) {
