@@ -11,7 +11,9 @@
 #include "graphics/ARGB8888CellDraw.h"
 #include "platform/VirtualKeys.h"
 #include "scene/Input.h"
+#include "scene/ImageScrollBar.h"
 #include "scene/KelLogData.h"
+#include "scene/LockImage.h"
 #include "scene/MessageLib.h"
 #include "scene/ScriptObjectClasses.h"
 #include "sound/Sound.h"
@@ -147,6 +149,25 @@ void KelLogScreen::Build() {
     const std::vector<std::string> fields = layout.Fields("no[" + std::to_string(i) + "]", 4);
     actorImages_[static_cast<size_t>(i)] = LoadPicture(fields[3]);
   }
+  scrollBar_.reset();
+  const std::string thumb = AnsiLowerCase(layout.Text("scrollbar.button.filename"));
+  const std::string track = AnsiLowerCase(layout.Text("scrollbar.bar.filename"));
+  if (!thumb.empty() || !track.empty()) {
+    auto makePart = [sound = frame_.Sound(), this] {
+      return std::make_unique<TLockImage>(sound, frame_.MakeAnimation(), frame_.Files());
+    };
+    scrollBar_ = std::make_unique<TImageScrollBar>(makePart);
+    const auto named = [](const std::string& file) { return file.empty() ? file : std::string(kFolder) + file; };
+    scrollBar_->LoadImages(named(thumb), named(track), layout.Int("scrollbar.type") != 0, "");
+    const std::vector<int32_t> at = layout.Numbers("ScrollBar.Position", {0, 0, 0});
+    scrollBar_->MoveTo(at[0], at[1], at[2], 0);
+    scrollBar_->SetMax(1);
+    // The player's drag moves the history.
+    scrollBar_->OnChange = [this](TImageScrollBar& bar) {
+      position_ = std::clamp(bar.Value(), 0, MaxPosition());
+      EmptyLines();
+    };
+  }
   ++layoutReads_;
 }
 
@@ -183,6 +204,11 @@ void KelLogScreen::Open() {
   frame_.ResetDrawer();
   if (frame_.LoadLayout(ResolvedLayout())) Build();
   position_ = std::max(MaxPosition() + 1 - defaultViewCount_, 0);
+  if (scrollBar_) {
+    scrollBar_->SetMax(MaxPosition());
+    scrollBar_->SetPositionSilent(position_);
+    scrollBar_->Enable();
+  }
   frame_.CaptureBackground(bgColor_);
   list_ = std::make_unique<TMessageLib>(frame_.Sound(), nullptr, frame_.MakeAnimation(), frame_.Files());
   TMessageLib& list = *list_;
@@ -218,6 +244,7 @@ void KelLogScreen::EmptyLines() {
 
 void KelLogScreen::MoveTo(int position) {
   position_ = std::clamp(position, 0, MaxPosition());
+  if (scrollBar_) scrollBar_->SetPositionSilent(position_);
   EmptyLines();
 }
 
@@ -235,6 +262,7 @@ bool KelLogScreen::Update(int elapsedMs) {
       MoveTo(position_ + step);
       return false;
     };
+    if (scrollBar_) scrollBar_->MouseEvent(0xFFFFFF, frame_.MouseButtons(), frame_.MouseX(), frame_.MouseY());
     if (frame_.LeftClicked()) {
       if (const int under = LineUnderMouse(); under >= 0) lines_[static_cast<size_t>(under)].toggled ^= true;
       for (Line& line : lines_)
@@ -263,6 +291,7 @@ bool KelLogScreen::Update(int elapsedMs) {
   }
   if (bgImage_) bgImage_->Update(frame_.Drawer(), 0xFFFF, elapsedMs);
   if (list_) list_->Update(frame_.Drawer(), 0xFFFF, elapsedMs);
+  if (scrollBar_) scrollBar_->Update(frame_.Drawer(), 0xFFFF, elapsedMs);
   Refill();
   return false;
 }
@@ -350,6 +379,7 @@ void KelLogScreen::Draw() {
   TARGB8888CellDraw* drawer = frame_.Drawer();
   frame_.DrawBackground();
   if (bgImage_) bgImage_->Draw(drawer, 0xFFFF, 0, 0, 1, 1, 0);
+  if (scrollBar_) scrollBar_->Draw(drawer, 0xFFFF, 0, 0, 1, 1, 0);
   if (list_) list_->Draw(drawer, 0xFFFF, 0, 0, 1, 1, 0);
   if (drawer) {
     const auto left = static_cast<float>(msgX_ + At(text_, 0)), right = static_cast<float>(msgX_ + At(text_, 2));
@@ -395,6 +425,7 @@ void KelLogScreen::Reset() {
   list_.reset();
   bgImage_.reset();
   voiceIcon_.reset();
+  scrollBar_.reset();
   for (std::unique_ptr<TImageLib>& picture : actorImages_) picture.reset();
   lines_.clear();
   listText_.clear();

@@ -3,7 +3,7 @@
 // line led by its speaker's name in the layout's format and coloured by the speaker's
 // actor, over the frozen, tinted game picture. The layout is "System\Log\<layout>" (the
 // name the scripts chose), else "System\Log\Layout.dat". Keys and the wheel move through
-// the history; clicking a line replays its voice; a right click, Esc, Backspace or Enter
+// the history, and so does the layout's scroll bar; clicking a line replays its voice; a right click, Esc, Backspace or Enter
 // leaves, and so does moving down past the newest entry when WheelDownReturnGame is on.
 // Beside each line: its actor's picture, a border line under it and a voice icon when it
 // has a voice; the line under the mouse is highlighted.
@@ -19,6 +19,7 @@
 
 namespace kel {
 
+class TImageScrollBar;
 class TMessageLib;
 class TKelLogData;
 
@@ -56,6 +57,8 @@ class KelLogScreen : public TKelLog {
   // The text given to the list since it was last emptied.
   const std::string& ListText() const { return listText_; }
   TMessageLib* List() { return list_.get(); }
+  // None when the layout names no picture for it.
+  TImageScrollBar* ScrollBar() { return scrollBar_.get(); }
   // The screen's actor of a speaker: the first list holding the name or "*"; 31 when none.
   int ActorOf(const std::string& name) const;
   // The name prefix of a line for that speaker; empty when the shown name is.
@@ -80,6 +83,7 @@ class KelLogScreen : public TKelLog {
   ScreenFrame frame_;
   std::unique_ptr<TMessageLib> list_;
   std::unique_ptr<TImageLib> bgImage_, voiceIcon_;
+  std::unique_ptr<TImageScrollBar> scrollBar_;
   std::array<std::unique_ptr<TImageLib>, kActors> actorImages_;
   std::vector<Line> lines_;
   std::string listText_;

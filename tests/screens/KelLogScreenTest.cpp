@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/ObjectCommandSets.h"
-#include "foundation/DataFileLookup.h"
 #include "foundation/SystemData.h"
 #include "graphics/ARGB8888.h"
 #include "graphics/KelGraphic.h"
@@ -15,7 +13,10 @@
 #include "platform/VirtualKeys.h"
 #include "platform/Window.h"
 #include "scene/KelLogData.h"
+#include "scene/ImageScrollBar.h"
 #include "tests/engine/ScriptHarness.h"
+#include "tests/support/RectAnimation.h"
+#include "tests/support/SceneFiles.h"
 #include "tests/support/SolidBmp.h"
 
 namespace kel {
@@ -76,23 +77,8 @@ class KelLogScreenTest : public ::testing::Test {
     SystemConfig().ScreenWidth = 64;
     SystemConfig().ScreenHeight = 96;
     SystemConfig().ActorVolume[0] = 200;
-    InstallDataFiles(&lookup_);
-    auto scripts = h.services.resolveDataName;
-    h.services.resolveDataName = [this, scripts](std::string_view name) {
-      std::string found = scripts(name);
-      return found.empty() ? lookup_.ResolveDataName(name) : found;
-    };
-    auto read = h.services.openDataFile;
-    h.services.openDataFile = [this, read](std::string_view name, std::string& bytes) {
-      if (read(name, bytes)) return true;
-      std::unique_ptr<MemoryStream> file = lookup_.OpenDataFile(name);
-      if (!file) return false;
-      bytes = file->TakeBytes();
-      return true;
-    };
-    h.services.parts = &h.headless.graphicParts;
     h.services.sound = &sound_;
-    InstallObjectCommands(h.Script().ObjectCommands());
+    test::ServeSceneFiles(h, lookup_);
     h.inputDevice.SetClientSize(64, 96);
     h.AddScript("System\\Log\\Layout.dat", kLayout);
     h.dir.Write("white.bmp", test::SolidBmp(64, 96, 0xFFFFFFFF));
@@ -295,6 +281,38 @@ TEST_F(KelLogScreenTest, LinesShowTheirBandBorderAndVoiceIcon) {
   EXPECT_EQ(pixel(57, first.top + 5), 0xFF0000u) << "the voice icon";
   EXPECT_NE(pixel(40, second.top + 2), 0x102030u) << "the other actor has no band";
   EXPECT_NE(pixel(57, second.top + 5), 0xFF0000u) << "nor a voice";
+}
+
+TEST_F(KelLogScreenTest, TheScrollBarFollowsAndMovesTheHistory) {
+  h.AddScript("System\\Log\\Bar.dat", std::string(kLayout) +
+                                           "scrollbar.button.filename=Thumb.b\r\nscrollbar.bar.filename=Track.b\r\n"
+                                           "scrollbar.type=1\r\nScrollBar.Position=56,0,0\r\n");
+  h.Script().State().SetShortString(StateBlock::kLogLayoutName, 128, "Bar.dat");
+  h.dir.Write("System/Log/thumb.b", test::Rects(8, 8, {{"*Enable", 0xE0E000}}, false));
+  h.dir.Write("System/Log/track.b", test::Rects(8, 96, {{"*Enable", 0x3060C0}}, true));
+  Fill(10);
+  OpenReady();
+  TImageScrollBar* bar = screen.ScrollBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->Max(), 9);
+  EXPECT_EQ(bar->Value(), 6) << "the bar stands where the history opened";
+  Press(vk::Home);
+  EXPECT_EQ(bar->Value(), 0) << "and follows the keys";
+  bar->SetPosition(3, false);  // as a drag sets it
+  EXPECT_EQ(screen.Position(), 3);
+  Frame();
+  ASSERT_GT(screen.LineCount(), 0);
+  EXPECT_EQ(screen.LineAt(0).logIndex, 6) << "refilled from the bar's place";
+
+  // Pressed at the middle of the track: its thumb runs from 4 to 92, so 44 of 88 is 4.5,
+  // rounded to the even 4.
+  Send(platform::EventKind::MouseMove, 0, 60, 48);
+  Send(platform::EventKind::MouseDown, 1, 60, 48);
+  Frame();
+  EXPECT_EQ(bar->Value(), 4);
+  EXPECT_EQ(screen.Position(), 4);
+  Send(platform::EventKind::MouseUp, 1, 60, 48);
+  Frame();
 }
 
 }  // namespace
