@@ -25,6 +25,8 @@ namespace {
 constexpr std::string_view kFolder = "System\\Log\\";
 constexpr std::string_view kFallback = "Layout.dat";
 constexpr int kPageStep = 5;
+// The tags the list always ignores.
+constexpr uint32_t kOwnTagMask = 0x11A0;
 // A refill gives up after this many entries even when the window never fills.
 constexpr int kMaxRefill = 4096;
 
@@ -214,7 +216,8 @@ void KelLogScreen::Open() {
   TMessageLib& list = *list_;
   list.PageWait = 0;
   list.Instant = 1;
-  list.TagMask = tagMask_;
+  // The screen's own style goes in as tags too: the layout's locks hold for the entries only.
+  list.TagMask = kOwnTagMask;
   list.MoveTo(msgX_, msgY_, 0, 100, 100, 100, 0);
   list.SetWindowRect(At(text_, 0), At(text_, 1), At(text_, 2), At(text_, 3));
   list.SetHitSize(At(hit_, 0), At(hit_, 1), At(hit_, 2), At(hit_, 3));
@@ -228,6 +231,7 @@ void KelLogScreen::Open() {
   list.SetRubyPitch(At(rubyPitch_, 0), At(rubyPitch_, 1));
   list.SetRubyFont(rubyFontNo_);
   list.SetRubyPos(At(rubyPos_, 0), At(rubyPos_, 1));
+  list.FinishTyping();
   list.Show();
   list.Enable();
   EmptyLines();
@@ -306,7 +310,11 @@ void KelLogScreen::AddLine(int logIndex, const std::string& text, int actor, con
   line.band = actorLineColors_[static_cast<size_t>(actor)];
   list.SetColor(actorTextColors_[static_cast<size_t>(actor)]);
   list.SetFontSize(At(fontSize_, 0), At(fontSize_, 1));
+  list.FinishTyping();
+  list.TagMask = tagMask_;
   list.AddText(text);
+  list.FinishTyping();
+  list.TagMask = kOwnTagMask;
   // The entry ends its line: the next starts below it.
   list.AddText("\r");
   list.FinishTyping();

@@ -315,5 +315,26 @@ TEST_F(KelLogScreenTest, TheScrollBarFollowsAndMovesTheHistory) {
   Frame();
 }
 
+TEST_F(KelLogScreenTest, LockedTagsLeaveTheLayoutsOwnStyle) {
+  // The entry asks for a larger size; the locked list keeps the layout's 8 x 8.
+  Log().Add("[s,32,32]big", "", "", 0, 0, 255, 0);
+  OpenReady();
+  ASSERT_EQ(screen.LineCount(), 1);
+  const int32_t free = screen.LineAt(0).bottom;
+  screen.Close();
+
+  h.AddScript("System\\Log\\Locked.dat", std::string(kLayout) + "LockSize=true\r\n");
+  h.Script().State().SetShortString(StateBlock::kLogLayoutName, 128, "Locked.dat");
+  Log().Clear();
+  Log().Add("big", "", "", 0, 0, 255, 0);
+  OpenReady();
+  const int32_t plain = screen.LineAt(0).bottom;
+  Log().Clear();
+  Log().Add("[s,32,32]big", "", "", 0, 0, 255, 0);
+  OpenReady();
+  EXPECT_EQ(screen.LineAt(0).bottom, plain) << "the size tag is ignored, the layout's size is not";
+  EXPECT_GT(free, plain) << "without the lock the tag makes the line taller";
+}
+
 }  // namespace
 }  // namespace kel
