@@ -40,13 +40,13 @@ constexpr int kFrames = 16;
 
 const std::string& TheoraFile() {
   static const std::string file = [] {
-    kel::tools::TheoraMovieSpec spec;
-    spec.width = 1280;
-    spec.height = 720;
-    spec.frames = kFrames;
-    spec.keyframeInterval = 64;
-    spec.withSound = false;
-    return kel::tools::WriteTheoraMovie(spec);
+    kel::tools::TheoraMovieSettings settings;
+    settings.width = 1280;
+    settings.height = 720;
+    settings.frames = kFrames;
+    settings.keyframeInterval = 64;
+    settings.withSound = false;
+    return kel::tools::WriteTheoraMovie(settings);
   }();
   return file;
 }
@@ -150,13 +150,13 @@ BENCHMARK(BM_TheoraConvertOnly)->Unit(benchmark::kMillisecond);
 const std::filesystem::path& AviFile() {
   static const std::filesystem::path path = [] {
     std::filesystem::path p = std::filesystem::temp_directory_path() / "kel-bench-720p.avi";
-    kel::tools::FfmpegMovieSpec spec;
-    spec.width = 1280;
-    spec.height = 720;
-    spec.frames = 30;
-    spec.withSound = false;
+    kel::tools::FfmpegMovieSettings settings;
+    settings.width = 1280;
+    settings.height = 720;
+    settings.frames = 30;
+    settings.withSound = false;
     std::string error;
-    kel::tools::WriteFfmpegMovie(p, spec, error);
+    kel::tools::WriteFfmpegMovie(p, settings, error);
     return p;
   }();
   return path;
@@ -226,8 +226,8 @@ struct MotionFile {
 const MotionFile& Motion() {
   static const MotionFile m = [] {
     MotionFile out;
-    kel::tools::MotionMovieSpec spec;
-    spec.durationMs = 1000;
+    kel::tools::MotionMovieSettings settings;
+    settings.durationMs = 1000;
     kel::TALSGBitmap p;
     for (int f = 0; f < 8; ++f) {
       kel::tools::DrawMoviePattern(p, 640, 480, f, true);
@@ -237,9 +237,9 @@ const MotionFile& Motion() {
       std::memcpy(&a, data.data(), 4);
       out.colour.push_back(data.substr(4, a));
       out.alpha.push_back(data.substr(8 + a));
-      spec.frames.push_back({2, std::move(data)});
+      settings.frames.push_back({2, std::move(data)});
     }
-    out.file = kel::tools::WriteMotionMovie(spec);
+    out.file = kel::tools::WriteMotionMovie(settings);
     return out;
   }();
   return m;

@@ -54,7 +54,7 @@ struct Writer {
 
 }  // namespace
 
-bool WriteFfmpegMovie(const std::filesystem::path& path, const FfmpegMovieSpec& spec, std::string& error) {
+bool WriteFfmpegMovie(const std::filesystem::path& path, const FfmpegMovieSettings& settings, std::string& error) {
   av_log_set_level(AV_LOG_QUIET);
   Writer w;
   if (avformat_alloc_output_context2(&w.format, nullptr, "avi", path.c_str()) < 0) {
@@ -67,11 +67,11 @@ bool WriteFfmpegMovie(const std::filesystem::path& path, const FfmpegMovieSpec& 
     return false;
   }
   w.video = avcodec_alloc_context3(mpeg4);
-  w.video->width = (spec.width + 1) & ~1;
-  w.video->height = (spec.height + 1) & ~1;
+  w.video->width = (settings.width + 1) & ~1;
+  w.video->height = (settings.height + 1) & ~1;
   w.video->pix_fmt = AV_PIX_FMT_YUV420P;
-  w.video->time_base = AVRational{1, spec.fps};
-  w.video->framerate = AVRational{spec.fps, 1};
+  w.video->time_base = AVRational{1, settings.fps};
+  w.video->framerate = AVRational{settings.fps, 1};
   w.video->gop_size = 12;
   w.video->bit_rate = 400000;
   if (w.format->oformat->flags & AVFMT_GLOBALHEADER) w.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -83,14 +83,14 @@ bool WriteFfmpegMovie(const std::filesystem::path& path, const FfmpegMovieSpec& 
   avcodec_parameters_from_context(w.videoStream->codecpar, w.video);
   w.videoStream->time_base = w.video->time_base;
 
-  if (spec.withSound) {
+  if (settings.withSound) {
     const AVCodec* pcm = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
     w.audio = avcodec_alloc_context3(pcm);
     w.audio->sample_fmt = AV_SAMPLE_FMT_S16;
-    w.audio->sample_rate = spec.rate;
+    w.audio->sample_rate = settings.rate;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     av_channel_layout_copy(&w.audio->ch_layout, &stereo);
-    w.audio->time_base = AVRational{1, spec.rate};
+    w.audio->time_base = AVRational{1, settings.rate};
     if (avcodec_open2(w.audio, pcm, nullptr) < 0) {
       error = "the PCM encoder refuses the settings";
       return false;
@@ -106,9 +106,9 @@ bool WriteFfmpegMovie(const std::filesystem::path& path, const FfmpegMovieSpec& 
 
   w.frame = av_frame_alloc();
   TALSGBitmap picture;
-  const int64_t samplesPerFrame = spec.rate / spec.fps;
+  const int64_t samplesPerFrame = settings.rate / settings.fps;
   int64_t sample = 0;
-  for (int32_t f = 0; f < spec.frames; ++f) {
+  for (int32_t f = 0; f < settings.frames; ++f) {
     DrawMoviePattern(picture, w.video->width, w.video->height, f, false);
     av_frame_unref(w.frame);
     w.frame->format = w.video->pix_fmt;
@@ -129,14 +129,14 @@ bool WriteFfmpegMovie(const std::filesystem::path& path, const FfmpegMovieSpec& 
       const int64_t end = (f + 1) * samplesPerFrame;
       av_frame_unref(w.frame);
       w.frame->format = AV_SAMPLE_FMT_S16;
-      w.frame->sample_rate = spec.rate;
+      w.frame->sample_rate = settings.rate;
       av_channel_layout_copy(&w.frame->ch_layout, &w.audio->ch_layout);
       w.frame->nb_samples = static_cast<int>(end - sample);
       av_frame_get_buffer(w.frame, 0);
       auto* out = reinterpret_cast<int16_t*>(w.frame->data[0]);
       for (int64_t i = 0; i < end - sample; ++i) {
-        const double t = static_cast<double>(sample + i) / spec.rate;
-        const auto v = static_cast<int16_t>(std::lrint(std::sin(2 * M_PI * spec.tone * t) * 12000));
+        const double t = static_cast<double>(sample + i) / settings.rate;
+        const auto v = static_cast<int16_t>(std::lrint(std::sin(2 * M_PI * settings.tone * t) * 12000));
         out[i * 2] = v;
         out[i * 2 + 1] = static_cast<int16_t>(v / 2);
       }

@@ -9,7 +9,7 @@
 
 namespace kel::tools {
 
-struct FfmpegMovieSpec {
+struct FfmpegMovieSettings {
   int32_t width = 64, height = 48;
   int32_t frames = 30;
   int32_t fps = 30;
@@ -19,6 +19,6 @@ struct FfmpegMovieSpec {
 };
 
 // False with the reason in error.
-bool WriteFfmpegMovie(const std::filesystem::path& path, const FfmpegMovieSpec& spec, std::string& error);
+bool WriteFfmpegMovie(const std::filesystem::path& path, const FfmpegMovieSettings& settings, std::string& error);
 
 }  // namespace kel::tools

@@ -156,14 +156,14 @@ std::string EncodeMotionFrame(int32_t kind, const TALSGBitmap& p, int quality, s
   }
 }
 
-std::string WriteMotionMovie(const MotionMovieSpec& spec) {
-  const size_t count = spec.frames.size();
+std::string WriteMotionMovie(const MotionMovieSettings& settings) {
+  const size_t count = settings.frames.size();
   // Record offsets in the frame area, then the records themselves.
   std::vector<int64_t> offsets(count);
   int64_t at = 0;
   for (size_t i = 0; i < count; ++i) {
     offsets[i] = at;
-    const MotionMovieFrame& f = spec.frames[i];
+    const MotionMovieFrame& f = settings.frames[i];
     at += 28 + (Repeats(f, i) ? 0 : static_cast<int64_t>(f.data.size()));
   }
   const int64_t indexOffset = at;
@@ -172,18 +172,18 @@ std::string WriteMotionMovie(const MotionMovieSpec& spec) {
   PutU32(out, 0);
   out += "KMOVSNDB";
   PutU32(out, 0);
-  PutU32(out, static_cast<uint32_t>(spec.sound.size()));
+  PutU32(out, static_cast<uint32_t>(settings.sound.size()));
   PutU32(out, 0);
-  out += spec.sound;
+  out += settings.sound;
   out += "KMOVMOVI";
   PutU32(out, 0);
-  PutU32(out, spec.durationMs);
+  PutU32(out, settings.durationMs);
   PutU32(out, static_cast<uint32_t>(count));
   PutU32(out, 0);
   PutU32(out, 0);
   PutU32(out, static_cast<uint32_t>(indexOffset));
   for (size_t i = 0; i < count; ++i) {
-    const MotionMovieFrame& f = spec.frames[i];
+    const MotionMovieFrame& f = settings.frames[i];
     const int64_t next = i + 1 < count ? offsets[i + 1] - offsets[i] : 0;
     const int64_t previous = i > 0 ? offsets[i - 1] - offsets[i] : 0;
     const bool repeat = Repeats(f, i);
@@ -199,8 +199,8 @@ std::string WriteMotionMovie(const MotionMovieSpec& spec) {
   out += "KMOVINDX";
   PutU32(out, 0);
   std::vector<size_t> entries;
-  if (spec.indexSpacing > 0)
-    for (size_t i = 0; i < count; i += spec.indexSpacing) entries.push_back(i);
+  if (settings.indexSpacing > 0)
+    for (size_t i = 0; i < count; i += settings.indexSpacing) entries.push_back(i);
   PutU32(out, static_cast<uint32_t>(entries.size()));
   for (size_t i : entries) {
     PutU32(out, static_cast<uint32_t>(i));

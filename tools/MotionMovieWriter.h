@@ -19,7 +19,7 @@ struct MotionMovieFrame {
   int32_t repeats = -1;
 };
 
-struct MotionMovieSpec {
+struct MotionMovieSettings {
   uint32_t durationMs = 0;
   std::vector<MotionMovieFrame> frames;
   // An index entry for every n-th frame from frame 0; 0 writes an empty index.
@@ -28,7 +28,7 @@ struct MotionMovieSpec {
   std::string sound;
 };
 
-std::string WriteMotionMovie(const MotionMovieSpec& spec);
+std::string WriteMotionMovie(const MotionMovieSettings& settings);
 
 // The data of a frame of that kind from a picture: kinds 0 and 1 a colour or grey JPEG (grey
 // from the green channel), 2 a colour JPEG and a grey JPEG of the alpha bytes, 16..19 raw

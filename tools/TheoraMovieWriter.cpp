@@ -28,19 +28,19 @@ std::string Bytes(const ogg_page& page) {
 uint8_t Clamp(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 // The pattern's frame in Y'CbCr (video range, BT.601), chroma averaged over its block.
-void FillPlanes(const TALSGBitmap& p, const TheoraMovieSpec& spec, int32_t fw, int32_t fh,
+void FillPlanes(const TALSGBitmap& p, const TheoraMovieSettings& settings, int32_t fw, int32_t fh,
                 std::vector<uint8_t> (&planes)[3], th_ycbcr_buffer buffer) {
-  const int xs = spec.pixelFormat == TH_PF_444 ? 0 : 1, ys = spec.pixelFormat == TH_PF_420 ? 1 : 0;
+  const int xs = settings.pixelFormat == TH_PF_444 ? 0 : 1, ys = settings.pixelFormat == TH_PF_420 ? 1 : 0;
   const int32_t cw = fw >> xs, ch = fh >> ys;
   planes[0].assign(static_cast<size_t>(fw) * fh, 16);
   planes[1].assign(static_cast<size_t>(cw) * ch, 128);
   planes[2].assign(static_cast<size_t>(cw) * ch, 128);
   std::vector<int> sumU(planes[1].size()), sumV(planes[1].size()), count(planes[1].size());
-  for (int32_t y = 0; y < spec.height; ++y) {
-    for (int32_t x = 0; x < spec.width; ++x) {
+  for (int32_t y = 0; y < settings.height; ++y) {
+    for (int32_t x = 0; x < settings.width; ++x) {
       const uint32_t c = p.Rows[y][x];
       const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-      const int fx = x + spec.picX, fy = y + spec.picY;
+      const int fx = x + settings.picX, fy = y + settings.picY;
       planes[0][static_cast<size_t>(fy) * fw + fx] = Clamp(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
       const size_t ci = static_cast<size_t>(fy >> ys) * cw + (fx >> xs);
       sumU[ci] += ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128;
@@ -61,21 +61,21 @@ void FillPlanes(const TALSGBitmap& p, const TheoraMovieSpec& spec, int32_t fw, i
   }
 }
 
-void EncodeVideo(const TheoraMovieSpec& spec, std::vector<TimedPage>& headers, std::vector<TimedPage>& pages) {
+void EncodeVideo(const TheoraMovieSettings& settings, std::vector<TimedPage>& headers, std::vector<TimedPage>& pages) {
   th_info info;
   th_info_init(&info);
-  info.frame_width = static_cast<ogg_uint32_t>((spec.width + spec.picX + 15) & ~15);
-  info.frame_height = static_cast<ogg_uint32_t>((spec.height + spec.picY + 15) & ~15);
-  info.pic_width = static_cast<ogg_uint32_t>(spec.width);
-  info.pic_height = static_cast<ogg_uint32_t>(spec.height);
-  info.pic_x = static_cast<ogg_uint32_t>(spec.picX);
-  info.pic_y = static_cast<ogg_uint32_t>(spec.picY);
-  info.fps_numerator = static_cast<ogg_uint32_t>(spec.fpsNumerator);
-  info.fps_denominator = static_cast<ogg_uint32_t>(spec.fpsDenominator);
+  info.frame_width = static_cast<ogg_uint32_t>((settings.width + settings.picX + 15) & ~15);
+  info.frame_height = static_cast<ogg_uint32_t>((settings.height + settings.picY + 15) & ~15);
+  info.pic_width = static_cast<ogg_uint32_t>(settings.width);
+  info.pic_height = static_cast<ogg_uint32_t>(settings.height);
+  info.pic_x = static_cast<ogg_uint32_t>(settings.picX);
+  info.pic_y = static_cast<ogg_uint32_t>(settings.picY);
+  info.fps_numerator = static_cast<ogg_uint32_t>(settings.fpsNumerator);
+  info.fps_denominator = static_cast<ogg_uint32_t>(settings.fpsDenominator);
   info.aspect_numerator = info.aspect_denominator = 1;
   info.colorspace = TH_CS_UNSPECIFIED;
-  info.pixel_fmt = static_cast<th_pixel_fmt>(spec.pixelFormat);
-  info.quality = spec.quality;
+  info.pixel_fmt = static_cast<th_pixel_fmt>(settings.pixelFormat);
+  info.quality = settings.quality;
   info.target_bitrate = 0;
   info.keyframe_granule_shift = 6;
   th_enc_ctx* enc = th_encode_alloc(&info);
@@ -83,7 +83,7 @@ void EncodeVideo(const TheoraMovieSpec& spec, std::vector<TimedPage>& headers, s
     th_info_clear(&info);
     throw std::runtime_error("the Theora encoder refuses the movie's settings");
   }
-  int keyint = std::max(spec.keyframeInterval, 1);
+  int keyint = std::max(settings.keyframeInterval, 1);
   th_encode_ctl(enc, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &keyint, sizeof keyint);
   ogg_stream_state os;
   ogg_stream_init(&os, 0x5eed);
@@ -106,11 +106,11 @@ void EncodeVideo(const TheoraMovieSpec& spec, std::vector<TimedPage>& headers, s
   TALSGBitmap picture;
   std::vector<uint8_t> planes[3];
   th_ycbcr_buffer buffer;
-  for (int32_t f = 0; f < spec.frames; ++f) {
-    DrawMoviePattern(picture, spec.width, spec.height, f, false);
-    FillPlanes(picture, spec, fw, fh, planes, buffer);
+  for (int32_t f = 0; f < settings.frames; ++f) {
+    DrawMoviePattern(picture, settings.width, settings.height, f, false);
+    FillPlanes(picture, settings, fw, fh, planes, buffer);
     th_encode_ycbcr_in(enc, buffer);
-    while (th_encode_packetout(enc, f + 1 == spec.frames, &packet) > 0) {
+    while (th_encode_packetout(enc, f + 1 == settings.frames, &packet) > 0) {
       ogg_stream_packetin(&os, &packet);
       while (ogg_stream_pageout(&os, &page) != 0)
         pages.push_back({th_granule_time(enc, ogg_page_granulepos(&page)), Bytes(page)});
@@ -124,8 +124,8 @@ void EncodeVideo(const TheoraMovieSpec& spec, std::vector<TimedPage>& headers, s
   th_info_clear(&info);
 }
 
-void EncodeSound(const TheoraMovieSpec& spec, std::vector<TimedPage>& headers, std::vector<TimedPage>& pages) {
-  ToneDesc desc = spec.sound;
+void EncodeSound(const TheoraMovieSettings& settings, std::vector<TimedPage>& headers, std::vector<TimedPage>& pages) {
+  ToneDesc desc = settings.sound;
   const std::vector<int16_t> pcm = SynthesiseTone(desc);
   vorbis_info info;
   vorbis_info_init(&info);
@@ -189,12 +189,12 @@ void EncodeSound(const TheoraMovieSpec& spec, std::vector<TimedPage>& headers, s
 
 }  // namespace
 
-std::string WriteTheoraMovie(const TheoraMovieSpec& spec) {
-  if (spec.width < 1 || spec.height < 1 || spec.frames < 1 || spec.fpsNumerator < 1 || spec.fpsDenominator < 1)
+std::string WriteTheoraMovie(const TheoraMovieSettings& settings) {
+  if (settings.width < 1 || settings.height < 1 || settings.frames < 1 || settings.fpsNumerator < 1 || settings.fpsDenominator < 1)
     throw std::runtime_error("a movie needs a size, frames and a frame rate");
   std::vector<TimedPage> headers, video, sound;
-  EncodeVideo(spec, headers, video);
-  if (spec.withSound) EncodeSound(spec, headers, sound);
+  EncodeVideo(settings, headers, video);
+  if (settings.withSound) EncodeSound(settings, headers, sound);
   // Data pages in the order of their times, the picture's first on a tie.
   std::vector<TimedPage> data;
   std::merge(video.begin(), video.end(), sound.begin(), sound.end(), std::back_inserter(data),

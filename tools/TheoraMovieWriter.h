@@ -10,7 +10,7 @@
 
 namespace kel::tools {
 
-struct TheoraMovieSpec {
+struct TheoraMovieSettings {
   int32_t width = 64, height = 48;  // the picture; the frame is rounded up to 16s
   int32_t picX = 0, picY = 0;       // where the picture lies in the frame
   int32_t frames = 30;
@@ -22,7 +22,7 @@ struct TheoraMovieSpec {
   ToneDesc sound;           // its frame count is the movie's length unless set
 };
 
-// The file; throws std::runtime_error when an encoder refuses the spec.
-std::string WriteTheoraMovie(const TheoraMovieSpec& spec);
+// The file; throws std::runtime_error when an encoder refuses the settings.
+std::string WriteTheoraMovie(const TheoraMovieSettings& settings);
 
 }  // namespace kel::tools

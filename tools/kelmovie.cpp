@@ -56,9 +56,9 @@ int WriteMotion(int argc, char** argv) {
     } else return Usage();
   }
   if (frames < 1 || w < 1 || h < 1 || w > 4096 || h > 4096 || hold < 1 || index < 0 || duration < 0) return Usage();
-  kel::tools::MotionMovieSpec spec;
-  spec.durationMs = static_cast<uint32_t>(duration);
-  spec.indexSpacing = static_cast<uint32_t>(index);
+  kel::tools::MotionMovieSettings settings;
+  settings.durationMs = static_cast<uint32_t>(duration);
+  settings.indexSpacing = static_cast<uint32_t>(index);
   kel::TALSGBitmap picture;
   for (int f = 0; f < frames; ++f) {
     kel::tools::MotionMovieFrame frame;
@@ -74,43 +74,43 @@ int WriteMotion(int argc, char** argv) {
         return 1;
       }
     }
-    spec.frames.push_back(std::move(frame));
+    settings.frames.push_back(std::move(frame));
   }
-  return WriteFile(argv[2], kel::tools::WriteMotionMovie(spec)) ? 0 : 1;
+  return WriteFile(argv[2], kel::tools::WriteMotionMovie(settings)) ? 0 : 1;
 }
 
 int WriteTheora(int argc, char** argv) {
-  kel::tools::TheoraMovieSpec spec;
+  kel::tools::TheoraMovieSettings settings;
   double tone = 440;
   for (int i = 3; i < argc; ++i) {
     const std::string key = argv[i];
     if (key == "--no-sound") {
-      spec.withSound = false;
+      settings.withSound = false;
       continue;
     }
     if (i + 1 >= argc) return Usage();
     const char* value = argv[++i];
-    if (key == "--frames") spec.frames = std::atoi(value);
-    else if (key == "--fps") spec.fpsNumerator = std::atoi(value);
-    else if (key == "--keyint") spec.keyframeInterval = std::atoi(value);
-    else if (key == "--rate") spec.sound.rate = std::atoi(value);
+    if (key == "--frames") settings.frames = std::atoi(value);
+    else if (key == "--fps") settings.fpsNumerator = std::atoi(value);
+    else if (key == "--keyint") settings.keyframeInterval = std::atoi(value);
+    else if (key == "--rate") settings.sound.rate = std::atoi(value);
     else if (key == "--tone") tone = std::atof(value);
-    else if (key == "--amplitude") spec.sound.amplitude = std::atof(value);
+    else if (key == "--amplitude") settings.sound.amplitude = std::atof(value);
     else if (key == "--format") {
       const int f = std::atoi(value);
       if (f != 420 && f != 422 && f != 444) return Usage();
-      spec.pixelFormat = f == 420 ? 0 : f == 422 ? 2 : 3;
+      settings.pixelFormat = f == 420 ? 0 : f == 422 ? 2 : 3;
     } else if (key == "--size") {
-      if (std::sscanf(value, "%dx%d", &spec.width, &spec.height) != 2) return Usage();
+      if (std::sscanf(value, "%dx%d", &settings.width, &settings.height) != 2) return Usage();
     } else return Usage();
   }
-  if (spec.frames < 1 || spec.fpsNumerator < 1 || spec.width < 1 || spec.height < 1 || spec.width > 4096 ||
-      spec.height > 4096 || spec.sound.rate < 8000)
+  if (settings.frames < 1 || settings.fpsNumerator < 1 || settings.width < 1 || settings.height < 1 || settings.width > 4096 ||
+      settings.height > 4096 || settings.sound.rate < 8000)
     return Usage();
-  spec.sound.tones = {tone};
-  spec.sound.frames = static_cast<int64_t>(spec.sound.rate) * spec.frames / spec.fpsNumerator;
+  settings.sound.tones = {tone};
+  settings.sound.frames = static_cast<int64_t>(settings.sound.rate) * settings.frames / settings.fpsNumerator;
   try {
-    return WriteFile(argv[2], kel::tools::WriteTheoraMovie(spec)) ? 0 : 1;
+    return WriteFile(argv[2], kel::tools::WriteTheoraMovie(settings)) ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kelmovie: %s\n", e.what());
     return 1;
@@ -118,28 +118,28 @@ int WriteTheora(int argc, char** argv) {
 }
 
 int WriteAvi(int argc, char** argv) {
-  kel::tools::FfmpegMovieSpec spec;
+  kel::tools::FfmpegMovieSettings settings;
   for (int i = 3; i < argc; ++i) {
     const std::string key = argv[i];
     if (key == "--no-sound") {
-      spec.withSound = false;
+      settings.withSound = false;
       continue;
     }
     if (i + 1 >= argc) return Usage();
     const char* value = argv[++i];
-    if (key == "--frames") spec.frames = std::atoi(value);
-    else if (key == "--fps") spec.fps = std::atoi(value);
-    else if (key == "--rate") spec.rate = std::atoi(value);
-    else if (key == "--tone") spec.tone = std::atof(value);
+    if (key == "--frames") settings.frames = std::atoi(value);
+    else if (key == "--fps") settings.fps = std::atoi(value);
+    else if (key == "--rate") settings.rate = std::atoi(value);
+    else if (key == "--tone") settings.tone = std::atof(value);
     else if (key == "--size") {
-      if (std::sscanf(value, "%dx%d", &spec.width, &spec.height) != 2) return Usage();
+      if (std::sscanf(value, "%dx%d", &settings.width, &settings.height) != 2) return Usage();
     } else return Usage();
   }
-  if (spec.frames < 1 || spec.fps < 1 || spec.width < 2 || spec.height < 2 || spec.width > 4096 ||
-      spec.height > 4096 || spec.rate < 8000)
+  if (settings.frames < 1 || settings.fps < 1 || settings.width < 2 || settings.height < 2 || settings.width > 4096 ||
+      settings.height > 4096 || settings.rate < 8000)
     return Usage();
   std::string error;
-  if (!kel::tools::WriteFfmpegMovie(argv[2], spec, error)) {
+  if (!kel::tools::WriteFfmpegMovie(argv[2], settings, error)) {
     std::fprintf(stderr, "kelmovie: %s\n", error.c_str());
     return 1;
   }

@@ -33,10 +33,10 @@ const test::TempDir& Movies() {
   static const test::TempDir dir;
   static const bool made = [] {
     std::string error;
-    tools::FfmpegMovieSpec spec;
-    spec.rate = 22050;
-    EXPECT_TRUE(tools::WriteFfmpegMovie(dir / "a.avi", spec, error)) << error;
-    tools::FfmpegMovieSpec longer;
+    tools::FfmpegMovieSettings settings;
+    settings.rate = 22050;
+    EXPECT_TRUE(tools::WriteFfmpegMovie(dir / "a.avi", settings, error)) << error;
+    tools::FfmpegMovieSettings longer;
     longer.width = longer.height = 16;
     longer.fps = 1;
     longer.frames = 320;

@@ -29,16 +29,16 @@ class MixingSound : public NullSound {
 
 // 10 frames at 10 a second, 1 s of 44100 Hz stereo sound unless said otherwise.
 std::string MovieFile(int32_t frames = 10, int rate = 44100, bool sound = true) {
-  tools::TheoraMovieSpec spec;
-  spec.width = 40;
-  spec.height = 30;
-  spec.frames = frames;
-  spec.fpsNumerator = 10;
-  spec.keyframeInterval = 4;
-  spec.withSound = sound;
-  spec.sound.rate = rate;
-  spec.sound.frames = rate * frames / 10;
-  return tools::WriteTheoraMovie(spec);
+  tools::TheoraMovieSettings settings;
+  settings.width = 40;
+  settings.height = 30;
+  settings.frames = frames;
+  settings.fpsNumerator = 10;
+  settings.keyframeInterval = 4;
+  settings.withSound = sound;
+  settings.sound.rate = rate;
+  settings.sound.frames = rate * frames / 10;
+  return tools::WriteTheoraMovie(settings);
 }
 
 MovieFiles FilesOf(std::string loose, std::string archived = {}) {

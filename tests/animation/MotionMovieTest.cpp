@@ -16,7 +16,7 @@ namespace kel {
 namespace {
 
 using tools::MotionMovieFrame;
-using tools::MotionMovieSpec;
+using tools::MotionMovieSettings;
 
 std::string Frame(int32_t kind, int32_t w, int32_t h, int32_t index) {
   TALSGBitmap p;
@@ -27,19 +27,19 @@ std::string Frame(int32_t kind, int32_t w, int32_t h, int32_t index) {
   return data;
 }
 
-MotionMovieSpec Movie(int32_t kind, int32_t frames, uint32_t spacing = 1, int32_t hold = 1, int32_t w = 12,
+MotionMovieSettings Movie(int32_t kind, int32_t frames, uint32_t spacing = 1, int32_t hold = 1, int32_t w = 12,
                       int32_t h = 10) {
-  MotionMovieSpec spec;
-  spec.durationMs = static_cast<uint32_t>(frames) * 100;
-  spec.indexSpacing = spacing;
+  MotionMovieSettings settings;
+  settings.durationMs = static_cast<uint32_t>(frames) * 100;
+  settings.indexSpacing = spacing;
   for (int32_t f = 0; f < frames; ++f) {
     MotionMovieFrame frame;
     frame.kind = kind;
     if (f % hold != 0) frame.repeats = f - f % hold;
     else frame.data = Frame(kind, w, h, f);
-    spec.frames.push_back(std::move(frame));
+    settings.frames.push_back(std::move(frame));
   }
-  return spec;
+  return settings;
 }
 
 std::unique_ptr<Stream> AsStream(const std::string& bytes) { return std::make_unique<MemoryStream>(bytes); }
@@ -187,7 +187,7 @@ TEST(MotionMovieTest, TimesMapToFrames) {
     movie.SeekTime(c[0]);
     EXPECT_EQ(movie.CurrentFrame(), c[1]) << c[0];
   }
-  MotionMovieSpec still = Movie(16, 3);
+  MotionMovieSettings still = Movie(16, 3);
   still.durationMs = 0;  // no time mapping: frame 0
   TMotionMovie zero;
   ASSERT_TRUE(zero.Open(AsStream(tools::WriteMotionMovie(still))));
@@ -197,13 +197,13 @@ TEST(MotionMovieTest, TimesMapToFrames) {
 }
 
 TEST(MotionMovieTest, AlphaFollowsTheKindAndTinyPicturesGetTheirFloor) {
-  MotionMovieSpec spec;
-  spec.durationMs = 300;
-  spec.frames.push_back({2, Frame(2, 8, 8, 0)});
-  spec.frames.push_back({0, Frame(0, 8, 8, 1)});
-  spec.frames.push_back({77, "whatever"});  // an unknown kind keeps the picture
+  MotionMovieSettings settings;
+  settings.durationMs = 300;
+  settings.frames.push_back({2, Frame(2, 8, 8, 0)});
+  settings.frames.push_back({0, Frame(0, 8, 8, 1)});
+  settings.frames.push_back({77, "whatever"});  // an unknown kind keeps the picture
   TARGB8888Movie m;
-  ASSERT_TRUE(m.LoadFromStream(AsStream(tools::WriteMotionMovie(spec))));
+  ASSERT_TRUE(m.LoadFromStream(AsStream(tools::WriteMotionMovie(settings))));
   EXPECT_TRUE(m.GetImage()->HasAlpha());
   m.ShowTime(100);
   EXPECT_FALSE(m.GetImage()->HasAlpha());
@@ -212,7 +212,7 @@ TEST(MotionMovieTest, AlphaFollowsTheKindAndTinyPicturesGetTheirFloor) {
   EXPECT_EQ(Pixels(*m.Image().Bitmap()), kept);
 
   // A 1 x 1 raw picture: a 2 x 2 buffer, the rest of it the empty grey.
-  MotionMovieSpec tiny;
+  MotionMovieSettings tiny;
   std::string raw("\x01\0\0\0\x01\0\0\0\x10\x20\x30", 11);
   tiny.frames.push_back({16, raw});
   TMotionMovie movie;
@@ -293,11 +293,11 @@ TEST(MotionMovieTest, AnAlphaPictureOfAnotherSizeIsLeftOut) {
   data += c;
   put(static_cast<uint32_t>(a.size()));
   data += a;
-  MotionMovieSpec spec;
-  spec.frames.push_back({2, data});
+  MotionMovieSettings settings;
+  settings.frames.push_back({2, data});
   SetErrorFlag(false);
   TMotionMovie movie;
-  ASSERT_TRUE(movie.Open(AsStream(tools::WriteMotionMovie(spec))));
+  ASSERT_TRUE(movie.Open(AsStream(tools::WriteMotionMovie(settings))));
   TALSGBitmap* b = movie.DecodeCurrentFrame();
   ASSERT_EQ(b->Width, 8);
   for (uint32_t p : Pixels(*b)) EXPECT_EQ(p >> 24, 255u);

@@ -126,16 +126,16 @@ TEST(TheoraLibTest, FramesMatchLibtheorasOwnDecodeInAnyOrder) {
   const Case cases[] = {{0, 40, 30, 0, 0}, {2, 32, 24, 4, 2}, {3, 24, 20, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
-    tools::TheoraMovieSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.picX = c.picX;
-    spec.picY = c.picY;
-    spec.pixelFormat = c.format;
-    spec.frames = 21;
-    spec.keyframeInterval = 6;
-    spec.withSound = false;
-    const std::string file = tools::WriteTheoraMovie(spec);
+    tools::TheoraMovieSettings settings;
+    settings.width = c.width;
+    settings.height = c.height;
+    settings.picX = c.picX;
+    settings.picY = c.picY;
+    settings.pixelFormat = c.format;
+    settings.frames = 21;
+    settings.keyframeInterval = 6;
+    settings.withSound = false;
+    const std::string file = tools::WriteTheoraMovie(settings);
     const auto reference = ReferenceFrames(file);
     ASSERT_EQ(reference.size(), 21u);
     Picture m(file);
@@ -161,12 +161,12 @@ TEST(TheoraLibTest, FramesMatchLibtheorasOwnDecodeInAnyOrder) {
 }
 
 TEST(TheoraLibTest, SoundMatchesLibvorbisSampleForSample) {
-  tools::TheoraMovieSpec spec;
-  spec.frames = 45;  // 1.5 s
-  spec.sound.frames = 66150;
-  spec.sound.tones = {440, 1250};
-  spec.sound.noise = 0.05;
-  const std::string file = tools::WriteTheoraMovie(spec);
+  tools::TheoraMovieSettings settings;
+  settings.frames = 45;  // 1.5 s
+  settings.sound.frames = 66150;
+  settings.sound.tones = {440, 1250};
+  settings.sound.noise = 0.05;
+  const std::string file = tools::WriteTheoraMovie(settings);
 
   // The reference: the Vorbis file library's own decode of the same file.
   std::vector<int16_t> reference;
@@ -255,10 +255,10 @@ TEST(TheoraLibTest, VectorConversionMatchesTheReference) {
 }
 
 TEST(TheoraLibTest, FilesWithoutTracksOrCutShort) {
-  tools::TheoraMovieSpec spec;
-  spec.frames = 10;
-  spec.sound.frames = 20000;
-  const std::string file = tools::WriteTheoraMovie(spec);
+  tools::TheoraMovieSettings settings;
+  settings.frames = 10;
+  settings.sound.frames = 20000;
+  const std::string file = tools::WriteTheoraMovie(settings);
   const TTheoraLibDLL& lib = *TheoraLib();
   for (size_t cut : {size_t{0}, size_t{30}, size_t{200}, file.size() / 2, file.size() - 5}) {
     SCOPED_TRACE(cut);
@@ -279,7 +279,7 @@ TEST(TheoraLibTest, FilesWithoutTracksOrCutShort) {
     lib.theoralib_w_free(h);
   }
   // A sound-only file has no picture; an empty picture file no sound.
-  tools::TheoraMovieSpec silent = spec;
+  tools::TheoraMovieSettings silent = settings;
   silent.withSound = false;
   MemoryStream stream(tools::WriteTheoraMovie(silent));
   void* h = lib.theoralib_w_create();

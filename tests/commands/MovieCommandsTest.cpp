@@ -23,8 +23,8 @@ namespace mm = movie_messages;
 // Movies on disk for "show" and "flash", made once.
 bool MakeMovies(const test::TempDir& d) {
   std::string error;
-  tools::FfmpegMovieSpec spec;
-  EXPECT_TRUE(tools::WriteFfmpegMovie(d / "a.avi", spec, error)) << error;
+  tools::FfmpegMovieSettings settings;
+  EXPECT_TRUE(tools::WriteFfmpegMovie(d / "a.avi", settings, error)) << error;
   d.Write("a.swf", "FWS not played here");
   return true;
 }
@@ -37,13 +37,13 @@ const test::TempDir& MovieFolder() {
 }
 
 std::string TheoraFile() {
-  tools::TheoraMovieSpec spec;
-  spec.width = 40;
-  spec.height = 30;
-  spec.frames = 10;
-  spec.fpsNumerator = 10;
-  spec.sound.frames = 44100;
-  return tools::WriteTheoraMovie(spec);
+  tools::TheoraMovieSettings settings;
+  settings.width = 40;
+  settings.height = 30;
+  settings.frames = 10;
+  settings.fpsNumerator = 10;
+  settings.sound.frames = 44100;
+  return tools::WriteTheoraMovie(settings);
 }
 
 std::unique_ptr<test::CommandRig> MakeRig() {
