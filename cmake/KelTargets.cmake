@@ -16,9 +16,10 @@ if(KEL_TSAN)
   target_compile_options(kel_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(kel_options INTERFACE -fsanitize=thread)
 endif()
-if(KEL_FUZZ)
-  # Instrument everything for coverage; only the fuzz targets link the fuzzer main.
-  target_compile_options(kel_options INTERFACE -fsanitize=fuzzer-no-link)
+# Link with lld where it is installed: it links the many test programs several times faster.
+find_program(KEL_LLD ld.lld)
+if(KEL_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 # kel_library(NAME folder DEPS ...): one static library from every .cpp directly in the folder.
@@ -30,6 +31,11 @@ function(kel_library name)
   add_library(${name} STATIC ${K_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC kel_options ${K_DEPS})
+  # The fuzz targets steer by the coverage of the code they reach: the libraries and
+  # themselves. Tests and programs need no coverage counters.
+  if(KEL_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # kel_test(NAME DEPS ...): one GoogleTest program from every .cpp in the current test folder.
@@ -54,5 +60,6 @@ function(kel_fuzz name source)
   cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
   add_executable(fuzz_${name} ${source})
   target_link_libraries(fuzz_${name} PRIVATE kel_options ${K_DEPS})
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer-no-link)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
 endfunction()

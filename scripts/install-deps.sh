@@ -3,7 +3,7 @@
 # Used by the README's commands and by .ci/run, so the list lives only here.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config git ccache
+  build-essential cmake ninja-build pkg-config git ccache lld
   clang libclang-rt-14-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev
   libvorbis-dev libtheora-dev libogg-dev libpcre2-dev

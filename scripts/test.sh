@@ -25,7 +25,11 @@ case "$mode" in
     (cd build && ctest -j "$jobs" --output-on-failure --timeout 300)
     ;;
   sanitize)
+    # -O1 with line tables only: the sanitizers check as much as at -O2, their reports keep file
+    # and line, and the build compiles and links far faster.
     CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
       -DKEL_WERROR=ON -DKEL_SANITIZE=ON -DKEL_FUZZ=ON -DKEL_BENCH=OFF
     cmake --build build-asan -j "$jobs"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -35,6 +39,8 @@ case "$mode" in
     ;;
   tsan)
     CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
       -DKEL_WERROR=ON -DKEL_TSAN=ON -DKEL_BENCH=OFF
     cmake --build build-tsan -j "$jobs" --target test_sound test_sound_sync
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
