@@ -206,6 +206,7 @@ TKelReader::TKelReader(ScriptSource source) : source_(std::move(source)) {
 
 void TKelReader::Clear() {
   hasLines_ = false;
+  lineCount_ = 0;
   current_ = {};
   currentInScript_ = false;
   CurrentText.clear();
@@ -362,6 +363,7 @@ void TKelReader::Switch(std::shared_ptr<const Script> script, std::string_view n
   }
   script_ = std::move(script);
   hasLines_ = true;
+  lineCount_ = static_cast<int32_t>(script_->lines.size());
   CurrentLabel = -1;
   FileName = std::string(name);
 }
@@ -396,12 +398,11 @@ int32_t TKelReader::FindLabel(std::string_view text) const {
   return found == script_->labelIndex.end() ? -1 : found->second;
 }
 
-const std::vector<TLabelData>& TKelReader::Labels() const {
-  static const std::vector<TLabelData> none;
-  return script_ ? script_->labels : none;
-}
+namespace {
+const std::vector<TLabelData> kNoLabels;
+}  // namespace
 
-int32_t TKelReader::LineCountOfText() const { return HasLines() ? static_cast<int32_t>(script_->lines.size()) : 0; }
+const std::vector<TLabelData>& TKelReader::Labels() const { return script_ ? script_->labels : kNoLabels; }
 
 std::string_view TKelReader::LineText(int32_t index) const {
   if (index < 0 || index >= LineCountOfText()) return {};
@@ -466,15 +467,14 @@ bool TKelReader::GotoLine(int32_t index, int32_t offset) {
   current_ = {};
   currentInScript_ = false;
   CurrentText.clear();
-  if (!HasLines() || index < 0 || index >= LineCountOfText()) return false;
-  const auto& labels = Labels();
-  const bool hasLabel = CurrentLabel >= 0 && static_cast<size_t>(CurrentLabel) < labels.size();
+  if (index < 0 || index >= LineCountOfText()) return false;
+  const std::vector<TLabelData>& labels = script_->labels;
+  const TLabelData* label =
+      CurrentLabel >= 0 && static_cast<size_t>(CurrentLabel) < labels.size() ? &labels[static_cast<size_t>(CurrentLabel)]
+                                                                              : nullptr;
   // Lines under "@@!" labels are never rewritten.
-  const bool rewrite = !(hasLabel && labels[static_cast<size_t>(CurrentLabel)].IsEvent == 1);
-  if (rewrite && OnLabelLine && hasLabel) {
-    const TLabelData& label = labels[static_cast<size_t>(CurrentLabel)];
-    OnLabelLine(label.Key, static_cast<int32_t>(LineCount));
-  }
+  const bool rewrite = !(label && label->IsEvent == 1);
+  if (rewrite && label && OnLabelLine) OnLabelLine(label->Key, static_cast<int32_t>(LineCount));
   Line = index;
   Offset = offset;
   // A line nothing rewrites is read where the script holds it. A rewritten one is made in
@@ -548,7 +548,7 @@ std::string_view TKelReader::ReadCommandView() {
   lastCommandStart_ = static_cast<int32_t>(start);
   const std::string_view command = TrimBlanks(text.substr(start, i - start));
   if (command.size() >= 2 && command[0] == '@' && command[1] == '@') {
-    int32_t label = FindLabel(command);
+    int32_t label = LabelOfCommand(command, start);
     if (label >= 0) {
       CurrentLabel = label;
       LineCount = 0;
@@ -557,9 +557,19 @@ std::string_view TKelReader::ReadCommandView() {
   return command;
 }
 
-bool TKelReader::IsAtEnd() const {
-  if (!HasLines()) return true;
-  return Line >= LineCountOfText() - 1 && Offset >= static_cast<int64_t>(current_.size());
+int32_t TKelReader::LabelOfCommand(std::string_view command, size_t start) {
+  // A line of the parsed script names the same label each time it is read: found once per
+  // script. Rewritten lines, and commands not at a line's start, are looked up each time.
+  if (!currentInScript_ || start != 0) return FindLabel(command);
+  // Where a command ends depends on the brace setting too.
+  if (labelAtSerial_ != script_->serial || labelAtOldWords_ != OldStringWordEnable) {
+    labelAt_.assign(script_->lines.size(), kLabelUnknown);
+    labelAtSerial_ = script_->serial;
+    labelAtOldWords_ = OldStringWordEnable;
+  }
+  int32_t& known = labelAt_[static_cast<size_t>(Line)];
+  if (known == kLabelUnknown) known = FindLabel(command);
+  return known;
 }
 
 // ---------------------------------------------------------------------------------------
