@@ -57,6 +57,8 @@ class Window {
   virtual void SetTitle(std::string_view cp932) = 0;
   virtual void SetClientSize(int width, int height) = 0;
   virtual bool IsMinimized() const = 0;
+  // Iconifies the window; its Minimized event follows as when the user does it.
+  virtual void Minimize() = 0;
   virtual void Restore() = 0;
   // Takes the window off the desktop (and its taskbar) or puts it back; a window the
   // platform cannot hide stays.

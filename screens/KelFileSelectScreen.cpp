@@ -6,6 +6,7 @@
 #include "engine/core/SaveSlots.h"
 #include "engine/interpreter/KelSaveData.h"
 #include "engine/interpreter/KelScript.h"
+#include "engine/interpreter/StateBlock.h"
 #include "foundation/CaseFold.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/Stream.h"
@@ -50,7 +51,9 @@ KelFileSelectScreen::KelFileSelectScreen(TKelScript& game, MessageDialogs& dialo
 KelFileSelectScreen::~KelFileSelectScreen() = default;
 
 std::string KelFileSelectScreen::ResolvedLayout(int mode) const {
-  return ScreenLayout::Resolve(const_cast<ScreenFrame&>(frame_).Game(), kFolder, {},
+  const TKelScript& game = const_cast<ScreenFrame&>(frame_).Game();
+  const size_t chosen = mode == 0 ? StateBlock::kSaveLayoutName : StateBlock::kLoadLayoutName;
+  return ScreenLayout::Resolve(game, kFolder, game.State().ShortString(chosen, 128),
                                mode == 0 ? "SaveLayout.dat" : "LoadLayout.dat");
 }
 

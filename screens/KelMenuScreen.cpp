@@ -6,6 +6,7 @@
 #include "engine/core/SaveSlots.h"
 #include "engine/interpreter/KelCalculation.h"
 #include "engine/interpreter/KelScript.h"
+#include "engine/interpreter/StateBlock.h"
 #include "foundation/CaseFold.h"
 #include "scene/ButtonLib.h"
 #include "scene/ImageLib.h"
@@ -53,7 +54,8 @@ KelMenuScreen::KelMenuScreen(TKelScript& game) : frame_(game) {}
 KelMenuScreen::~KelMenuScreen() = default;
 
 std::string KelMenuScreen::ResolvedLayout() const {
-  return ScreenLayout::Resolve(const_cast<ScreenFrame&>(frame_).Game(), kFolder, {}, kFallback);
+  const TKelScript& game = const_cast<ScreenFrame&>(frame_).Game();
+  return ScreenLayout::Resolve(game, kFolder, game.State().ShortString(StateBlock::kMenuLayoutName, 128), kFallback);
 }
 
 bool KelMenuScreen::LayoutExists() { return !ResolvedLayout().empty(); }

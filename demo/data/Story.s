@@ -1,9 +1,9 @@
 // The story: an opening movie, then two scenes on a hill at dusk. Mika asks the player's
-// name, shows a clip she filmed, and the player chooses where to go: the sea or home, each
-// with its own ending. Each page types with its speaker's name, waits for a click (the
-// blinking mark at the window's corner) and goes to the back log.
+// name, shows a clip she filmed and a stone she found, and the player chooses where to go:
+// the sea or home, each with its own ending and score. Each page types with its speaker's
+// name, waits for a click (the blinking mark at the window's corner) and goes to the back log.
 @@story
-\gvar,img,story_panel,story_bg,story_chara,story_tint,story_sun,story_curtain,story_go_sea,story_go_home
+\gvar,img,story_panel,story_bg,story_chara,story_tint,story_sun,story_gem,story_curtain,story_go_sea,story_go_home
 \gvar,msg,story_msg,story_captions
 \gvar,csr,story_mark
 \gvar,show,story_movie
@@ -12,13 +12,19 @@
 \gvar,skey,story_keys
 \gvar,dat,story_saves
 \gvar,str,story_name
-\gvar,int,story_on,story_chapter,story_choice,story_ending,story_movie_end,story_skipped
+\gvar,int,story_on,story_chapter,story_choice,story_ending,story_movie_end,story_skipped,story_pages
 \cal,story_on=1
-// A left click or Enter goes on; O opens the settings (as on the title).
+\cal,story_pages=0
+// A left click or Enter goes on; O opens the settings (as on the title); the right button
+// opens the menu (save, load, backlog); F5 saves to the next quick slot and F9 picks one to
+// load back.
 \scp,story_keys
 \a,65537,"click"
 \a,65549,"keyclick"
 \a,65615,"config"
+\a,65538,"menu"
+\a,65652,"quicksave"
+\a,65656,"quickload"
 \sub,@@story_opening
 \sub,@@story_chapter1
 \sub,@@story_chapter2
@@ -115,6 +121,7 @@
 \scp,story_msg
 \lg
 \cc
+\cal,story_pages=story_pages+1
 \ret
 
 @@story_chapter1
@@ -195,10 +202,15 @@
 \alg,1,1
 \p,110,110,3,0
 \e,0
+// The stone Mika found turns in her hand, lit by the sunset.
+\scp,story_gem
+\l,"anim\turning.b"
+\p,330,70,12,0
+\e,0
 \sub,@@story_curtain_out
 \scp,story_msg
 \ac,""
-\t,[s,22,22][pi,0,8]日が沈んでいく。丘のむこうには海が、うしろには町の明かりが見える。
+\t,[s,22,22][pi,0,8]日が沈んでいく。ミカの拾った石が夕日にきらめく。丘のむこうには海が、うしろには町の明かりが見える。
 \sub,@@story_page
 \scp,story_chara
 \e,1
@@ -287,6 +299,8 @@
 \sub,@@story_curtain_in
 \scp,story_sun
 \d,1
+\scp,story_gem
+\d,1
 \scp,story_chara
 \d,1
 \scp,story_tint
@@ -299,8 +313,10 @@
 \sub,@@story_page
 \ret
 
-// The end: the music fades out with the picture, and the title comes back.
+// The end: the score (the ending's points and ten for each page read) against the best one
+// kept in the registry, the music faded out with the picture, and the title again.
 @@story_end
+\sub,@@story_score
 \scp,snd[0]
 \v,0,1500
 \sub,@@story_curtain_in
@@ -326,6 +342,26 @@
 \d,1
 \scp,story_sun
 \d,1
+\scp,story_gem
+\d,1
+\ret
+
+@@story_score
+\gvar,reg,story_registry
+\gvar,int,story_score,story_best
+\cal,story_score=story_pages*10
+\if,story_ending==1
+\cal,story_score=story_score+300
+\else
+\cal,story_score=story_score+200
+\fi
+\scp,story_registry
+\?v,"HKEY_CURRENT_USER","Software\kel\demo","StoryHighScore"
+\if,story_score>ResultInt[0]
+\vi,"HKEY_CURRENT_USER","Software\kel\demo","StoryHighScore",story_score
+\fi
+\?v,"HKEY_CURRENT_USER","Software\kel\demo","StoryHighScore"
+\cal,story_best=ResultInt[0]
 \ret
 
 // Every frame of the story: S saves the game to slot 1 and L loads it back (keys read as

@@ -286,8 +286,9 @@ void KelEngine::SetCaption(std::string_view caption, std::string_view title) {
   dialogs_.SetApplicationTitle(title);
 }
 
-// The window layer cannot minimise yet; the request is dropped.
-void KelEngine::MinimizeApplication() {}
+void KelEngine::MinimizeApplication() {
+  if (d_.window) d_.window->Minimize();
+}
 
 int KelEngine::DisplayWidth() const { return d_.display ? d_.display->Width() : displayWidth_; }
 int KelEngine::DisplayHeight() const { return d_.display ? d_.display->Height() : displayHeight_; }

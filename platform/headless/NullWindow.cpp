@@ -35,6 +35,15 @@ void NullWindow::SetTextInput(bool on, int x, int y, int width, int height) {
   textInputRect_[3] = height;
 }
 
+// Minimised at once, and told as the desktop would tell it.
+void NullWindow::Minimize() {
+  if (minimized_) return;
+  minimized_ = true;
+  Event event;
+  event.kind = EventKind::Minimized;
+  events_.push_back(event);
+}
+
 void NullWindow::Push(const Event& event) { events_.push_back(event); }
 
 void NullWindow::SetDisplay(std::vector<DisplayMode> modes, int desktopWidth, int desktopHeight, int refreshRate) {

@@ -20,6 +20,7 @@ class NullWindow : public Window {
   void SetTitle(std::string_view cp932) override { title_ = cp932; }
   void SetClientSize(int width, int height) override;
   bool IsMinimized() const override { return minimized_; }
+  void Minimize() override;
   void Restore() override { minimized_ = false; }
   void SetHidden(bool hidden) override { hidden_ = hidden; }
   bool Hidden() const { return hidden_; }

@@ -111,6 +111,10 @@ bool SdlWindow::IsMinimized() const {
   return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
+void SdlWindow::Minimize() {
+  if (window_) SDL_MinimizeWindow(window_);
+}
+
 void SdlWindow::Restore() {
   if (window_) SDL_RestoreWindow(window_);
 }

@@ -21,6 +21,7 @@ class SdlWindow : public Window {
   void SetTitle(std::string_view cp932) override;
   void SetClientSize(int width, int height) override;
   bool IsMinimized() const override;
+  void Minimize() override;
   void Restore() override;
   void SetHidden(bool hidden) override;
   bool PollEvent(Event& event) override;

@@ -28,7 +28,7 @@ TEST(DemoClose, TheWindowsCloseAsksTheExitQuestion) {
     EXPECT_EQ(WEXITSTATUS(raw), 0);
     const std::string state = out.Read("state.json");
     EXPECT_NE(state.find(std::string(R"({"kind":"exit","caption":"kel デモ","text":"ゲームを終了しますか？",)"
-                                     R"("buttons":["Yes","No","Cancel"],"answer":")") +
+                                     R"("buttons":["終了する","タイトルへ","キャンセル"],"answer":")") +
                          c.answer + "\"}"),
               std::string::npos)
         << state.substr(0, 2000);

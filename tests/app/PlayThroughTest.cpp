@@ -1,11 +1,14 @@
 // The demo played from its title to each ending by kelrun with scripted clicks, keys and
-// answers, checked at named points: the story's variables, a run without a script error or
-// an error-log line, chosen pictures against the golden PNG files beside this test, and a
-// load that shows again the very pictures the game showed when it saved.
+// answers, checked at named points: the story's variables and its score in the registry, a
+// run without a script error or an error-log line, chosen pictures (the backlog's among them)
+// against the golden PNG files beside this test, a load through the engine's load screen that
+// shows again the very pictures the game showed when it was saved on the save screen, the
+// quick slots, the window's close question and a settings change.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -87,6 +90,20 @@ void ExpectGolden(const PlayRun& run, int tick, const char* golden) {
                            << first / static_cast<size_t>(shown.width);
 }
 
+// A colour of a picture of the run.
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+Rgb Pixel(const PlayRun& run, int tick, int x, int y) {
+  const auto found = run.frames.find(tick);
+  test::RgbaImage image;
+  const bool read = found != run.frames.end() && test::ReadPng(run.out / "frames" / found->second.file, image);
+  EXPECT_TRUE(read) << "tick " << tick;
+  if (!read || x >= image.width || y >= image.height) return {};
+  const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4];
+  return {p[0], p[1], p[2]};
+}
+
 // Every tenth picture is written over the whole path (pictures 0, 10, ... are shown at
 // the ticks the state document lists; the golden files hold the ones named here).
 constexpr int kEvery = 10;
@@ -103,30 +120,40 @@ TEST(PlayThrough, ToTheSeaWithAnEnding) {
   EXPECT_TRUE(run.Has("story_ending", "1")) << "the sea's ending";
   EXPECT_TRUE(run.Has("story_on", "0")) << "the story over";
   EXPECT_TRUE(run.Has("title_choice", "0")) << "the title waiting";
-  EXPECT_TRUE(platform::GameFileSystem(run.game.path()).IsFile("SaveData\\SaveData1.svd"));
+  EXPECT_TRUE(platform::GameFileSystem(run.game.path()).IsFile("SaveData\\SaveData0.svd")) << "saved on the screen";
+  // Seven pages read (the first once more after the load) and the sea's 300: the best score
+  // of a registry that held none.
+  EXPECT_TRUE(run.Has("story_score", "370"));
+  EXPECT_TRUE(run.Has("story_best", "370")) << "the score kept in the registry";
 
   ExpectGolden(run, 149, "chapter1-page1.png");
-  ExpectGolden(run, 387, "choice.png");
-  ExpectGolden(run, 517, "sea-ending.png");
-  ExpectGolden(run, 687, "title.png");
+  ExpectGolden(run, test::kLogDetourTick - 2, "choice.png");
+  ExpectGolden(run, test::kLogDetourTick + test::kLogShownAfter, "backlog.png");
+  ExpectGolden(run, test::kSeaChoiceTick + 115, "sea-ending.png");
+  ExpectGolden(run, test::kSeaChoiceTick + 295, "title.png");
 }
 
-// The save is made in the script frame of tick kSaveKeyTick + 1 and the load in that of
-// kLoadKeyTick + 1: from then on the pictures are those that followed the save, the click
-// mark blinking in the same step, though the game had gone on to its next page, until the
-// next click (tick 230) is seen.
-TEST(PlayThrough, ALoadShowsThePicturesOfTheSave) {
+// The game saved through the menu and the save screen on the first page, and loaded back
+// through the load screen on the second: from the first picture after the load on, the
+// pictures are those that followed the save, the click mark blinking in the same step.
+TEST(PlayThrough, ALoadThroughTheScreensShowsThePicturesOfTheSave) {
   const test::PlayPath path = test::SeaPath();
-  const PlayRun run(path, test::kLoadKeyTick + 16, 1);
+  const PlayRun run(path, test::kLoadDetourTick + test::kGameAgainAfter + 8, 1);
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.state.find("\"errors\": []"), std::string::npos) << run.state;
-  const int saved = test::kSaveKeyTick + 1, loaded = test::kLoadKeyTick + 1;
-  EXPECT_NE(run.Sha256(loaded - 1), run.Sha256(saved)) << "the game had moved on before the load";
+  const int saved = test::kSaveDetourTick + test::kGameAgainAfter, loaded = test::kLoadDetourTick + test::kGameAgainAfter;
+  EXPECT_NE(run.Sha256(test::kLoadDetourTick - 1), run.Sha256(saved)) << "the game had moved on before the load";
   EXPECT_NE(run.Sha256(saved + 1), run.Sha256(saved + 6)) << "the pictures move while the page waits";
   for (int after = 0; after <= 6; ++after) {
     EXPECT_FALSE(run.Sha256(saved + after).empty());
     EXPECT_EQ(run.Sha256(loaded + after), run.Sha256(saved + after)) << after << " ticks after the load";
   }
+  // The first slot's picture: the empty slot's on the save screen, the save's thumbnail (the
+  // dusk scene, far from the empty slot's grey) on the load screen.
+  constexpr int kThumbX = 110, kThumbY = 50;
+  const Rgb empty = Pixel(run, test::kSaveDetourTick + test::kSlotAfter - 2, kThumbX, kThumbY);
+  const Rgb thumb = Pixel(run, test::kLoadDetourTick + test::kSlotAfter - 2, kThumbX, kThumbY);
+  EXPECT_GT(std::abs(thumb.r - empty.r) + std::abs(thumb.g - empty.g) + std::abs(thumb.b - empty.b), 30);
 }
 
 TEST(PlayThrough, HomeWithTheNameAsOffered) {
@@ -138,7 +165,18 @@ TEST(PlayThrough, HomeWithTheNameAsOffered) {
   EXPECT_TRUE(run.Has("story_choice", "2")) << "home chosen";
   EXPECT_TRUE(run.Has("story_ending", "2")) << "home's ending";
   EXPECT_TRUE(run.Has("story_on", "0"));
-  EXPECT_FALSE(platform::GameFileSystem(run.game.path()).IsFile("SaveData\\SaveData1.svd")) << "nothing saved";
+  EXPECT_TRUE(run.Has("story_best", "270")) << "seven pages and home's 200";
+  const platform::GameFileSystem files(run.game.path());
+  EXPECT_TRUE(files.IsFile("SaveData\\SaveData1.svd")) << "S saved";
+  EXPECT_FALSE(files.IsFile("SaveData\\SaveData0.svd")) << "nothing saved on the screen";
+  // The window's close asked, and the game played on.
+  EXPECT_NE(run.state.find(R"({"kind":"exit","caption":"kel デモ","text":"ゲームを終了しますか？",)"
+                           R"("buttons":["終了する","タイトルへ","キャンセル"],"answer":"cancel"})"),
+            std::string::npos);
+  // F5 saved to the first quick slot, F9 loaded it back from the quick-load list.
+  EXPECT_TRUE(files.IsFile("SaveData\\QuickSaveData0.svd"));
+  EXPECT_NE(run.state.find(R"({"kind":"quickload","caption":"クイックロード","answer":"ok","text":"QuickSaveData0.svd"})"),
+            std::string::npos);
   // The settings changed in the dialog are the user's settings written at the end.
   EXPECT_NE(run.state.find(R"({"kind":"settings","caption":"コンフィグ設定","answer":"ok","text":""})"),
             std::string::npos);
@@ -146,8 +184,8 @@ TEST(PlayThrough, HomeWithTheNameAsOffered) {
   EXPECT_NE(settings.find("BGMVolume=127\r\n"), std::string::npos) << settings;
 
   ExpectGolden(run, 149, "chapter1-page1.png");
-  ExpectGolden(run, 517, "home-ending.png");
-  ExpectGolden(run, 687, "title.png");
+  ExpectGolden(run, test::kHomeChoiceTick + 117, "home-ending.png");
+  ExpectGolden(run, test::kHomeChoiceTick + 356, "title.png");
 }
 
 }  // namespace

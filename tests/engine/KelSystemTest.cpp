@@ -540,6 +540,24 @@ TEST(KelSystemTest, DisplayAndPictureMessagesShowTheirBoxes) {
   EXPECT_NE(rig.boxes.Transcript()[1].text.find("JPEG"), std::string::npos);
 }
 
+// Minimising (request 24) leaves full screen first, then iconifies the window, which then
+// reports the change as the desktop would.
+TEST(KelSystemTest, MinimiseLeavesFullScreenAndIconifiesTheWindow) {
+  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  rig.display.Window().SetDisplay({{640, 480, 32, 60}}, 640, 480, 60);
+  ASSERT_TRUE(rig.Start());
+  rig.engine->ToggleFullScreen();
+  ASSERT_TRUE(rig.display.Window().IsFullScreen());
+  rig.System().Minimize();
+  EXPECT_FALSE(rig.display.Window().IsFullScreen());
+  EXPECT_TRUE(rig.display.Window().IsMinimized());
+  platform::Event event;
+  ASSERT_TRUE(rig.display.Window().PollEvent(event));
+  EXPECT_EQ(event.kind, platform::EventKind::Minimized);
+  rig.System().Minimize();  // already minimised: nothing more is told
+  EXPECT_FALSE(rig.display.Window().PollEvent(event));
+}
+
 // Closing the window asks Exit / Reset / Cancel. Only Exit closes and only Reset resets: a
 // close of the box and the runner's default (the focused Cancel) leave the game untouched.
 TEST(KelSystemTest, CloseQueryFollowsTheExitDialog) {

@@ -11,6 +11,7 @@
 #include "engine/core/MessageDialogs.h"
 #include "foundation/DataFileLookup.h"
 #include "foundation/SystemData.h"
+#include "engine/interpreter/StateBlock.h"
 #include "graphics/ARGB8888.h"
 #include "graphics/ImageDrawing.h"
 #include "graphics/KelGraphic.h"
@@ -236,6 +237,32 @@ TEST_F(KelFileSelectScreenTest, LoadingDeletingAndCancelling) {
   EXPECT_EQ(RightClick(), 0);
   EXPECT_EQ(screen.SelectedNumber(), -1);
   EXPECT_EQ(RightClick(), -1);
+}
+
+TEST_F(KelFileSelectScreenTest, TheScriptsChooseEachScreensLayout) {
+  h.AddScript("System\\FileSelect\\Plain.dat",
+              "ButtonCount=1\r\nPageDataCount=2\r\nFileEmptyExistsText=plain %%%no\r\nbtn[0].Action=data0\r\n");
+  struct Case {
+    size_t field;  // where the scripts keep the name
+    const char* chosen;
+    int mode;
+    const char* text;  // of the first slot
+  };
+  const Case cases[] = {
+      {StateBlock::kSaveLayoutName, "Plain.dat", 0, "plain 1"},
+      {StateBlock::kSaveLayoutName, "Plain.dat", 1, "1 ----"},  // the load screen keeps its own
+      {StateBlock::kLoadLayoutName, "Plain.dat", 1, "plain 1"},
+      {StateBlock::kLoadLayoutName, "Missing.dat", 1, "1 ----"},
+  };
+  for (const Case& c : cases) {
+    h.Script().State().SetShortString(StateBlock::kSaveLayoutName, 128, "");
+    h.Script().State().SetShortString(StateBlock::kLoadLayoutName, 128, "");
+    h.Script().State().SetShortString(c.field, 128, c.chosen);
+    EXPECT_TRUE(screen.LayoutExists(c.mode));
+    screen.Open(c.mode);
+    EXPECT_EQ(screen.ButtonText(0), c.text) << c.chosen << " in mode " << c.mode;
+    screen.Close();
+  }
 }
 
 TEST_F(KelFileSelectScreenTest, ExchangingTwoSlots) {

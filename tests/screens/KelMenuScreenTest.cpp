@@ -12,6 +12,7 @@
 #include "foundation/DataFileLookup.h"
 #include "foundation/SystemData.h"
 #include "graphics/ARGB8888.h"
+#include "engine/interpreter/StateBlock.h"
 #include "graphics/KelGraphic.h"
 #include "platform/VirtualKeys.h"
 #include "platform/Window.h"
@@ -136,6 +137,30 @@ TEST_F(KelMenuScreenTest, LocksWhenItOpens) {
   h.Script().State().SetLockFlags(kLockLoad);
   menu.Open();
   EXPECT_TRUE(menu.Button(2).IsLocked()) << "loading is not allowed";
+}
+
+TEST_F(KelMenuScreenTest, TheScriptsChooseTheLayout) {
+  // One button fewer than the game's own layout.
+  h.AddScript("System\\Menu\\Short.dat", "ButtonCount=1\r\nbtn[0].Action=cancel\r\nbtn[0].Filename=Btn.b\r\n");
+  struct Case {
+    const char* chosen;
+    int buttons;
+    int reads;  // layouts read so far
+  };
+  const Case cases[] = {
+      {"Short.dat", 1, 1},
+      {"short.DAT", 1, 1},    // the same file: not read again
+      {"Missing.dat", 7, 2},  // no such file: the game's own
+      {"", 7, 2},
+      {"Short.dat", 1, 3},
+  };
+  for (const Case& c : cases) {
+    h.Script().State().SetShortString(StateBlock::kMenuLayoutName, 128, c.chosen);
+    EXPECT_TRUE(menu.LayoutExists()) << c.chosen;
+    menu.Open();
+    EXPECT_EQ(menu.ButtonCount(), c.buttons) << c.chosen;
+    EXPECT_EQ(menu.LayoutReads(), c.reads) << c.chosen;
+  }
 }
 
 TEST_F(KelMenuScreenTest, AClickAnswersAfterItsMuteTime) {

@@ -17,6 +17,7 @@
 #include "graphics/SystemFontCache.h"
 #include "platform/GameFileSystem.h"
 #include "platform/GlyphRasterizer.h"
+#include "platform/headless/MemoryClipboard.h"
 #include "screens/dialogs/MessageBoxForm.h"
 #include "tests/screens/HostRig.h"
 #include "tests/support/SolidBmp.h"
@@ -84,7 +85,7 @@ struct FormRig {
 
 // Screen points of the controls (client coordinates plus the window's place).
 constexpr int kTabY = 78;
-constexpr int kVolumeTab = 177, kVoiceTab = 220, kFontTab = 349;
+constexpr int kVolumeTab = 177, kVoiceTab = 220, kFontTab = 349, kInfoTab = 400;
 const int kOkX = X(305), kCancelX = X(405), kButtonsY = Y(352);
 
 TEST(SettingsForm, PointerDrivesTheControlsAndOkKeepsThem) {
@@ -153,6 +154,21 @@ TEST(SettingsForm, ResetAsksInItsOwnBox) {
   EXPECT_EQ(transcript[0].text, "Reset?");
   EXPECT_EQ(transcript[0].answer, "yes");
   EXPECT_EQ(transcript[1].kind, "settings");
+}
+
+// The information page's "クリップボードにコピー" puts the environment report on the clipboard.
+TEST(SettingsForm, TheInfoPageCopiesItsReportToTheClipboard) {
+  FormRig f;
+  platform::MemoryClipboard clipboard;
+  f.rig.host.SetClipboard(&clipboard);
+  f.rig.Click(2, kInfoTab, kTabY);
+  f.rig.Click(5, X(108 + 80), Y(302 + 12));
+  f.rig.Click(8, kOkX, kButtonsY);
+  f.dialog.ShowModal();
+  f.rig.host.SetClipboard(nullptr);
+  ASSERT_TRUE(clipboard.HasText());
+  EXPECT_EQ(clipboard.Text(), f.dialog.EnvironmentReport());
+  EXPECT_NE(clipboard.Text().find("Linux"), std::string::npos);
 }
 
 // The auto-play preview runs on the clock, 50 ms a step, only while its page shows.
