@@ -396,10 +396,11 @@ int32_t TKelReader::FindLabel(std::string_view text) const {
   return found == script_->labelIndex.end() ? -1 : found->second;
 }
 
-const std::vector<TLabelData>& TKelReader::Labels() const {
-  static const std::vector<TLabelData> none;
-  return script_ ? script_->labels : none;
-}
+namespace {
+const std::vector<TLabelData> kNoLabels;
+}  // namespace
+
+const std::vector<TLabelData>& TKelReader::Labels() const { return script_ ? script_->labels : kNoLabels; }
 
 int32_t TKelReader::LineCountOfText() const { return HasLines() ? static_cast<int32_t>(script_->lines.size()) : 0; }
 
@@ -548,13 +549,28 @@ std::string_view TKelReader::ReadCommandView() {
   lastCommandStart_ = static_cast<int32_t>(start);
   const std::string_view command = TrimBlanks(text.substr(start, i - start));
   if (command.size() >= 2 && command[0] == '@' && command[1] == '@') {
-    int32_t label = FindLabel(command);
+    int32_t label = LabelOfCommand(command, start);
     if (label >= 0) {
       CurrentLabel = label;
       LineCount = 0;
     }
   }
   return command;
+}
+
+int32_t TKelReader::LabelOfCommand(std::string_view command, size_t start) {
+  // A line of the parsed script names the same label each time it is read: found once per
+  // script. Rewritten lines, and commands not at a line's start, are looked up each time.
+  if (!currentInScript_ || start != 0) return FindLabel(command);
+  // Where a command ends depends on the brace setting too.
+  if (labelAtSerial_ != script_->serial || labelAtOldWords_ != OldStringWordEnable) {
+    labelAt_.assign(script_->lines.size(), kLabelUnknown);
+    labelAtSerial_ = script_->serial;
+    labelAtOldWords_ = OldStringWordEnable;
+  }
+  int32_t& known = labelAt_[static_cast<size_t>(Line)];
+  if (known == kLabelUnknown) known = FindLabel(command);
+  return known;
 }
 
 bool TKelReader::IsAtEnd() const {

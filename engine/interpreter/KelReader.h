@@ -170,6 +170,13 @@ class TKelReader {
   bool currentInScript_ = false;    // current_ is a view into the parsed script's text
   int32_t lastCommandStart_ = -1;   // see LastCommandPlace
   std::string CurrentText;
+  // The label that the command at the start of each line of the current parsed script
+  // names (-1: none), by line; for ReadCommandView.
+  static constexpr int32_t kLabelUnknown = -2;
+  std::vector<int32_t> labelAt_;
+  uint64_t labelAtSerial_ = 0;
+  bool labelAtOldWords_ = false;
+  int32_t LabelOfCommand(std::string_view command, size_t start);
   // Folded names for label look-ups, kept between them.
   mutable std::string foldScratch_;
   uint64_t nextSerial_ = 0;

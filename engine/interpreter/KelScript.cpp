@@ -74,26 +74,19 @@ bool TKelScript::ExecCommand(std::string_view line) {
   }
   uint32_t code;
   ScriptParams* list = &ownList;
+  LineRoute route = LineRoute::kChain;
   if (!split) {
     ownList = SplitParams(trimmed, ',', 9, OldStringWordEnable());
     code = PackCommandCode(ownList[0]);
   } else {
     code = split->code;
+    route = split->route;
     // Most handlers may change their parameters: they get a copy of the kept split, in a
-    // list kept per call depth so that the copy reuses the texts' storage. The handlers
-    // of these only read them.
-    switch (code) {
-      case Cmd("cal"): case Cmd("if"): case Cmd("then"): case Cmd("else"): case Cmd("fi"):
-      case Cmd("for"): case Cmd("next"): case Cmd("end"): case Cmd("jmp"): case Cmd("go"):
-      case Cmd("ret"): case Cmd("brk"): case Cmd("cnt"): case Cmd("wait"): case Cmd("len"):
-      case Cmd("hlen"): case Cmd("pos"): case Cmd("cpy"): case Cmd("copy"): case Cmd("upc"):
-      case Cmd("lowc"): case Cmd("rep"): case Cmd("sub"): case Cmd("subr"):
-        list = &split->params;
-        break;
-      default:
-        ownList = split->params;
-        break;
-    }
+    // list kept per call depth so that the copy reuses the texts' storage.
+    if (split->readOnly)
+      list = &split->params;
+    else
+      ownList = split->params;
   }
   ScriptParams& params = *list;
   struct DepthGuard {
@@ -107,13 +100,78 @@ bool TKelScript::ExecCommand(std::string_view line) {
     RunningGuard(SplitLine*& r, SplitLine* line) : running(r), outer(r) { running = line; }
     ~RunningGuard() { running = outer; }
   } running(runningSplit_, split);
-  if (!ControlFlowCommand(code, params) && !JumpCommand(code, params) && !LabelLine(params[0]) &&
-      !GeneralCommand(code, params))
-    ObjectCommands(owner, code, params, line);
+  // A kept line knows which handler of the chain takes it; the ones before it would only
+  // have let it pass (or, while a body is skipped, swallowed it, as Suppressing tells).
+  switch (route) {
+    case LineRoute::kChain:
+      if (!ControlFlowCommand(code, params) && !JumpCommand(code, params) && !LabelLine(params[0]) &&
+          !GeneralCommand(code, params))
+        ObjectCommands(owner, code, params, line);
+      break;
+    case LineRoute::kControlFlow:
+      ControlFlowCommand(code, params);
+      break;
+    case LineRoute::kJump:
+      if (!Suppressing()) JumpCommand(code, params);
+      break;
+    case LineRoute::kLabel:
+      if (!Suppressing()) LabelLine(params[0]);
+      break;
+    case LineRoute::kCommand:
+      if (!Suppressing() && !GeneralCommand(code, params)) ObjectCommands(owner, code, params, line);
+      break;
+  }
   // A long line's parameters are not kept for the next line at this depth to reuse.
   if (trimmed.size() >= ScriptMemory::kLongText) ScriptParams().swap(ownList);
   if (ErrorFlag()) ReportScriptError();
   return false;
+}
+
+namespace {
+
+bool IsControlFlowCode(uint32_t code) {
+  switch (code) {
+    case Cmd("if"): case Cmd("then"): case Cmd("else"): case Cmd("fi"): case Cmd("end"):
+    case Cmd("for"): case Cmd("next"): case Cmd("case"): case Cmd("ans"):
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsJumpCode(uint32_t code) {
+  switch (code) {
+    case Cmd("jmp"): case Cmd("go"): case Cmd("sub"): case Cmd("subr"): case Cmd("ret"):
+    case Cmd("brk"): case Cmd("cnt"):
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsLabelText(std::string_view name) { return name.size() >= 3 && name[0] == '@' && name[1] == '@'; }
+
+}  // namespace
+
+TKelScript::LineRoute TKelScript::RouteOf(uint32_t code, std::string_view name) {
+  if (IsControlFlowCode(code)) return LineRoute::kControlFlow;
+  if (IsJumpCode(code)) return LineRoute::kJump;
+  if (IsLabelText(name)) return LineRoute::kLabel;
+  return LineRoute::kCommand;
+}
+
+bool TKelScript::ReadsParamsOnly(uint32_t code, std::string_view name) {
+  // The handlers of these only read their parameters; a label line is only looked at.
+  switch (code) {
+    case Cmd("cal"): case Cmd("if"): case Cmd("then"): case Cmd("else"): case Cmd("fi"):
+    case Cmd("for"): case Cmd("next"): case Cmd("end"): case Cmd("jmp"): case Cmd("go"):
+    case Cmd("ret"): case Cmd("brk"): case Cmd("cnt"): case Cmd("wait"): case Cmd("len"):
+    case Cmd("hlen"): case Cmd("pos"): case Cmd("cpy"): case Cmd("copy"): case Cmd("upc"):
+    case Cmd("lowc"): case Cmd("rep"): case Cmd("sub"): case Cmd("subr"):
+      return true;
+    default:
+      return code == 0 && IsLabelText(name);
+  }
 }
 
 TKelScript::SplitLines::value_type* TKelScript::SplitCommandLine(std::string_view trimmed) {
@@ -143,6 +201,8 @@ TKelScript::SplitLines::value_type* TKelScript::SplitCommandLine(std::string_vie
     split.code = PackCommandCode(split.params[0]);
     // The call handlers read up to 19 entries: padded here, they need no copy.
     if (split.code == Cmd("sub") || split.code == Cmd("subr")) PadParamList(split.params, 19);
+    split.route = RouteOf(split.code, split.params[0]);
+    split.readOnly = ReadsParamsOnly(split.code, split.params[0]);
     found = splitLines_.emplace(std::string(trimmed), std::move(split)).first;
   }
   recent = RecentSplit{trimmed.data(), &*found};

@@ -42,6 +42,7 @@ class GameFileSystem;
 }  // namespace platform
 
 class TKelCalculation;
+class TValue;
 class TKelReader;
 class TKelPath;
 class TMTRandom;
@@ -418,6 +419,16 @@ class TKelScript {
   // What "SelfFileName" holds, so that unchanged names are not written again; emptied
   // whenever the variables are declared anew.
   std::string selfFileWritten_;
+  // Whether the game or the system table declares ParamCount, ParamInt, ParamStr (a call
+  // then leaves that name alone), as of the tables' generations.
+  struct ParameterShadows {
+    const TValue* game = nullptr;
+    const TValue* system = nullptr;
+    uint64_t gameGeneration = 0;
+    uint64_t systemGeneration = 0;
+    std::array<bool, 3> outer{};
+  };
+  ParameterShadows parameterShadows_;
   // A call's caller position on its way into the new frame.
   std::string callerFile_;
   std::string callerLabel_;
@@ -431,10 +442,17 @@ class TKelScript {
   std::unordered_map<std::string, int32_t, TransparentHash, std::equal_to<>> knownMarks_;
   const TLabelLog* knownMarksLog_ = nullptr;
   uint64_t knownMarksGeneration_ = 0;
+  // Which handler of the chain takes a line: decided once for a kept line (kChain: try
+  // them in turn).
+  enum class LineRoute : uint8_t { kChain, kControlFlow, kJump, kLabel, kCommand };
+  static LineRoute RouteOf(uint32_t code, std::string_view name);
+  static bool ReadsParamsOnly(uint32_t code, std::string_view name);
   // Command lines as split and packed, by their trimmed text.
   struct SplitLine {
     ScriptParams params;
     uint32_t code = 0;
+    LineRoute route = LineRoute::kChain;
+    bool readOnly = false;  // its handler only reads the parameters: no copy needed
     LabelCache label;
   };
   SplitLine* runningSplit_ = nullptr;  // the kept split of the line running now

@@ -94,23 +94,52 @@ bool TKelScript::CallSubroutine(std::string_view label, std::string_view file, b
     for (Parameter& parameter : p) parameter.hash = TValue::NameIndexHash(parameter.folded);
     return p;
   }();
-  // Declared as "\var" would, without parsing the references: a name visible already is
-  // left alone.
-  for (const Parameter& p : kParameters) {
-    if (calculation_->LocateFolded(p.folded, p.hash, depth).Scope == TKelCalculation::kScopeNone)
-      locals.AddVariable(p.name, p.type, p.size, 1, 1, 1, depth, p.kind, 255, 1);
+  // Whether the game or system table shows a parameter name, known until either changes.
+  TValue& game = calculation_->GetVarTable2();
+  TValue& system = calculation_->GetSystemVarTable();
+  ParameterShadows& shadows = parameterShadows_;
+  if (shadows.game != &game || shadows.system != &system || shadows.gameGeneration != game.Generation() ||
+      shadows.systemGeneration != system.Generation()) {
+    for (size_t i = 0; i < kParameters.size(); ++i) {
+      const Parameter& p = kParameters[i];
+      shadows.outer[i] = game.FindFolded(p.folded, p.hash, 0) >= 0 || system.FindFolded(p.folded, p.hash, 0) >= 0;
+    }
+    shadows.game = &game;
+    shadows.system = &system;
+    shadows.gameGeneration = game.Generation();
+    shadows.systemGeneration = system.Generation();
   }
+  // Declared as "\var" would, without parsing the references: a name visible already is
+  // left alone, and only a local of the new level takes the values. The new level has
+  // locals of its own only in a state made by hand (a returning call drops them).
+  const bool levelHasLocals = locals.HasKey(depth);
+  std::array<int, 3> handles{};
+  for (size_t i = 0; i < kParameters.size(); ++i) {
+    const Parameter& p = kParameters[i];
+    const int local = levelHasLocals ? locals.FindFolded(p.folded, p.hash, depth) : -1;
+    if (local >= 0 || shadows.outer[i])
+      handles[i] = local;
+    else
+      handles[i] = locals.AddVariableFolded(p.name, p.folded, p.hash, p.type, p.size, 1, 1, 1, depth, p.kind, 255, 1);
+  }
+  const uint64_t declared = locals.Generation();
   std::array<TReturnValue, 16> values;
   std::array<bool, 16> present{};
   const int count = makeArguments ? makeArguments(values, present) : 0;
-  auto find = [&](const Parameter& p) { return locals.FindFolded(p.folded, p.hash, depth); };
-  const int countIndex = find(kParameters[0]);
-  const int intIndex = find(kParameters[1]);
-  const int strIndex = find(kParameters[2]);
+  // Handles hold while the table's generation stays (evaluating the arguments changes
+  // no declarations, but the check costs nothing).
+  if (locals.Generation() != declared) {
+    for (size_t i = 0; i < kParameters.size(); ++i)
+      handles[i] = locals.FindFolded(kParameters[i].folded, kParameters[i].hash, depth);
+  }
+  const int countIndex = handles[0];
+  const int intIndex = handles[1];
+  const int strIndex = handles[2];
   for (int i = 0; i < 16 && intIndex >= 0 && strIndex >= 0; ++i) {
     if (!present[static_cast<size_t>(i)]) continue;
-    locals.SetValue(intIndex, i, 0, 0, 0, TReturnValue::Integer(values[static_cast<size_t>(i)].Int), true);
-    locals.SetValue(strIndex, i, 0, 0, 0, TReturnValue::String(values[static_cast<size_t>(i)].Text), true);
+    TReturnValue& value = values[static_cast<size_t>(i)];
+    locals.SetValue(intIndex, i, 0, 0, 0, TReturnValue::Integer(value.Int), true);
+    locals.SetValue(strIndex, i, 0, 0, 0, TReturnValue::String(std::move(value.Text)), true);
   }
   if (countIndex >= 0) locals.SetValue(countIndex, 0, 0, 0, 0, TReturnValue::Integer(count), true);
 
@@ -178,6 +207,7 @@ bool TKelScript::JumpCommand(uint32_t code, ScriptParams& params) {
       auto arguments = [&](std::array<TReturnValue, 16>& values, std::array<bool, 16>& present) {
         int count = 0;
         for (size_t i = 0; i < 16; ++i) {
+          if (params[i + 3].empty()) continue;
           const std::string_view given = TrimBlanks(params[i + 3]);
           if (given.empty()) continue;
           const std::string text(given);

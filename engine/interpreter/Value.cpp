@@ -1,5 +1,7 @@
 #include "engine/interpreter/Value.h"
 
+#include <algorithm>
+
 #include "foundation/CaseFold.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/StreamString.h"
@@ -96,12 +98,41 @@ void TValue::Index::Grow() {
   }
 }
 
+void TValue::KeyCounts::Add(int32_t key) {
+  auto it = std::lower_bound(counts_.begin(), counts_.end(), key,
+                             [](const std::pair<int32_t, size_t>& c, int32_t k) { return c.first < k; });
+  if (it != counts_.end() && it->first == key)
+    ++it->second;
+  else
+    counts_.insert(it, {key, 1});
+}
+
+void TValue::KeyCounts::Remove(int32_t key) {
+  auto it = std::lower_bound(counts_.begin(), counts_.end(), key,
+                             [](const std::pair<int32_t, size_t>& c, int32_t k) { return c.first < k; });
+  if (it == counts_.end() || it->first != key) return;
+  if (--it->second == 0) counts_.erase(it);
+}
+
+bool TValue::KeyCounts::Has(int32_t key) const {
+  auto it = std::lower_bound(counts_.begin(), counts_.end(), key,
+                             [](const std::pair<int32_t, size_t>& c, int32_t k) { return c.first < k; });
+  return it != counts_.end() && it->first == key;
+}
+
+size_t TValue::KeyCounts::Above(int32_t key) const {
+  size_t n = 0;
+  for (auto it = counts_.rbegin(); it != counts_.rend() && it->first > key; ++it) n += it->second;
+  return n;
+}
+
 bool TValue::VariableList::Append(std::unique_ptr<TValueData> data) {
-  data->IndexHash = Index::Hash(NameIndexHash(data->FoldedName), SignedKey(data->Key));
+  data->FoldedHash = NameIndexHash(data->FoldedName);
+  data->IndexHash = Index::Hash(data->FoldedHash, SignedKey(data->Key));
   if (!index.Insert(data.get())) return false;
   data->Position = items.size();
   ++generation;
-  ++keyCounts[SignedKey(data->Key)];
+  keyCounts.Add(SignedKey(data->Key));
   items.push_back(std::move(data));
   return true;
 }
@@ -158,31 +189,72 @@ int TValue::FindFolded(std::string_view folded, size_t hash, int key) const {
 bool TValue::AddVariable(std::string_view name, std::string_view typeName, uint32_t dim0, uint32_t dim1,
                          uint32_t dim2, uint32_t dim3, int key, uint8_t kind, uint16_t flags, uint8_t noCreate) {
   if (name.empty() || kind > kValueObject) return false;
+  std::string folded = CaseFold(name);
+  return AddVariableFolded(name, folded, NameIndexHash(folded), typeName, dim0, dim1, dim2, dim3, key, kind, flags,
+                           noCreate) >= 0;
+}
+
+int TValue::AddVariableFolded(std::string_view name, std::string_view folded, size_t foldedHash,
+                              std::string_view typeName, uint32_t dim0, uint32_t dim1, uint32_t dim2, uint32_t dim3,
+                              int key, uint8_t kind, uint16_t flags, uint8_t noCreate) {
+  if (name.empty() || kind > kValueObject) return -1;
   // The key is stored in 16 bits; look it up as it will be stored.
   const uint16_t storedKey = static_cast<uint16_t>(key);
-  auto data = std::make_unique<TValueData>();
-  data->FoldedName = CaseFold(name);
-  if (FindFolded(data->FoldedName, NameIndexHash(data->FoldedName), SignedKey(storedKey)) >= 0) return false;
+  if (FindFolded(folded, foldedHash, SignedKey(storedKey)) >= 0) return -1;
   if (DimensionProduct(dim0, dim1, dim2, dim3) > kMaxArrayElements) {
     LogError(std::string(kArrayTooLarge) + std::string(name));
-    return false;
+    return -1;
   }
-  auto array = MakeValueArray(kind, callbacks_);
-  array->Name = name;
+  std::unique_ptr<TValueData> data = TakeSpare(kind, folded, foldedHash);
+  if (!data) {
+    data = std::make_unique<TValueData>();
+    data->Array = MakeValueArray(kind, callbacks_);
+  }
+  if (data->FoldedName != folded) {
+    data->FoldedName.assign(folded);
+    data->NameHash = StringHash(data->FoldedName);
+  }
+  TValueArrayCustom& array = *data->Array;
+  array.Name.assign(name);
   if (kind == kValueObject) {
-    array->TypeName = typeName;
-    array->NoCreate = noCreate;
-    array->Key = static_cast<uint32_t>(key);
+    array.TypeName = typeName;
+    array.NoCreate = noCreate;
+    array.Key = static_cast<uint32_t>(key);
   }
   data->Key = storedKey;
   data->Flags = flags;
-  data->NameHash = StringHash(data->FoldedName);
-  data->Array = std::move(array);
   // Append first, so objects created while sizing belong to a listed variable.
   TValueData* added = data.get();
   list_.Append(std::move(data));
   added->Array->SetDims(dim0, dim1, dim2, dim3);
-  return true;
+  return static_cast<int>(added->Position);
+}
+
+std::unique_ptr<TValueData> TValue::TakeSpare(uint8_t kind, std::string_view folded, size_t foldedHash) {
+  // One of the same name first: its folded name and hashes stay as they are.
+  size_t pick = spares_.size();
+  for (size_t i = spares_.size(); i-- > 0;) {
+    const TValueData& spare = *spares_[i];
+    if (spare.Kind() != kind) continue;
+    if (spare.FoldedHash == foldedHash && spare.FoldedName == folded) {
+      pick = i;
+      break;
+    }
+    if (pick == spares_.size()) pick = i;
+  }
+  if (pick == spares_.size()) return nullptr;
+  std::unique_ptr<TValueData> data = std::move(spares_[pick]);
+  spares_.erase(spares_.begin() + static_cast<std::ptrdiff_t>(pick));
+  return data;
+}
+
+void TValue::Retire(std::unique_ptr<TValueData> data) {
+  const uint8_t kind = data->Kind();
+  if ((kind != kValueInt && kind != kValueString) || data->Array->Count > kMaxSpareElements) return;
+  // Emptied: the texts and the budget go back now, the element storage stays for reuse.
+  data->Array->SetLength(0);
+  if (spares_.size() >= kMaxSpares) spares_.erase(spares_.begin());
+  spares_.push_back(std::move(data));
 }
 
 void TValue::RemoveAt(size_t position) {
@@ -190,8 +262,7 @@ void TValue::RemoveAt(size_t position) {
   ++list_.generation;
   const int32_t key = SignedKey(data->Key);
   list_.index.Erase(data.get());
-  auto count = list_.keyCounts.find(key);
-  if (count != list_.keyCounts.end() && --count->second == 0) list_.keyCounts.erase(count);
+  list_.keyCounts.Remove(key);
   if (position + 1 == list_.items.size()) {
     list_.items.pop_back();
     while (!list_.items.empty() && !list_.items.back()) {
@@ -201,7 +272,8 @@ void TValue::RemoveAt(size_t position) {
   } else {
     ++list_.holes;
   }
-  data.reset();  // frees owned objects once the variable is out of the table
+  // Owned objects are freed once the variable is out of the table.
+  Retire(std::move(data));
 }
 
 void TValue::CompactWhenSparse() {
@@ -318,8 +390,7 @@ bool TValue::ClearVariable(std::string_view name, int key, bool force) {
 }
 
 void TValue::DeleteAboveKey(int key) {
-  size_t remaining = 0;
-  for (auto it = list_.keyCounts.upper_bound(key); it != list_.keyCounts.end(); ++it) remaining += it->second;
+  size_t remaining = list_.keyCounts.Above(key);
   // Locals of deeper levels sit at the end of the list as a rule: walking from the back
   // meets them first, and the walk ends with the last of them.
   for (size_t i = list_.items.size(); i-- > 0 && remaining > 0;) {

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +27,7 @@ struct TValueData {
   std::unique_ptr<TValueArrayCustom> Array;
 
   std::string FoldedName;  // the index key
+  size_t FoldedHash = 0;   // NameIndexHash of FoldedName
   size_t IndexHash = 0;    // its hash in the index, with the key
   size_t Position = 0;     // place in declaration order
 
@@ -62,6 +62,11 @@ class TValue {
   // dimensions whose product passes kMaxArrayElements (that one is logged).
   bool AddVariable(std::string_view name, std::string_view typeName, uint32_t dim0, uint32_t dim1,
                    uint32_t dim2, uint32_t dim3, int key, uint8_t kind, uint16_t flags, uint8_t noCreate);
+  // The same for a name already folded and hashed (NameIndexHash); the new variable's
+  // handle (as FindFolded gives it), or -1 when nothing was added.
+  int AddVariableFolded(std::string_view name, std::string_view folded, size_t foldedHash, std::string_view typeName,
+                        uint32_t dim0, uint32_t dim1, uint32_t dim2, uint32_t dim3, int key, uint8_t kind,
+                        uint16_t flags, uint8_t noCreate);
   // False when not found, or (without force) when not deletable.
   bool Delete(std::string_view name, int key, bool force);
 
@@ -118,7 +123,7 @@ class TValue {
   // under one generation holds as long as it stays the same.
   uint64_t Generation() const { return list_.generation; }
   // True when some variable has this key (read as signed 16-bit).
-  bool HasKey(int key) const { return !list_.index.empty() && list_.keyCounts.count(key) != 0; }
+  bool HasKey(int key) const { return !list_.index.empty() && list_.keyCounts.Has(key); }
 
  private:
   // The variables by (folded name, key): open addressing with linear probing, at most half
@@ -147,12 +152,26 @@ class TValue {
   };
   // Deleting leaves a hole, so that a delete costs the same however many variables follow
   // it; the holes are squeezed out once they are half of the list, and before a walk.
+  // Live variables per key, sorted by key: a table holds few keys (0, or the levels of
+  // the running subroutines), so a flat list beats a tree and makes no node per call.
+  class KeyCounts {
+   public:
+    void Add(int32_t key);
+    void Remove(int32_t key);
+    bool Has(int32_t key) const;
+    // Variables whose key is above key.
+    size_t Above(int32_t key) const;
+    void clear() { counts_.clear(); }
+
+   private:
+    std::vector<std::pair<int32_t, size_t>> counts_;
+  };
   struct VariableList {
     std::vector<std::unique_ptr<TValueData>> items;  // declaration order; null: deleted
     Index index;
     size_t holes = 0;
     uint64_t generation = 0;  // changes whenever a variable's index may have changed
-    std::map<int32_t, size_t> keyCounts;  // live variables per key
+    KeyCounts keyCounts;
     // False when (name, key) is there already.
     bool Append(std::unique_ptr<TValueData> data);
     void FreeAll();
@@ -172,8 +191,17 @@ class TValue {
     return list_.items[static_cast<size_t>(index)].get();
   }
 
+  // A deleted variable of a small integer or string array is kept, emptied and without
+  // its share of the budget, for the next declaration of its kind: a subroutine's locals
+  // (its parameters first of all) come and go with every call.
+  static constexpr size_t kMaxSpares = 8;
+  static constexpr int32_t kMaxSpareElements = 64;
+  void Retire(std::unique_ptr<TValueData> data);
+  std::unique_ptr<TValueData> TakeSpare(uint8_t kind, std::string_view folded, size_t foldedHash);
+
   ObjectVarCallbacksPtr callbacks_;
   mutable VariableList list_;
+  std::vector<std::unique_ptr<TValueData>> spares_;
 };
 
 }  // namespace kel
