@@ -1,4 +1,5 @@
-// Closing the demo's window asks the exit question; Cancel plays on, Yes ends the run.
+// Closing the demo's window asks the exit question; "キャンセル" (and the question's own close
+// box) plays on, "タイトルへ" starts the game over on its title, "終了する" ends the run.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,6 +12,24 @@
 namespace kel {
 namespace {
 
+// One run of the demo with the given input and answers; its state document.
+std::string RunDemo(const std::string& input, const std::string& answers, int ticks) {
+  test::TempDir game, out;
+  std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+  const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() + " --ticks " +
+                              std::to_string(ticks) + " --seed 1 --input \"" + input + "\" --answers " + answers +
+                              " --dump-state " + (out / "state.json").string() + " >/dev/null 2>&1";
+  const int raw = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  return out.Read("state.json");
+}
+
+std::string ExitQuestion(const std::string& answer) {
+  return std::string(R"({"kind":"exit","caption":"kel デモ","text":"ゲームを終了しますか？",)"
+                     R"("buttons":["終了する","タイトルへ","キャンセル"],"answer":")") +
+         answer + "\"}";
+}
+
 TEST(DemoClose, TheWindowsCloseAsksTheExitQuestion) {
   const struct {
     const char* answer;
@@ -18,22 +37,20 @@ TEST(DemoClose, TheWindowsCloseAsksTheExitQuestion) {
   } cases[] = {{"cancel", R"("halt": "ticks")"}, {"yes", R"("halt": "closed")"}, {"close", R"("halt": "ticks")"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
-    test::TempDir game, out;
-    std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
-    const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() +
-                                " --ticks 40 --seed 1 --input close@20 --answers " + c.answer + " --dump-state " +
-                                (out / "state.json").string() + " >/dev/null 2>&1";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 0);
-    const std::string state = out.Read("state.json");
-    EXPECT_NE(state.find(std::string(R"({"kind":"exit","caption":"kel デモ","text":"ゲームを終了しますか？",)"
-                                     R"("buttons":["終了する","タイトルへ","キャンセル"],"answer":")") +
-                         c.answer + "\"}"),
-              std::string::npos)
-        << state.substr(0, 2000);
+    const std::string state = RunDemo("close@20", c.answer, 40);
+    EXPECT_NE(state.find(ExitQuestion(c.answer)), std::string::npos) << state.substr(0, 2000);
     EXPECT_NE(state.find(c.halt), std::string::npos);
   }
+}
+
+// Closed in the story's opening movie and answered "タイトルへ": the game is on its title again.
+TEST(DemoClose, ToTheTitleFromTheStory) {
+  const std::string state = RunDemo("move:320,300@8 click:320,300@10 close@60", "no", 90);
+  EXPECT_NE(state.find(ExitQuestion("no")), std::string::npos) << state.substr(0, 2000);
+  EXPECT_NE(state.find(R"("halt": "ticks")"), std::string::npos);
+  EXPECT_NE(state.find(R"("label":"@@title")"), std::string::npos);
+  EXPECT_NE(state.find(R"("name":"story_on","type":"","kind":"int","key":0,"flags":255,"dims":[1,1,1,1],"values":[0])"),
+            std::string::npos);
 }
 
 }  // namespace
