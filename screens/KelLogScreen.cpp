@@ -146,6 +146,7 @@ void KelLogScreen::Build() {
   voiceIconX_ = icon[0];
   voiceIconY_ = icon[1];
   bgImage_ = LoadPicture(AnsiLowerCase(layout.Text("BGImage")));
+  if (bgImage_) frame_.UseScreenSound(*bgImage_);
   voiceIcon_ = LoadPicture(AnsiLowerCase(layout.Text("VoiceIconImage")));
   for (int i = 0; i < kActors; ++i) {
     const std::vector<std::string> fields = layout.Fields("no[" + std::to_string(i) + "]", 4);
@@ -161,6 +162,8 @@ void KelLogScreen::Build() {
     scrollBar_ = std::make_unique<TImageScrollBar>(makePart);
     const auto named = [](const std::string& file) { return file.empty() ? file : std::string(kFolder) + file; };
     scrollBar_->LoadImages(named(thumb), named(track), layout.Int("scrollbar.type") != 0, "");
+    for (TLockImage* part : {&scrollBar_->Thumb(), &scrollBar_->Track(), &scrollBar_->Fill()})
+      frame_.UseScreenSound(*part);
     const std::vector<int32_t> at = layout.Numbers("ScrollBar.Position", {0, 0, 0});
     scrollBar_->MoveTo(at[0], at[1], at[2], 0);
     scrollBar_->SetMax(1);
@@ -210,6 +213,12 @@ void KelLogScreen::Open() {
     scrollBar_->SetMax(MaxPosition());
     scrollBar_->SetPositionSilent(position_);
     scrollBar_->Enable();
+    scrollBar_->Thumb().SetState("*Enable", false);
+    scrollBar_->Track().SetState("*Enable", false);
+  }
+  if (bgImage_) {
+    bgImage_->Enable();
+    bgImage_->SetState("*Enable", false);
   }
   frame_.CaptureBackground(bgColor_);
   list_ = std::make_unique<TMessageLib>(frame_.Sound(), nullptr, frame_.MakeAnimation(), frame_.Files());
@@ -300,6 +309,8 @@ bool KelLogScreen::Update(int elapsedMs) {
   return false;
 }
 
+int32_t KelLogScreen::TextHeight() const { return At(text_, 3) - At(text_, 1); }
+
 void KelLogScreen::AddLine(int logIndex, const std::string& text, int actor, const std::string& voice) {
   TMessageLib& list = *list_;
   Line line;
@@ -314,14 +325,23 @@ void KelLogScreen::AddLine(int logIndex, const std::string& text, int actor, con
   list.TagMask = tagMask_;
   list.AddText(text);
   list.FinishTyping();
+  listText_ += text;
+  listText_ += '\n';
+  // An entry whose last row begins below the window is shown as far as it fits but is no
+  // line: no band, border or click hangs below the list.
+  const bool fits = list.CursorY() < TextHeight();
+  // The space after the entry; the screen's own position tag passes the lock of the
+  // entries' "p" tags.
+  list.TagMask = 0;
+  list.SetPosition(list.CursorX(), list.CursorY() + entrySpace_);
+  list.FinishTyping();
   list.TagMask = kOwnTagMask;
+  if (!fits) return;
   // The entry ends its line: the next starts below it.
   list.AddText("\r");
   list.FinishTyping();
-  listText_ += text;
-  listText_ += '\n';
-  line.bottom = list.CursorY() + entrySpace_;
-  if (lines_.size() < static_cast<size_t>(kMaxLines)) lines_.push_back(std::move(line));
+  line.bottom = list.CursorY();
+  lines_.push_back(std::move(line));
 }
 
 int KelLogScreen::LineUnderMouse() const {
@@ -339,14 +359,14 @@ void KelLogScreen::Refill() {
   if (!list_ || !lines_.empty() || !listText_.empty()) return;
   TKelLogData* log = Log();
   const int count = log ? log->Count() : 0;
-  const int height = At(text_, 3) - At(text_, 1);
   if (count == 0) {
     AddLine(0, emptyText_, 0, {});
     return;
   }
   const ScriptObjectParts parts = frame_.Game().ObjectParts();
   for (int k = 0; k < kMaxRefill && static_cast<int>(lines_.size()) < kMaxLines; ++k) {
-    if (list_->CursorY() + entrySpace_ * k >= height) break;
+    // Until the cursor is below the window (an entry that did not fit leaves it there).
+    if (list_->CursorY() >= TextHeight()) break;
     const int i = count - 1 - position_ - k;
     if (i < 0 || i >= count) break;
     const std::string name = log->GetName(i);
@@ -392,10 +412,10 @@ void KelLogScreen::Draw() {
   if (drawer) {
     const auto left = static_cast<float>(msgX_ + At(text_, 0)), right = static_cast<float>(msgX_ + At(text_, 2));
     const int origin = msgY_ + At(text_, 1);
-    // Bands behind the text, the highlight over it.
+    // Bands behind the text, the highlight over it; the last line's band ends with the window.
     const auto band = [&](const Line& line, uint32_t colour, float order) {
       drawer->FillRect(colour, 0, left, static_cast<float>(origin + line.top), right,
-                       static_cast<float>(origin + line.bottom), order, 0);
+                       static_cast<float>(origin + std::min(line.bottom, TextHeight())), order, 0);
     };
     for (const Line& line : lines_)
       if (line.band != 0) band(line, line.band, -1);
@@ -408,7 +428,7 @@ void KelLogScreen::Draw() {
         picture->Draw(drawer, 0xFFFF, 0, 0, 1, 1, 0);
       }
       // The line sits on the last row of the entry.
-      if (borderLineColor_ != 0)
+      if (borderLineColor_ != 0 && line.bottom <= TextHeight())
         drawer->FillRect(borderLineColor_, 0, left, static_cast<float>(origin + line.bottom - 1), right,
                          static_cast<float>(origin + line.bottom), 50, 0);
       if (voiceIcon_ && !line.voice.empty()) {

@@ -59,6 +59,8 @@ class KelLogScreen : public TKelLog {
   TMessageLib* List() { return list_.get(); }
   // None when the layout names no picture for it.
   TImageScrollBar* ScrollBar() { return scrollBar_.get(); }
+  // The layout's BGImage; none when it names none.
+  TImageLib* BGImage() { return bgImage_.get(); }
   // The screen's actor of a speaker: the first list holding the name or "*"; 31 when none.
   int ActorOf(const std::string& name) const;
   // The name prefix of a line for that speaker; empty when the shown name is.
@@ -73,7 +75,11 @@ class KelLogScreen : public TKelLog {
   void MoveTo(int position);
   void EmptyLines();
   void Refill();
+  // Types the entry and the space after it; records it as a line when its last row begins
+  // inside the window.
   void AddLine(int logIndex, const std::string& text, int actor, const std::string& voice);
+  // Of the list's text rectangle.
+  int32_t TextHeight() const;
   TKelLogData* Log();
   // A picture under "System\Log\"; none when the name is empty or it cannot be loaded.
   std::unique_ptr<TImageLib> LoadPicture(const std::string& file);

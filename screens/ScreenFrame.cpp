@@ -102,10 +102,14 @@ bool ScreenFrame::Place(TImageLib& object, std::string_view prefix, int index, s
   object.MoveTo(FieldInt(at, 0), FieldInt(at, 1), FieldInt(at, 2), 100, 100, 0, 0);
   const std::vector<std::string> hit = layout_.Fields(ScreenLayout::IndexedKey(prefix, index, "HitSize"));
   object.SetHitSize(FieldInt(hit, 0), FieldInt(hit, 1), FieldInt(hit, 2), FieldInt(hit, 3));
-  if (TSound* sound = Sound()) object.SetEffectChannel(sound->Effects().GetCount() - 1);
-  object.SetVolume(255);
+  UseScreenSound(object);
   object.Show();
   return loaded;
+}
+
+void ScreenFrame::UseScreenSound(TImageLib& object) const {
+  if (TSound* sound = Sound()) object.SetEffectChannel(sound->Effects().GetCount() - 1);
+  object.SetVolume(255);
 }
 
 }  // namespace kel

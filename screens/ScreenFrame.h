@@ -66,9 +66,12 @@ class ScreenFrame {
   bool CancelPressed(int action1, int action2 = 0);
 
   // A picture or button of the layout: its files (under `folder`), position and hit
-  // rectangle from "<prefix>[i].Filename", ".Position" and ".HitSize"; its sounds on the
-  // last effect channel at full volume; shown. False when its pictures cannot be loaded.
+  // rectangle from "<prefix>[i].Filename", ".Position" and ".HitSize"; its sounds as the
+  // screen's (UseScreenSound); shown. False when its pictures cannot be loaded.
   bool Place(TImageLib& object, std::string_view prefix, int index, std::string_view folder);
+  // The object's sounds play on the last effect channel at full volume, where the screens'
+  // own sounds play.
+  void UseScreenSound(TImageLib& object) const;
   // What a screen's display objects are made of: the game's sound, a fresh animation (none
   // when the game's parts make none) and the data files.
   TSound* Sound() const;

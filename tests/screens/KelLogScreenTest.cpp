@@ -14,6 +14,7 @@
 #include "platform/Window.h"
 #include "scene/KelLogData.h"
 #include "scene/ImageScrollBar.h"
+#include "scene/MessageLib.h"
 #include "tests/engine/ScriptHarness.h"
 #include "tests/support/RectAnimation.h"
 #include "tests/support/SceneFiles.h"
@@ -134,6 +135,14 @@ class KelLogScreenTest : public ::testing::Test {
     std::vector<int> out;
     for (int k = 0; k < screen.LineCount(); ++k) out.push_back(screen.LineAt(k).logIndex);
     return out;
+  }
+  // Whether the list's text has letters in those rows.
+  bool Ink(int from, int to) {
+    const TARGB8888& text = screen.List()->TextImage();
+    for (int y = from; y < to; ++y)
+      for (int x = 0; x < text.GetWidth(); ++x)
+        if (text.GetPixel(static_cast<float>(x), static_cast<float>(y)) >> 24) return true;
+    return false;
   }
   // Opened, its mute time over and its lines filled.
   void OpenReady() {
@@ -317,7 +326,7 @@ TEST_F(KelLogScreenTest, TheScrollBarFollowsAndMovesTheHistory) {
 
 TEST_F(KelLogScreenTest, LockedTagsLeaveTheLayoutsOwnStyle) {
   // The entry asks for a larger size; the locked list keeps the layout's 8 x 8.
-  Log().Add("[s,32,32]big", "", "", 0, 0, 255, 0);
+  Log().Add("[s,16,16]big", "", "", 0, 0, 255, 0);
   OpenReady();
   ASSERT_EQ(screen.LineCount(), 1);
   const int32_t free = screen.LineAt(0).bottom;
@@ -330,10 +339,91 @@ TEST_F(KelLogScreenTest, LockedTagsLeaveTheLayoutsOwnStyle) {
   OpenReady();
   const int32_t plain = screen.LineAt(0).bottom;
   Log().Clear();
-  Log().Add("[s,32,32]big", "", "", 0, 0, 255, 0);
+  Log().Add("[s,16,16]big", "", "", 0, 0, 255, 0);
   OpenReady();
   EXPECT_EQ(screen.LineAt(0).bottom, plain) << "the size tag is ignored, the layout's size is not";
   EXPECT_GT(free, plain) << "without the lock the tag makes the line taller";
+}
+
+TEST_F(KelLogScreenTest, TheSpaceAfterAnEntryMovesTheNextDown) {
+  h.AddScript("System\\Log\\Space.dat", std::string(kLayout) + "msg.Space=8\r\n");
+  Log().Add("ab", "", "", 0, 0, 255, 0);
+  Log().Add("cd", "", "", 0, 0, 255, 0);
+  // 8-pixel letters each 32 pixels (the first 24 below the top), and the space after each entry.
+  struct Case {
+    const char* layout;
+    int second;  // where the second entry's line and its letters begin
+  };
+  for (const Case c : {Case{"", 56}, Case{"Space.dat", 64}}) {
+    h.Script().State().SetShortString(StateBlock::kLogLayoutName, 128, c.layout);
+    OpenReady();
+    ASSERT_EQ(screen.LineCount(), 2) << c.layout;
+    EXPECT_EQ(screen.LineAt(0).bottom, c.second) << c.layout;
+    EXPECT_EQ(screen.LineAt(1).top, c.second) << c.layout;
+    EXPECT_TRUE(Ink(24, 32)) << c.layout;
+    EXPECT_FALSE(Ink(32, c.second)) << c.layout;
+    EXPECT_TRUE(Ink(c.second, c.second + 8)) << c.layout << ": the letters stand in their line";
+    screen.Close();
+  }
+}
+
+TEST_F(KelLogScreenTest, AnEntryPastTheWindowsBottomHangsNothingBelowIt) {
+  // A 64-pixel list on the 96-pixel screen: a second row of letters starts at 56, a third
+  // would at 88.
+  std::string layout = kLayout;
+  const std::string full = "msg.HitSize=0,0,64,96\r\nmsg.TextSize=0,0,64,96";
+  layout.replace(layout.find(full), full.size(), "msg.HitSize=0,0,64,64\r\nmsg.TextSize=0,0,64,64");
+  h.AddScript("System\\Log\\Short.dat", layout);
+  h.Script().State().SetShortString(StateBlock::kLogLayoutName, 128, "Short.dat");
+  const auto pixel = [&](int x, int y) { return h.Script().Graphic().GetBuffer()->GetPixel(x, y) & 0xFFFFFF; };
+  constexpr uint32_t kBand = 0x102030, kBorder = 0x00FF00;
+  struct Case {
+    const char* second;  // the newer entry: one row, or two (seven letters fill a row)
+    int lines;
+  };
+  for (const Case c : {Case{"b", 2}, Case{"bbbbbbbbbb", 1}}) {
+    Log().Clear();
+    Log().Add("a", "Mei", "", 0, 0, 255, 0);
+    Log().Add(c.second, "Mei", "", 0, 0, 255, 0);
+    OpenReady();
+    EXPECT_EQ(screen.LineCount(), c.lines) << c.second;
+    EXPECT_NE(screen.ListText().find(std::string("a\n") + "[c$FFFF0000]Mei:" + c.second + "\n"), std::string::npos)
+        << "both are typed: " << screen.ListText();
+    EXPECT_TRUE(Ink(56, 64)) << c.second << ": the text stays where it was typed";
+    for (int i = 0; i < 20; ++i) screen.Draw();
+    EXPECT_EQ(pixel(40, 30), kBand);
+    EXPECT_EQ(pixel(40, 55), kBorder);
+    EXPECT_EQ(pixel(40, 60) == kBand, c.lines == 2) << c.second << ": a line's band inside the window";
+    for (int y = 64; y < 96; ++y) {
+      EXPECT_NE(pixel(40, y), kBand) << c.second << " at " << y;
+      EXPECT_NE(pixel(40, y), kBorder) << c.second << " at " << y;
+    }
+    screen.Close();
+  }
+}
+
+TEST_F(KelLogScreenTest, TheBarAndThePictureSoundOnTheLastEffectChannel) {
+  h.AddScript("System\\Log\\Bar.dat", std::string(kLayout) +
+                                           "scrollbar.button.filename=Thumb.b\r\nscrollbar.bar.filename=Track.b\r\n"
+                                           "scrollbar.type=1\r\nScrollBar.Position=56,0,0\r\nBGImage=Bg.b\r\n");
+  h.Script().State().SetShortString(StateBlock::kLogLayoutName, 128, "Bar.dat");
+  const std::vector<std::pair<const char*, uint32_t>> motions = {{"*Enable", 0xE0E000}, {"*OnMouse", 0x3060C0}};
+  h.dir.Write("System/Log/thumb.b", test::Rects(8, 8, motions, false));
+  h.dir.Write("System/Log/track.b", test::Rects(8, 96, motions, true));
+  h.dir.Write("System/Log/bg.b", test::Rects(64, 96, motions, false));
+  OpenReady();
+  ASSERT_NE(screen.ScrollBar(), nullptr);
+  ASSERT_NE(screen.BGImage(), nullptr);
+  TImageLib* const objects[] = {&screen.ScrollBar()->Thumb(), &screen.ScrollBar()->Track(), screen.BGImage()};
+  for (TImageLib* object : objects) {
+    EXPECT_EQ(object->EffectChannel(), 3) << "the last of the four";
+    EXPECT_EQ(object->Volume(), 255);
+    object->SetState("*OnMouse", false);
+  }
+  screen.Close();
+  OpenReady();
+  for (TImageLib* object : objects)
+    EXPECT_EQ(object->GetMotionIndex(), object->FindMotion("*Enable")) << "each opening enables them";
 }
 
 }  // namespace
