@@ -1,9 +1,10 @@
 // The demo played from its title to each ending by kelrun with scripted clicks, keys and
 // answers, checked at named points: the story's variables and its score in the registry, a
 // run without a script error or an error-log line, chosen pictures (the backlog's among them)
-// against the golden PNG files beside this test, a load through the engine's load screen that
-// shows again the very pictures the game showed when it was saved on the save screen, the
-// quick slots, the window's close question and a settings change.
+// against the golden PNG files beside this test, a backlog line's voice played again, a load
+// through the engine's load screen that shows again the very pictures the game showed when it
+// was saved on the save screen, the quick slots, the window's close question and a settings
+// change.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -28,12 +29,15 @@ struct Frame {
 
 // One play-through; its frames by the tick they were shown in (the last of a tick).
 struct PlayRun {
-  // The run's pictures: every `every`-th one, as far as tick `ticks`.
-  PlayRun(const test::PlayPath& path, int ticks, int every) {
+  // The run's pictures: every `every`-th one (none when `every` is 0), as far as tick `ticks`;
+  // with `audio`, its sound in "mix.raw".
+  PlayRun(const test::PlayPath& path, int ticks, int every, bool audio = false) {
     std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+    const std::string pictures =
+        every > 0 ? " --frames " + (out / "frames").string() + " --frame-every " + std::to_string(every) : "";
+    const std::string sound = audio ? " --audio " + (out / "mix.raw").string() : "";
     const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() + " --ticks " +
-                                std::to_string(ticks) + " --seed 1 --frames " + (out / "frames").string() +
-                                " --frame-every " + std::to_string(every) +
+                                std::to_string(ticks) + " --seed 1" + pictures + sound +
                                 " --input \"" + path.input + "\" --answers '" + path.answers + "' --dump-state " +
                                 (out / "state.json").string() + " >/dev/null 2>&1";
     const int raw = std::system(command.c_str());
@@ -154,6 +158,39 @@ TEST(PlayThrough, ALoadThroughTheScreensShowsThePicturesOfTheSave) {
   const Rgb empty = Pixel(run, test::kSaveDetourTick + test::kSlotAfter - 2, kThumbX, kThumbY);
   const Rgb thumb = Pixel(run, test::kLoadDetourTick + test::kSlotAfter - 2, kThumbX, kThumbY);
   EXPECT_GT(std::abs(thumb.r - empty.r) + std::abs(thumb.g - empty.g) + std::abs(thumb.b - empty.b), 30);
+}
+
+// In the backlog a click on the first page's line plays its voice again: the sound of the run
+// is the sound of the same run without that click up to the click, and louder from there on.
+TEST(PlayThrough, TheBacklogPlaysTheFirstLinesVoiceAgain) {
+  const test::PlayPath path = test::SeaPath();
+  const std::string lineClick =
+      test::At("click", test::kLogLineX, test::kLogLineY, test::kLogDetourTick + test::kLogLineAfter);
+  test::PlayPath without = path;
+  const size_t at = without.input.find(lineClick);
+  ASSERT_NE(at, std::string::npos);
+  without.input.erase(at, lineClick.size());
+  const int ticks = test::kLogDetourTick + test::kLogLeaveAfter;
+  const PlayRun clicked(path, ticks, 0, true), unclicked(without, ticks, 0, true);
+  EXPECT_EQ(clicked.status, 0);
+  EXPECT_EQ(unclicked.status, 0);
+  EXPECT_NE(clicked.state.find("\"errors\": []"), std::string::npos) << clicked.state;
+  const std::string a = clicked.out.Read("mix.raw"), b = unclicked.out.Read("mix.raw");
+  ASSERT_EQ(a.size(), b.size());
+  size_t first = 0;
+  while (first < a.size() && a[first] == b[first]) ++first;
+  // 44100 frames of 4 bytes a second, 25 ms a tick: nothing differs before the backlog scrolled.
+  constexpr size_t kBytesPerTick = 44100 * 4 / 40;
+  EXPECT_GE(first, static_cast<size_t>(test::kLogDetourTick + test::kWheelAfter) * kBytesPerTick);
+  ASSERT_LT(first, a.size()) << "the voice was not played again";
+  double energy = 0;
+  size_t samples = 0;
+  for (size_t i = first & ~size_t{1}; i + 1 < a.size(); i += 2, ++samples) {
+    const int sa = static_cast<int16_t>(static_cast<uint8_t>(a[i]) | static_cast<uint8_t>(a[i + 1]) << 8);
+    const int sb = static_cast<int16_t>(static_cast<uint8_t>(b[i]) | static_cast<uint8_t>(b[i + 1]) << 8);
+    energy += static_cast<double>(sa - sb) * (sa - sb);
+  }
+  EXPECT_GT(energy / static_cast<double>(samples), 1000.0 * 1000.0) << "the voice heard, not a rounding step";
 }
 
 TEST(PlayThrough, HomeWithTheNameAsOffered) {
