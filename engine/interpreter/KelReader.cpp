@@ -206,6 +206,7 @@ TKelReader::TKelReader(ScriptSource source) : source_(std::move(source)) {
 
 void TKelReader::Clear() {
   hasLines_ = false;
+  lineCount_ = 0;
   current_ = {};
   currentInScript_ = false;
   CurrentText.clear();
@@ -362,6 +363,7 @@ void TKelReader::Switch(std::shared_ptr<const Script> script, std::string_view n
   }
   script_ = std::move(script);
   hasLines_ = true;
+  lineCount_ = static_cast<int32_t>(script_->lines.size());
   CurrentLabel = -1;
   FileName = std::string(name);
 }
@@ -401,8 +403,6 @@ const std::vector<TLabelData> kNoLabels;
 }  // namespace
 
 const std::vector<TLabelData>& TKelReader::Labels() const { return script_ ? script_->labels : kNoLabels; }
-
-int32_t TKelReader::LineCountOfText() const { return HasLines() ? static_cast<int32_t>(script_->lines.size()) : 0; }
 
 std::string_view TKelReader::LineText(int32_t index) const {
   if (index < 0 || index >= LineCountOfText()) return {};
@@ -467,15 +467,14 @@ bool TKelReader::GotoLine(int32_t index, int32_t offset) {
   current_ = {};
   currentInScript_ = false;
   CurrentText.clear();
-  if (!HasLines() || index < 0 || index >= LineCountOfText()) return false;
-  const auto& labels = Labels();
-  const bool hasLabel = CurrentLabel >= 0 && static_cast<size_t>(CurrentLabel) < labels.size();
+  if (index < 0 || index >= LineCountOfText()) return false;
+  const std::vector<TLabelData>& labels = script_->labels;
+  const TLabelData* label =
+      CurrentLabel >= 0 && static_cast<size_t>(CurrentLabel) < labels.size() ? &labels[static_cast<size_t>(CurrentLabel)]
+                                                                              : nullptr;
   // Lines under "@@!" labels are never rewritten.
-  const bool rewrite = !(hasLabel && labels[static_cast<size_t>(CurrentLabel)].IsEvent == 1);
-  if (rewrite && OnLabelLine && hasLabel) {
-    const TLabelData& label = labels[static_cast<size_t>(CurrentLabel)];
-    OnLabelLine(label.Key, static_cast<int32_t>(LineCount));
-  }
+  const bool rewrite = !(label && label->IsEvent == 1);
+  if (rewrite && label && OnLabelLine) OnLabelLine(label->Key, static_cast<int32_t>(LineCount));
   Line = index;
   Offset = offset;
   // A line nothing rewrites is read where the script holds it. A rewritten one is made in
@@ -571,11 +570,6 @@ int32_t TKelReader::LabelOfCommand(std::string_view command, size_t start) {
   int32_t& known = labelAt_[static_cast<size_t>(Line)];
   if (known == kLabelUnknown) known = FindLabel(command);
   return known;
-}
-
-bool TKelReader::IsAtEnd() const {
-  if (!HasLines()) return true;
-  return Line >= LineCountOfText() - 1 && Offset >= static_cast<int64_t>(current_.size());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -84,7 +84,10 @@ class TKelReader {
     start = lastCommandStart_;
     return true;
   }
-  bool IsAtEnd() const;
+  bool IsAtEnd() const {
+    if (!HasLines()) return true;
+    return Line >= lineCount_ - 1 && Offset >= static_cast<int64_t>(current_.size());
+  }
   int32_t FindLabel(std::string_view text) const;
   std::string GetCurrentLabel() const;
   // The current label's name and the file holding it, or empty texts.
@@ -115,7 +118,7 @@ class TKelReader {
   bool LoadFromStream(Stream* stream);
 
   // Read access for the interpreter and the tests.
-  int32_t LineCountOfText() const;
+  int32_t LineCountOfText() const { return lineCount_; }
   std::string_view LineText(int32_t index) const;
   const std::vector<TLabelData>& Labels() const;
   const std::vector<TReplaceData>& ReplaceRules() const { return Rules; }
@@ -150,6 +153,7 @@ class TKelReader {
   ScriptSource source_;
   std::shared_ptr<const Script> script_;  // the lines and labels of the current load
   bool hasLines_ = false;                 // Clear drops the lines but keeps the labels
+  int32_t lineCount_ = 0;                 // lines of the current script; 0 without lines
   int32_t CurrentLabel = -1;
   uint32_t LineCount = 0;
   int32_t Line = -1;

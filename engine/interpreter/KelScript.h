@@ -419,6 +419,8 @@ class TKelScript {
   // What "SelfFileName" holds, so that unchanged names are not written again; emptied
   // whenever the variables are declared anew.
   std::string selfFileWritten_;
+  uint64_t selfFileSerial_ = 0;  // the script and label selfFileWritten_ was found for
+  int32_t selfFileLabel_ = -1;
   // Whether the game or the system table declares ParamCount, ParamInt, ParamStr (a call
   // then leaves that name alone), as of the tables' generations.
   struct ParameterShadows {
@@ -429,6 +431,7 @@ class TKelScript {
     std::array<bool, 3> outer{};
   };
   ParameterShadows parameterShadows_;
+  std::array<TReturnValue, 16> callValues_;  // a call's argument values on their way in
   // A call's caller position on its way into the new frame.
   std::string callerFile_;
   std::string callerLabel_;

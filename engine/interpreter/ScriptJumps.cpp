@@ -123,7 +123,8 @@ bool TKelScript::CallSubroutine(std::string_view label, std::string_view file, b
       handles[i] = locals.AddVariableFolded(p.name, p.folded, p.hash, p.type, p.size, 1, 1, 1, depth, p.kind, 255, 1);
   }
   const uint64_t declared = locals.Generation();
-  std::array<TReturnValue, 16> values;
+  // Kept between calls: only the values given are written and read.
+  std::array<TReturnValue, 16>& values = callValues_;
   std::array<bool, 16> present{};
   const int count = makeArguments ? makeArguments(values, present) : 0;
   // Handles hold while the table's generation stays (evaluating the arguments changes

@@ -179,9 +179,16 @@ void TKelScript::MarkTextRead(std::string_view labelKey, int32_t line) {
 }
 
 void TKelScript::UpdateSelfFile() {
+  // A label of a parsed script always names the same file: what was written for it holds
+  // until the label or the script changes, or the variables are declared anew.
+  const uint64_t serial = reader_->ScriptSerial();
+  const int32_t label = reader_->GetCurrentLabelIndex();
+  if (serial != 0 && serial == selfFileSerial_ && label == selfFileLabel_ && !selfFileWritten_.empty()) return;
   // The file of the current label (the first of its name, where a look-up finds it), else
   // the script's.
   const std::string& labelFile = reader_->CurrentLabelFile();
+  selfFileSerial_ = labelFile.empty() ? 0 : serial;
+  selfFileLabel_ = label;
   const std::string& file = labelFile.empty() ? reader_->GetFileName() : labelFile;
   if (file == selfFileWritten_ && !file.empty()) return;
   selfFileWritten_ = file;

@@ -50,13 +50,17 @@ TValueData* TValue::Index::Find(std::string_view folded, int32_t key, size_t has
 
 bool TValue::Index::Insert(TValueData* data) {
   if (Find(data->FoldedName, SignedKey(data->Key), data->IndexHash)) return false;
+  InsertNew(data);
+  return true;
+}
+
+void TValue::Index::InsertNew(TValueData* data) {
   if ((count_ + 1) * 2 > slots_.size()) Grow();
   const size_t mask = slots_.size() - 1;
   size_t i = data->IndexHash & mask;
   while (slots_[i].data) i = (i + 1) & mask;
   slots_[i] = Slot{data->IndexHash, data};
   ++count_;
-  return true;
 }
 
 void TValue::Index::Erase(const TValueData* data) {
@@ -126,10 +130,12 @@ size_t TValue::KeyCounts::Above(int32_t key) const {
   return n;
 }
 
-bool TValue::VariableList::Append(std::unique_ptr<TValueData> data) {
-  data->FoldedHash = NameIndexHash(data->FoldedName);
+bool TValue::VariableList::Append(std::unique_ptr<TValueData> data, bool known) {
   data->IndexHash = Index::Hash(data->FoldedHash, SignedKey(data->Key));
-  if (!index.Insert(data.get())) return false;
+  if (known)
+    index.InsertNew(data.get());
+  else if (!index.Insert(data.get()))
+    return false;
   data->Position = items.size();
   ++generation;
   keyCounts.Add(SignedKey(data->Key));
@@ -206,6 +212,7 @@ int TValue::AddVariableFolded(std::string_view name, std::string_view folded, si
     return -1;
   }
   std::unique_ptr<TValueData> data = TakeSpare(kind, folded, foldedHash);
+  const bool spare = data != nullptr;
   if (!data) {
     data = std::make_unique<TValueData>();
     data->Array = MakeValueArray(kind, callbacks_);
@@ -214,6 +221,7 @@ int TValue::AddVariableFolded(std::string_view name, std::string_view folded, si
     data->FoldedName.assign(folded);
     data->NameHash = StringHash(data->FoldedName);
   }
+  data->FoldedHash = foldedHash;
   TValueArrayCustom& array = *data->Array;
   array.Name.assign(name);
   if (kind == kValueObject) {
@@ -225,7 +233,8 @@ int TValue::AddVariableFolded(std::string_view name, std::string_view folded, si
   data->Flags = flags;
   // Append first, so objects created while sizing belong to a listed variable.
   TValueData* added = data.get();
-  list_.Append(std::move(data));
+  list_.Append(std::move(data), true);  // not there: looked up above
+  if (spare) added->Array->Revive();
   added->Array->SetDims(dim0, dim1, dim2, dim3);
   return static_cast<int>(added->Position);
 }
@@ -252,7 +261,7 @@ void TValue::Retire(std::unique_ptr<TValueData> data) {
   const uint8_t kind = data->Kind();
   if ((kind != kValueInt && kind != kValueString) || data->Array->Count > kMaxSpareElements) return;
   // Emptied: the texts and the budget go back now, the element storage stays for reuse.
-  data->Array->SetLength(0);
+  data->Array->Retire();
   if (spares_.size() >= kMaxSpares) spares_.erase(spares_.begin());
   spares_.push_back(std::move(data));
 }
@@ -464,6 +473,7 @@ bool TValue::ParseRecords(Stream& stream, const ObjectVarCallbacksPtr& callbacks
     data->Flags = flags;
     data->FoldedName = CaseFold(array->Name);
     data->NameHash = StringHash(data->FoldedName);  // whatever was stored
+    data->FoldedHash = NameIndexHash(data->FoldedName);
     TValueArrayCustom* loading = array.get();
     data->Array = std::move(array);
     // Listed before its elements load, so objects loaded so far are freed with the list.

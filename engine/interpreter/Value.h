@@ -137,6 +137,8 @@ class TValue {
     TValueData* Find(std::string_view folded, int32_t key, size_t hash) const;
     // False when (name, key) is there already; data->IndexHash must be set.
     bool Insert(TValueData* data);
+    // As Insert for a (name, key) known not to be there.
+    void InsertNew(TValueData* data);
     void Erase(const TValueData* data);
     void Clear();
     bool empty() const { return count_ == 0; }
@@ -172,8 +174,9 @@ class TValue {
     size_t holes = 0;
     uint64_t generation = 0;  // changes whenever a variable's index may have changed
     KeyCounts keyCounts;
-    // False when (name, key) is there already.
-    bool Append(std::unique_ptr<TValueData> data);
+    // False when (name, key) is there already; known: the caller made sure it is not.
+    // data->FoldedHash must be set.
+    bool Append(std::unique_ptr<TValueData> data, bool known = false);
     void FreeAll();
     void Compact();
   };

@@ -193,6 +193,20 @@ bool TValueArrayInteger::LoadFromStream(Stream& stream) {
 
 void TValueArrayInteger::ClearElements() { std::fill(Elements.begin(), Elements.end(), 0); }
 
+void TValueArrayInteger::Retire() { Charge(-static_cast<int64_t>(Charged)); }
+
+void TValueArrayInteger::Revive() {
+  // Past the budget it is left empty, as a new array that could not be sized.
+  try {
+    Charge(static_cast<int64_t>(Elements.size()) * 4);
+  } catch (...) {
+    Elements.clear();
+    Count = 0;
+    throw;
+  }
+  ClearElements();
+}
+
 // --- strings ---
 
 void TValueArrayString::SetLength(int32_t n) {
@@ -248,6 +262,29 @@ bool TValueArrayString::TextsFitStream() const { return AllFit(Elements); }
 void TValueArrayString::ClearElements() {
   Charge(-static_cast<int64_t>(TextBytes(Elements, 0, Elements.size()) - Elements.size() * ScriptMemory::kSlotBytes));
   for (std::string& s : Elements) s.clear();
+}
+
+void TValueArrayString::Retire() {
+  // Long texts' storage goes too: only what a short text keeps inside itself stays.
+  for (std::string& s : Elements) {
+    if (s.capacity() > kKeptTextCapacity)
+      std::string().swap(s);
+    else
+      s.clear();
+  }
+  Charge(-static_cast<int64_t>(Charged));
+}
+
+void TValueArrayString::Revive() {
+  // The texts are empty already (Retire). Past the budget it is left empty, as a new array
+  // that could not be sized.
+  try {
+    Charge(static_cast<int64_t>(Elements.size() * ScriptMemory::kSlotBytes));
+  } catch (...) {
+    Elements.clear();
+    Count = 0;
+    throw;
+  }
 }
 
 // --- object names ---

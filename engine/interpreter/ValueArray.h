@@ -69,6 +69,11 @@ class TValueArrayCustom {
   virtual bool TextsFitStream() const { return true; }
   // Sets every element to 0 or empty text (object names are emptied, objects kept).
   virtual void ClearElements() = 0;
+  // Puts the array aside for reuse: its texts and its whole share of the budget go back,
+  // its element storage stays. Revive takes the share back (throwing as Charge does) with
+  // every element 0 or empty, as SetLength would give them.
+  virtual void Retire() { SetLength(0); }
+  virtual void Revive() {}
 
   // Stores the dimensions and sizes the array to their product; false (nothing changed)
   // when the product exceeds kMaxArrayElements.
@@ -103,6 +108,8 @@ class TValueArrayInteger : public TValueArrayCustom {
   bool SaveToStream(Stream& stream) override;
   bool LoadFromStream(Stream& stream) override;
   void ClearElements() override;
+  void Retire() override;
+  void Revive() override;
 
   std::vector<int32_t> Elements;
 };
@@ -117,6 +124,10 @@ class TValueArrayString : public TValueArrayCustom {
   bool LoadFromStream(Stream& stream) override;
   bool TextsFitStream() const override;
   void ClearElements() override;
+  void Retire() override;
+  void Revive() override;
+  // A retired array's texts keep at most this much storage each.
+  static constexpr size_t kKeptTextCapacity = 15;
   // Appends to the first element, within the budget and the length cap of one string.
   void AppendToFirst(std::string_view text);
 
