@@ -20,13 +20,13 @@ SoundRig::SoundRig(uint32_t startMs)
     : steppedClock_(std::make_unique<platform::ManualClock>(startMs)),
       capture_(std::make_unique<platform::CaptureAudioSink>(*steppedClock_)),
       clock_(*steppedClock_),
-      ddsd_(capture_.get(), *steppedClock_) {}
-
-SoundRig::~SoundRig() {
-  // The refill thread may sleep on the stepped clock: let it go before it is joined.
-  if (steppedClock_) steppedClock_->Release();
-  sound_.reset();
+      ddsd_(capture_.get(), *steppedClock_) {
+  // Stepped: the refills run inside Pump, at each step, rather than on a thread woken and
+  // waited for every 5 ms.
+  ddsd_.SetPolledByOwner(true);
 }
+
+SoundRig::~SoundRig() { sound_.reset(); }
 
 bool SoundRig::Open(bool stickyFocus) {
   ddsd_.ChannelCount = 16;
@@ -41,16 +41,14 @@ TSound* SoundRig::Make() {
   CreateWaveDataManager(std::min<uint64_t>(static_cast<uint64_t>(std::max(config.CacheSize, 0)) / 6, kMaxWaveCache));
   sound_ = std::make_unique<TSoundSystem>(ddsd_, static_cast<uint32_t>(std::max(config.StreamLength, 0)));
   sound_->ApplyConfigVolumes(config);
-  if (steppedClock_ && ddsd_.Initialized()) steppedClock_->Settle(1);
   return sound_.get();
 }
 
 void SoundRig::Pump(uint32_t nowMs) {
   if (!steppedClock_) return;
-  const int threads = sound_ && ddsd_.Initialized() ? 1 : 0;
   while (static_cast<int32_t>(nowMs - steppedClock_->NowMs()) > 0) {
     steppedClock_->Advance(std::min<uint32_t>(kStepMs, nowMs - steppedClock_->NowMs()));
-    if (threads) steppedClock_->Settle(threads);
+    ddsd_.PollStreams();
     capture_->Pump();
   }
   const std::vector<int16_t>& out = capture_->Captured();

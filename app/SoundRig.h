@@ -2,7 +2,7 @@
 // The sound system of a program: the device component on an audio device and, once the
 // settings are read, the sound system on it. Real time: any device on the program's clock.
 // Stepped (headless runs): a capture sink on a clock of its own that Pump brings up to the
-// run's virtual time in 5 ms steps, letting the refill thread work at each step, so that a
+// run's virtual time in 5 ms steps, polling the streams' refills at each step, so that a
 // headless run mixes the same sound, repeatably, and may record it.
 
 #include <cstdint>

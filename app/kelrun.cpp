@@ -236,6 +236,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::NullWindow& window = display.Window();
+  // Nothing reads the shown pictures unless they are written out.
+  window.SetKeepsPictures(!options.frames.empty());
   window.Open(640, 480);
   DisplayPair pair(display.DDraw());
   platform::FixedSystemInfo systemInfo;

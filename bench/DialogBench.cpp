@@ -12,7 +12,7 @@
 #include <chrono>
 #include <memory>
 
-#include "bench/IdleGameRig.h"
+#include "bench/GameRig.h"
 #include "platform/GlyphRasterizer.h"
 #include "screens/dialogs/DialogHost.h"
 #include "screens/dialogs/MessageBoxForm.h"
@@ -46,7 +46,7 @@ platform::MessageBoxRequest Question() {
   return box;
 }
 
-std::unique_ptr<DialogHost> MakeHost(bench::IdleGameRig& rig, CountedFrames& frames) {
+std::unique_ptr<DialogHost> MakeHost(bench::GameRig& rig, CountedFrames& frames) {
   auto host = std::make_unique<DialogHost>(rig.display.Window(), rig.headless.clock, platform::kPinnedFontFile);
   host->SetBackdrop([&rig](std::vector<uint32_t>& pixels, int& width, int& height) {
     return CopyBackBuffer(rig.display.DDraw(), pixels, width, height);
@@ -58,7 +58,7 @@ std::unique_ptr<DialogHost> MakeHost(bench::IdleGameRig& rig, CountedFrames& fra
 double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 void DialogAgainstAGameFrame(benchmark::State& state) {
-  bench::IdleGameRig rig;
+  bench::GameRig rig;
   for (int i = 0; i < 10; ++i) rig.Tick();
   if (!rig.form->Started()) {
     state.SkipWithError("the game did not start");

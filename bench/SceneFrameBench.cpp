@@ -16,16 +16,14 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/DisplayPair.h"
-#include "app/HeadlessDisplay.h"
-#include "app/HeadlessServices.h"
-#include "commands/ObjectCommandSets.h"
-#include "engine/core/Form1.h"
+#include "bench/GameRig.h"
 #include "engine/core/KelEngine.h"
 #include "engine/core/KelSystem.h"
 #include "engine/interpreter/KelScript.h"
@@ -33,11 +31,6 @@
 #include "foundation/SystemData.h"
 #include "graphics/ARGB8888CellDraw.h"
 #include "graphics/KelGraphic.h"
-#include "platform/GameFileSystem.h"
-#include "platform/headless/FixedFontEnumerator.h"
-#include "platform/headless/FixedSystemInfo.h"
-#include "platform/headless/NullWindow.h"
-#include "platform/headless/ScriptedMessageBoxes.h"
 #include "tools/ArchiveWriter.h"
 #include "tools/ImageWriters.h"
 
@@ -141,95 +134,36 @@ class TimedDisplay : public EngineDisplay {
   EngineDisplay& inner_;
 };
 
-// The game on disk and the engine over it, assembled as kelrun assembles it.
-struct Rig {
-  Rig()
-      : folder(std::filesystem::temp_directory_path() / ("kel-scene-frame-" + std::to_string(std::random_device()()))),
-        files(MakeGame(folder)),
-        headless(files),
-        display(headless.clock),
-        pair(display.DDraw()),
-        timed(pair) {
-    SetErrorLogFolder(folder);
-    ClearErrorLog();
-    SetErrorFlag(false);
-    InitSystemConfig();
-    display.Window().Open(640, 480);
-    EngineDevices devices;
-    devices.window = &display.Window();
-    devices.display = &timed;
-    devices.clock = &headless.clock;
-    devices.files = &files;
-    devices.boxes = &boxes;
-    devices.systemInfo = &systemInfo;
-    devices.fonts = &fonts;
-    devices.input = &headless.input;
-    devices.inputEvent = [this](const platform::Event& event) { headless.input.HandleEvent(event); };
-    devices.parts = &headless.graphicParts;
-    devices.logData = &headless.logData;
-    devices.stackSave = &headless.stackSave;
-    devices.makeSaveData = headless.services.makeSaveData;
-    devices.prepareScript = [](TKelScript& script) { InstallObjectCommands(script.ObjectCommands()); };
-    devices.randomSeed = 1;
-    auto owned = std::make_unique<KelEngine>(std::move(devices));
-    engine = owned.get();
-    form = std::make_unique<TForm1>(display.Window(), headless.clock, std::move(owned));
+std::vector<tools::ArchiveEntry> Game() {
+  std::vector<tools::ArchiveEntry> entries = {{"StartUp.s", Script()},
+                                              {"System\\etc\\Game.dat", bench::GameSettings(kWidth, kHeight)},
+                                              {"bg.png", Picture(kWidth, kHeight, false, 0)}};
+  for (int k = 0; k < 8; ++k) {
+    std::string name = "s";
+    name += std::to_string(k);
+    name += ".png";
+    entries.push_back({name, Picture(kSpriteSizes[k], kSpriteSizes[k], true, k)});
   }
-  ~Rig() {
-    form.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
+  return entries;
+}
 
-  static const std::filesystem::path& MakeGame(const std::filesystem::path& folder) {
-    std::filesystem::create_directories(folder / "GameData");
-    std::vector<tools::ArchiveEntry> entries = {
-        {"StartUp.s", Script()},
-        {"System\\etc\\Game.dat", "GameTitle=Bench\r\nScreenWidth=1280\r\nScreenHeight=720\r\n"},
-        {"bg.png", Picture(kWidth, kHeight, false, 0)}};
-    for (int k = 0; k < 8; ++k) {
-      std::string name = "s";
-      name += std::to_string(k);
-      name += ".png";
-      entries.push_back({name, Picture(kSpriteSizes[k], kSpriteSizes[k], true, k)});
-    }
-    tools::WriteArchiveFiles(folder / "GameData" / "data0.pack", entries, {});
-    return folder;
-  }
+// The game on disk and the engine over it, drawing through the timed display.
+struct Rig {
+  Rig() : game(Game(), [this](DisplayPair& pair) -> EngineDisplay& { return timed.emplace(pair); }) {}
 
   void Tick() {
-    platform::Event event;
-    while (display.Window().IsShowing() && display.Window().PollEvent(event)) form->Dispatch(event);
-    form->EngineTick();
+    game.DispatchEvents();
+    game.Tick();
   }
-
-  bool Halted() {
-    TKelSystem* system = engine->System();
-    return system == nullptr || system->HaltMode != kHaltNone;
-  }
-  // What stopped the game: its error log.
-  std::string Failure() const {
-    std::string text = "the game halted:";
-    for (const std::string& line : ErrorLogLines()) text += " " + line;
-    return text;
-  }
-
+  bool Halted() { return !game.Running(); }
+  std::string Failure() const { return bench::GameRig::Failure(); }
   TARGB8888CellDraw* Compositor() {
-    TKelSystem* system = engine->System();
+    TKelSystem* system = game.engine->System();
     return system ? system->GameThread().Graphic().CellDraw() : nullptr;
   }
 
-  std::filesystem::path folder;
-  platform::GameFileSystem files;
-  HeadlessServices headless;
-  HeadlessDisplay display;
-  DisplayPair pair;
-  TimedDisplay timed;
-  platform::ScriptedMessageBoxes boxes;
-  platform::FixedSystemInfo systemInfo;
-  platform::FixedFontEnumerator fonts;
-  KelEngine* engine = nullptr;
-  std::unique_ptr<TForm1> form;
+  std::optional<TimedDisplay> timed;  // made with the rig's display, before the engine
+  bench::GameRig game;
 };
 
 // One measured tick, apart from the warm-up ones, so that an instruction count
@@ -241,7 +175,7 @@ void SceneFrame(benchmark::State& state) {
   // Start-up, the script's set-up frame and a few frames of motion.
   for (int i = 0; i < 20; ++i) rig.Tick();
   TARGB8888CellDraw* compositor = rig.Compositor();
-  if (!rig.form->Started() || compositor == nullptr || rig.engine->Fatal() || rig.Halted()) {
+  if (compositor == nullptr || rig.Halted()) {
     state.SkipWithError(rig.Failure().c_str());
     return;
   }
@@ -252,8 +186,8 @@ void SceneFrame(benchmark::State& state) {
     if (painting) paintStart = Clock::now();
     else paint += Clock::now() - paintStart;
   });
-  rig.timed.spent = {};
-  rig.timed.presents = 0;
+  rig.timed->spent = {};
+  rig.timed->presents = 0;
   int64_t painted = 0;
   const auto start = Clock::now();
   for (auto _ : state) {
@@ -263,16 +197,16 @@ void SceneFrame(benchmark::State& state) {
   int64_t records = 0;  // of the last frame, over its bands
   for (int32_t b = 0; b < compositor->BandCount(); ++b) records += static_cast<int64_t>(compositor->BandLog(b).Count());
   const double total = std::chrono::duration<double>(Clock::now() - start).count();
-  const double pixels = std::chrono::duration<double>(paint + rig.timed.spent).count();
+  const double pixels = std::chrono::duration<double>(paint + rig.timed->spent).count();
   compositor->SetPaintObserver(nullptr);
   if (rig.Halted()) state.SkipWithError(rig.Failure().c_str());
   const double n = static_cast<double>(state.iterations());
   state.counters["fps"] = n / total;
   state.counters["outside_share"] = total > 0 ? 1 - pixels / total : 0;
   state.counters["paint_ms"] = std::chrono::duration<double, std::milli>(paint).count() / n;
-  state.counters["present_ms"] = std::chrono::duration<double, std::milli>(rig.timed.spent).count() / n;
+  state.counters["present_ms"] = std::chrono::duration<double, std::milli>(rig.timed->spent).count() / n;
   state.counters["bands"] = static_cast<double>(painted) / n;
-  state.counters["presents"] = static_cast<double>(rig.timed.presents) / n;
+  state.counters["presents"] = static_cast<double>(rig.timed->presents) / n;
   state.counters["band_records"] = static_cast<double>(records);
 }
 BENCHMARK(SceneFrame)->Unit(benchmark::kMillisecond);

@@ -7,14 +7,14 @@
 
 #include <chrono>
 
-#include "bench/IdleGameRig.h"
+#include "bench/GameRig.h"
 #include "engine/core/KelSystem.h"
 
 namespace kel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Rig = bench::IdleGameRig;
+using Rig = bench::GameRig;
 
 
 void ApplySettingsUnchanged(benchmark::State& state) {

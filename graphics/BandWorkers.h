@@ -31,7 +31,8 @@ class BandWorkers {
  private:
   using Trampoline = void (*)(void*, int, int);
   void RunErased(int items, void* task, Trampoline call);
-  void Work(int worker);
+  // Takes items of the job until none is left; a job other than the current takes none.
+  void Work(uint64_t job, void* task, Trampoline call, int items, int worker);
   void Loop(int worker);
 
   std::vector<std::thread> threads_;
@@ -40,8 +41,11 @@ class BandWorkers {
   void* task_ = nullptr;
   Trampoline call_ = nullptr;
   int items_ = 0;
-  std::atomic<int> next_{0};
-  int busy_ = 0;
+  // The next item, tagged with its job's number in the high half: a worker that wakes only
+  // after its job is done cannot take an item of a later job with the earlier job's task.
+  // A job ends when its items are done, without waiting for workers that found none.
+  std::atomic<uint64_t> next_{0};
+  std::atomic<int> remaining_{0};
   uint64_t generation_ = 0;
   bool stop_ = false;
 };

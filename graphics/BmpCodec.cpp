@@ -1,6 +1,7 @@
 #include "graphics/BmpCodec.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -19,22 +20,29 @@ struct Channel {
   uint32_t mask = 0;
   int shift = 0;
   int bits = 0;
+  // A narrow channel's values widened once, not per pixel (16-bit thumbnails are common).
+  std::array<uint8_t, 128> widened{};
 
   explicit Channel(uint32_t m = 0) : mask(m) {
     if (m == 0) return;
     shift = std::countr_zero(m);
     bits = std::bit_width(m >> shift);
+    if (bits < 8)
+      for (uint32_t v = 0; v < (1u << bits); ++v) widened[v] = Widen(v, bits);
   }
-  uint32_t Get(uint32_t pixel) const {
-    if (bits == 0) return 0;
-    uint32_t v = (pixel & mask) >> shift;
-    if (bits >= 8) return (v >> (bits - 8)) & 0xFF;
+  static uint8_t Widen(uint32_t v, int bits) {
     uint32_t out = 0;
     for (int filled = 0; filled < 8; filled += bits) {
       int left = 8 - filled - bits;
       out |= left >= 0 ? v << left : v >> -left;
     }
-    return out & 0xFF;
+    return static_cast<uint8_t>(out);
+  }
+  uint32_t Get(uint32_t pixel) const {
+    if (bits == 0) return 0;
+    uint32_t v = (pixel & mask) >> shift;
+    if (bits >= 8) return (v >> (bits - 8)) & 0xFF;
+    return widened[v];
   }
 };
 

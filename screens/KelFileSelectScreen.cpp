@@ -181,7 +181,7 @@ void KelFileSelectScreen::SlotPicture(const std::string& file, TImageLib& pictur
   const TKelSaveData* header = Header(file);
   TImageAnimation* animation = picture.Animation();
   if (animation && animation->ImageEntryCount() > 0) {
-    std::unique_ptr<TARGB8888> thumbnail = header ? Picture(header->ThumbnailBmp(), ".bmp") : nullptr;
+    const TARGB8888* thumbnail = header ? Thumbnail(file, header->ThumbnailBmp()) : nullptr;
     if (thumbnail)
       animation->SetImageEntryPicture(0, *thumbnail);
     else if (noData_)
@@ -190,6 +190,17 @@ void KelFileSelectScreen::SlotPicture(const std::string& file, TImageLib& pictur
   picture.Hide();
   picture.Enable();
   picture.SetState(state, false);
+}
+
+const TARGB8888* KelFileSelectScreen::Thumbnail(const std::string& file, const std::string& bmp) {
+  auto [it, added] = thumbnails_.try_emplace(AnsiLowerCase(file));
+  DecodedThumbnail& kept = it->second;
+  if (added || kept.bmp != bmp) {
+    kept.bmp = bmp;
+    kept.picture = Picture(bmp, ".bmp");
+  }
+  kept.used = true;
+  return kept.picture.get();
 }
 
 void KelFileSelectScreen::Refresh(std::string_view state) {
@@ -255,6 +266,8 @@ void KelFileSelectScreen::Refresh(std::string_view state) {
     }
   }
   headers_.clear();
+  std::erase_if(thumbnails_, [](const auto& entry) { return !entry.second.used; });
+  for (auto& [file, kept] : thumbnails_) kept.used = false;
   busy_ = false;
 }
 

@@ -72,6 +72,8 @@ class KelFileSelectScreen : public TKelFileselect {
   const TKelSaveData* Header(const std::string& file);
   void SlotText(int number, const std::string& file, int button);
   void SlotPicture(const std::string& file, TImageLib& picture, std::string_view state);
+  // The slot's thumbnail decoded, null when it does not decode.
+  const TARGB8888* Thumbnail(const std::string& file, const std::string& bmp);
   void ClearSelection();
   void Cancel();
   void Dispatch(int index);
@@ -106,6 +108,15 @@ class KelFileSelectScreen : public TKelFileselect {
   std::optional<std::string> newest_;
   std::string stateName_;  // the state Refresh gives
   std::map<std::string, std::unique_ptr<TKelSaveData>> headers_;  // read during a refresh
+  // Thumbnails decoded at earlier refreshes and openings, by slot file, with the bytes they
+  // came from: a slot whose thumbnail bytes are unchanged is not decoded again. Only the
+  // slots the last refresh showed are kept.
+  struct DecodedThumbnail {
+    std::string bmp;
+    std::unique_ptr<TARGB8888> picture;
+    bool used = false;
+  };
+  std::map<std::string, DecodedThumbnail> thumbnails_;
 };
 
 }  // namespace kel

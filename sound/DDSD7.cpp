@@ -43,7 +43,13 @@ constexpr uint32_t kPollMs = 5;
 // --- notification thread ---
 
 TDDSDNotifyThread::TDDSDNotifyThread(TDDSDGenWave& wave) : wave_(wave) {
-  thread_ = std::thread([this, &clock = wave.component_.Clock()] {
+  TDDSD7& component = wave.component_;
+  if (component.PolledByOwner()) {
+    nextPollMs_ = component.Clock().NowMs();
+    component.polled_.push_back(this);
+    return;
+  }
+  thread_ = std::thread([this, &clock = component.Clock()] {
     while (!terminated_) {
       {
         std::lock_guard lock(lock_);
@@ -56,7 +62,17 @@ TDDSDNotifyThread::TDDSDNotifyThread(TDDSDGenWave& wave) : wave_(wave) {
 
 TDDSDNotifyThread::~TDDSDNotifyThread() {
   terminated_ = true;
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
+  std::erase(wave_.component_.polled_, this);
+}
+
+void TDDSDNotifyThread::PollIfDue(uint32_t nowMs) {
+  if (static_cast<int32_t>(nowMs - nextPollMs_) < 0) return;
+  {
+    std::lock_guard lock(lock_);
+    if (!paused_) Poll();
+  }
+  nextPollMs_ = nowMs + kPollMs;
 }
 
 void TDDSDNotifyThread::Pause() {
@@ -242,6 +258,11 @@ bool TDDSDChannel::GetPositions(uint32_t& play, uint32_t& write) const {
 TDDSD7::TDDSD7(platform::AudioDevice* device, platform::Clock& clock) : device_(device), clock_(clock) {}
 
 TDDSD7::~TDDSD7() = default;
+
+void TDDSD7::PollStreams() {
+  // By index: a refill may make or free a wave.
+  for (size_t i = 0; i < polled_.size(); ++i) polled_[i]->PollIfDue(clock_.NowMs());
+}
 
 bool TDDSD7::Initialize() {
   channels_.clear();

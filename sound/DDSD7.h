@@ -34,7 +34,8 @@ inline constexpr uint8_t dsoHaltOnError = 1;
 inline constexpr uint8_t dsoDebugMessage = 2;
 inline constexpr uint8_t dsoExceptOnError = 4;
 
-// Watches a streaming wave's cursors every 5 ms and asks its owner for the half just played.
+// Watches a streaming wave's cursors every 5 ms and asks its owner for the half just played:
+// on a thread of its own, or, when the component is polled by its owner, at the owner's calls.
 class TDDSDNotifyThread {
  public:
   explicit TDDSDNotifyThread(TDDSDGenWave& wave);
@@ -49,6 +50,8 @@ class TDDSDNotifyThread {
   uint8_t Half() const { return half_; }
   // The lock the poll runs under; the wave's attachment changes under it too.
   std::mutex& Lock() { return lock_; }
+  // Polled by the owner: polls when 5 ms have passed since the last poll (or the start).
+  void PollIfDue(uint32_t nowMs);
 
  private:
   void Run();
@@ -59,6 +62,7 @@ class TDDSDNotifyThread {
   std::atomic<bool> paused_{true};
   std::atomic<bool> terminated_{false};
   std::atomic<uint8_t> half_{0};
+  uint32_t nextPollMs_ = 0;  // polled by the owner
   std::thread thread_;
 };
 
@@ -186,6 +190,13 @@ class TDDSD7 {
   // a device.
   void PlayPrimary();
 
+  // Stepped runs: the streaming waves made from now on are watched at each PollStreams (on
+  // the caller's thread, which also makes and frees the waves) instead of on threads of
+  // their own, so that a run on a stepped clock does not hand over to a thread every 5 ms.
+  void SetPolledByOwner(bool polled) { polledByOwner_ = polled; }
+  bool PolledByOwner() const { return polledByOwner_; }
+  void PollStreams();
+
   bool Initialized() const { return initialized_ != 0; }
   platform::AudioDevice* Device() const { return initialized_ ? device_ : nullptr; }
   platform::Clock& Clock() const { return clock_; }
@@ -219,6 +230,9 @@ class TDDSD7 {
   std::string debugFolder_;
   int debugLine_ = 0;
   std::function<void(const std::string&)> halt_;
+  bool polledByOwner_ = false;
+  friend class TDDSDNotifyThread;
+  std::vector<TDDSDNotifyThread*> polled_;  // the streaming waves' watchers when polled by the owner
 };
 
 }  // namespace kel

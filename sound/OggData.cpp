@@ -168,7 +168,8 @@ void TOggData::Close() {
     comments_.clear();
     passes_.fill(0);
     CloseDecoder();
-    std::fill(renderBuffer_.begin(), renderBuffer_.end(), 0);
+    if (!renderBufferSilent_) std::fill(renderBuffer_.begin(), renderBuffer_.end(), 0);
+    renderBufferSilent_ = true;
     loops_.fill({});
     opened_ = false;
     channels_ = rate_ = 0;
@@ -198,7 +199,8 @@ void TOggData::Stop() {
   lastPosition_ = 0;
   SetPositionLocked(0);
   passes_.fill(0);
-  std::fill(renderBuffer_.begin(), renderBuffer_.end(), 0);
+  if (!renderBufferSilent_) std::fill(renderBuffer_.begin(), renderBuffer_.end(), 0);
+  renderBufferSilent_ = true;
 }
 
 void TOggData::Pause() {
@@ -483,13 +485,13 @@ uint32_t TOggData::Render(void* out, uint32_t bytes, uint32_t delayMs, bool wide
   return RenderLocked(out, bytes, delayMs, wide);
 }
 
-uint32_t TOggData::RenderLocked(void* out, uint32_t bytes, uint32_t delayMs, bool wide) {
+uint32_t TOggData::RenderLocked(void* out, uint32_t bytes, uint32_t delayMs, bool wide, bool silentUntouched) {
   auto* dst = static_cast<uint8_t*>(out);
   lastStatus_ = StatusLocked();
   // A finished fade-out stops output.
   if (volume_ <= kOne / 100 && volumeTarget_ <= kOne / 100) playing_ = looped_ = false;
   if (!opened_ || !playing_ || !decoderOpen_) {
-    std::memset(dst, 0, bytes);
+    if (!silentUntouched) std::memset(dst, 0, bytes);
     return 0;
   }
   renderStamp_ = clock_.NowMs() - delayMs;
@@ -505,12 +507,17 @@ uint32_t TOggData::RenderLocked(void* out, uint32_t bytes, uint32_t delayMs, boo
 }
 
 uint32_t TOggData::RenderBlock(uint32_t delayMs) {
-  return Render(renderBuffer_.data(), RenderBufferBytes(), delayMs, true);
+  std::lock_guard lock(lock_);
+  const uint32_t bytes = RenderLocked(renderBuffer_.data(), RenderBufferBytes(), delayMs, true);
+  renderBufferSilent_ = bytes == 0;
+  return bytes;
 }
 
 uint32_t TOggData::RenderBlockInto(uint32_t delayMs, int32_t* mix, uint32_t frames) {
   std::lock_guard lock(lock_);
-  const uint32_t bytes = RenderLocked(renderBuffer_.data(), RenderBufferBytes(), delayMs, true);
+  // A stopped stream is rendered at every refill: its block is cleared once, not each time.
+  const uint32_t bytes = RenderLocked(renderBuffer_.data(), RenderBufferBytes(), delayMs, true, renderBufferSilent_);
+  renderBufferSilent_ = bytes == 0;
   if (bytes == 0) return 0;
   const uint32_t n = std::min<uint32_t>(frames, static_cast<uint32_t>(renderBuffer_.size() / 2));
   const int32_t* block = renderBuffer_.data();

@@ -108,7 +108,9 @@ class TOggData {
   int64_t ConvertingRead(int16_t* out, int64_t bytes);
   int64_t PlainRead(int16_t* out, int64_t bytes);
   int64_t ReadWithLoops(int16_t* out, int64_t bytes, double t);
-  uint32_t RenderLocked(void* out, uint32_t bytes, uint32_t delayMs, bool wide);
+  // Silence fills the whole of out unless silentUntouched (then nothing is written when
+  // nothing plays: out already holds silence).
+  uint32_t RenderLocked(void* out, uint32_t bytes, uint32_t delayMs, bool wide, bool silentUntouched = false);
   uint32_t RenderPiece(uint8_t* out, uint32_t bytes, bool wide);
   bool EqualiserFlat() const;
   void Equalise(int16_t* frames, int count);
@@ -131,6 +133,7 @@ class TOggData {
   OggVorbis_File vf_{};
   int64_t sourceSize_ = 0;
   std::vector<int32_t> renderBuffer_;
+  bool renderBufferSilent_ = false;  // renderBuffer_ known to hold only zeros
   bool looped_ = false;
   bool playing_ = false;
   uint32_t renderStamp_ = 0;

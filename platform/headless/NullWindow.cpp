@@ -85,8 +85,10 @@ bool NullWindow::SetPictureSize(int width, int height) {
 
 void NullWindow::UploadRows(const uint32_t* rows, int stride, int top, int bottom) {
   const int from = std::max(top, 0), to = std::min(bottom, pictureHeight_);
+  const bool keep = keepsPictures_ || sink_;
   for (int y = from; y < to; ++y) {
-    std::memcpy(&picture_[static_cast<size_t>(y) * pictureWidth_], rows + static_cast<ptrdiff_t>(y - top) * stride,
+    if (keep)
+      std::memcpy(&picture_[static_cast<size_t>(y) * pictureWidth_], rows + static_cast<ptrdiff_t>(y - top) * stride,
                 static_cast<size_t>(pictureWidth_) * 4);
     ++uploadedRows_;
   }
@@ -106,7 +108,9 @@ void NullWindow::MarkChanged(int top, int bottom) {
 
 bool NullWindow::ShowPicture() {
   if (failing_ || picture_.empty()) return false;
-  if (frame_.size() != picture_.size() || frameWidth_ != pictureWidth_) {
+  if (!keepsPictures_ && !sink_) {
+    changedTop_ = changedBottom_ = 0;
+  } else if (frame_.size() != picture_.size() || frameWidth_ != pictureWidth_) {
     frame_ = picture_;
   } else if (changedTop_ < changedBottom_) {
     const size_t first = static_cast<size_t>(changedTop_) * pictureWidth_;

@@ -44,6 +44,10 @@ class NullWindow : public Window {
 
   void Push(const Event& event);
   void SetFrameSink(FrameSink sink) { sink_ = std::move(sink); }
+  // Off: uploaded rows and shown pictures are counted but not copied, and LastFrame stays
+  // empty; for runs where nothing looks at the pictures (a frame sink keeps them anyway).
+  // Set before the first picture.
+  void SetKeepsPictures(bool keep) { keepsPictures_ = keep; }
   // The screen as the tests want it: its modes, the desktop size and refresh rate.
   void SetDisplay(std::vector<DisplayMode> modes, int desktopWidth, int desktopHeight, int refreshRate);
   // Loses the picture's contents, as a device reset does.
@@ -81,7 +85,7 @@ class NullWindow : public Window {
   int64_t uploadedRows_ = 0;
   bool hidden_ = false;
   bool showing_ = false, minimized_ = false, fullScreen_ = false, vsync_ = false, screenSaver_ = true;
-  bool pictureLost_ = false, failing_ = false, textInput_ = false;
+  bool pictureLost_ = false, failing_ = false, textInput_ = false, keepsPictures_ = true;
   int textInputRect_[4] = {};
 };
 

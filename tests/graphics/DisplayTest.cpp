@@ -97,6 +97,41 @@ TEST_F(DisplayTest, EachShowCarriesEveryRowChangedSinceTheLast) {
   }
 }
 
+TEST(DisplayWithoutKeptPictures, CountsUploadsAndShowsWithoutKeepingThem) {
+  platform::NullWindow window;
+  window.SetKeepsPictures(false);
+  window.Open(640, 480);
+  platform::VirtualClock clock{1000};
+  TDDDD7 ddraw{window, clock};
+  ddraw.InitialScreenWidth = 320;
+  ddraw.InitialScreenHeight = 240;
+  ASSERT_TRUE(ddraw.TryInitialize());
+  auto paint = [&](uint32_t colour) {
+    TDDDDSurfaceDesc desc;
+    ASSERT_TRUE(ddraw.BackBuffer()->Lock(desc));
+    for (int y = 0; y < 240; ++y) std::fill_n(desc.Pixels + y * (desc.Pitch / 4), desc.Width, colour);
+    ddraw.BackBuffer()->MarkRows(0, 240);
+    ddraw.BackBuffer()->Unlock();
+  };
+  const int presents = window.PresentCount();
+  const int64_t rows = window.UploadedRows();
+  paint(0xFF123456u);
+  ASSERT_TRUE(ddraw.Present());
+  EXPECT_EQ(window.PresentCount(), presents + 1);
+  EXPECT_EQ(window.UploadedRows() - rows, 240);
+  EXPECT_TRUE(window.LastFrame().empty());
+  // A frame sink gets every picture whole all the same.
+  std::vector<uint32_t> sunk;
+  window.SetFrameSink([&](const uint32_t* pixels, int width, int height) {
+    sunk.assign(pixels, pixels + static_cast<size_t>(width) * height);
+  });
+  paint(0xFF654321u);
+  ASSERT_TRUE(ddraw.Present());
+  ASSERT_EQ(sunk.size(), size_t{320 * 240});
+  EXPECT_EQ(sunk.front(), 0xFF654321u);
+  EXPECT_EQ(sunk.back(), 0xFF654321u);
+}
+
 TEST_F(DisplayTest, AnUnmarkedUnlockSendsEverything) {
   const int64_t before = window.UploadedRows();
   PaintRows(5, 6, 0xFF00FF00u, false);

@@ -184,6 +184,26 @@ TEST_F(KelFileSelectScreenTest, SlotsPagesAndTheNewestSave) {
   EXPECT_EQ(Pixel(4, 22) & 0xF8F8F8, kRed & 0xF8F8F8) << "slot 2's thumbnail";
 }
 
+TEST_F(KelFileSelectScreenTest, AReopenedScreenShowsEachSlotsThumbnailAsItsFileNowHoldsIt) {
+  Save(2, 3, "green");
+  screen.Open(0);
+  Click(3);
+  Draw();
+  ASSERT_EQ(Pixel(4, 22) & 0xF8F8F8, 0x20C040u & 0xF8F8F8);
+  screen.Close();
+  // Replaced behind the closed screen, then gone: the pictures kept from the last opening
+  // must not stand in for them.
+  Save(2, 4, "red", kRed);
+  screen.Open(0);
+  Draw();
+  EXPECT_EQ(Pixel(4, 22) & 0xF8F8F8, kRed & 0xF8F8F8) << "the new save's thumbnail";
+  screen.Close();
+  ASSERT_TRUE(h.files.Remove("SaveData\\" + KelFileSelectScreen::SlotFileName(2)));
+  screen.Open(0);
+  Draw();
+  EXPECT_EQ(Pixel(4, 22), 0x808080u) << "an emptied slot shows the no-data picture";
+}
+
 TEST_F(KelFileSelectScreenTest, SavingIntoASlot) {
   Save(0, 3, "first");
   screen.Open(0);
