@@ -24,6 +24,23 @@ bool IsLabelName(std::string_view label) {
   return label.size() > 2 && label[0] == '@' && label[1] == '@' && label[2] != '!';
 }
 
+// The handle of a scope-2 variable (key 0) named by plain ASCII text, found without
+// making a folded copy: such names fold to their lower case in every folding mode.
+// Longer or other names are looked up as Find does.
+int FindGameVariable(TValue& table, std::string_view name) {
+  constexpr size_t kMax = 32;
+  bool plain = name.size() <= kMax;
+  for (size_t i = 0; plain && i < name.size(); ++i) plain = static_cast<uint8_t>(name[i]) < 0x80;
+  if (!plain) return table.Find(name, 0);
+  char folded[kMax];
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    folded[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  }
+  const std::string_view view(folded, name.size());
+  return table.FindFolded(view, TValue::NameIndexHash(view), 0);
+}
+
 std::string FolderOf(std::string_view file) {
   const size_t slash = file.find_last_of("\\:");
   return slash == std::string_view::npos ? std::string() : std::string(file.substr(0, slash + 1));
@@ -96,23 +113,27 @@ TReturnValue TKelScript::EvalParam(std::string_view text) {
 
 void TKelScript::SetVarInt(std::string_view name, int index, int32_t value) {
   TValue& table = calculation_->GetVarTable2();
-  const int v = table.Find(name, 0);
+  const int v = FindGameVariable(table, name);
   if (v >= 0) table.SetValue(v, index, 0, 0, 0, TReturnValue::Integer(value), true);
 }
 
 void TKelScript::SetVarStr(std::string_view name, int index, std::string_view text) {
   TValue& table = calculation_->GetVarTable2();
-  const int v = table.Find(name, 0);
+  const int v = FindGameVariable(table, name);
   if (v >= 0) table.SetValue(v, index, 0, 0, 0, TReturnValue::String(std::string(text)), true);
 }
 
 void TKelScript::SetVarObj(std::string_view name, int index, std::string_view objectName) {
   TValue& table = calculation_->GetVarTable2();
-  const int v = table.Find(name, 0);
+  const int v = FindGameVariable(table, name);
   if (v >= 0) table.SetValue(v, index, 0, 0, 0, TReturnValue::Object(std::string(objectName)), true);
 }
 
-void TKelScript::ClearVariable(std::string_view name) { calculation_->GetVarTable2().ClearVariable(name, 0, true); }
+void TKelScript::ClearVariable(std::string_view name) {
+  TValue& table = calculation_->GetVarTable2();
+  // Found: cleared in place (forced, so no lock applies); else as the table reports it.
+  if (!table.ClearElementsAt(FindGameVariable(table, name))) table.ClearVariable(name, 0, true);
+}
 
 void TKelScript::ClearResults() {
   ClearVariable("ResultStr");

@@ -98,6 +98,13 @@ class TValue {
   TValueArrayString* AppendableText(int index);
   // Sets every element to 0 or empty text; owned objects stay.
   bool ClearVariable(std::string_view name, int key, bool force);
+  // The same, forced, for the variable at a handle; false (nothing said) for none.
+  bool ClearElementsAt(int index) {
+    TValueData* data = At(index);
+    if (!data) return false;
+    data->Array->ClearElements();
+    return true;
+  }
   // Frees every variable whose key (signed 16-bit) is above key.
   void DeleteAboveKey(int key);
 

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/interpreter/KelReader.h"
+#include "engine/interpreter/KelScript.h"
+#include "engine/interpreter/ScriptMemory.h"
+#include "engine/interpreter/ScriptThread.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/Stream.h"
 #include "tests/engine/ScriptHarness.h"
 
 namespace kel {
@@ -65,6 +70,109 @@ TEST(RepeatedLines, RecursionShadowsLocals) {
                           "\\cal,out=out*10+d\n\\ret\n"));
   EXPECT_EQ(h.Int("out"), 123);
   EXPECT_EQ(h.FirstError(), "");
+}
+
+TEST(RepeatedLines, LabelLineRewrittenBetweenTwoRunsNamesTheNewLabel) {
+  test::ScriptHarness h;
+  // The call records the label its caller stands in, and "\ret" with a label finds the
+  // call by it: once a rule turns the label line "@@a" into "@@b", the caller stands in
+  // "@@b", and back in "@@a" once the rule goes.
+  h.AddScript("StartUp.s", "@@top\n\\gvar,int,n\n\\gvar,str,target\n\\cal,target=\"@@\"+\"a\"\n@@loop\n@@a\n"
+                           "\\sub,@@f\n\\wait,10\n\\jmp,@@loop\n@@f\n\\cal,n=n+1\n\\ret,target\n@@b\n\\ret\n");
+  ASSERT_TRUE(h.Start());
+  h.Run(1);
+  EXPECT_EQ(h.Int("n"), 1);
+  h.Script().Reader().SetReplaceEnabled(true);
+  ASSERT_TRUE(h.Script().Reader().AddReplaceRule("@@a", "@@b", 0));
+  h.Script().ExecCommand("\\cal,target=\"@@b\"");
+  h.Run(1);
+  EXPECT_EQ(h.Int("n"), 2);
+  EXPECT_EQ(h.FirstError(), "");
+  ASSERT_TRUE(h.Script().Reader().DeleteReplaceRule("@@a"));
+  h.Script().ExecCommand("\\cal,target=\"@@a\"");
+  h.Run(1);
+  EXPECT_EQ(h.Int("n"), 3);
+  EXPECT_EQ(h.Script().Thread().GetCount(), 1);
+  EXPECT_EQ(h.FirstError(), "");
+}
+
+TEST(RepeatedLines, EachCallStartsWithFreshParameters) {
+  test::ScriptHarness h;
+  // The second call gives fewer arguments than the first: the rest read as declared, not
+  // as the first call left them. A call made inside a call has parameters of its own, and
+  // the outer ones are as they were after it returns.
+  ASSERT_TRUE(h.RunScript("@@top\n\\gvar,str,out\n\\sub,@@f,self,7,\"x\",9\n\\sub,@@f,self,5\n"
+                          "\\sub,@@g,self,3,\"y\"\n\\wait,99999\n"
+                          "@@f\n\\cal,out=out+ParamCount+\":\"+ParamInt[0]+ParamStr[1]+ParamInt[2]+\";\"\n\\ret\n"
+                          "@@g\n\\sub,@@f,self,1\n\\cal,out=out+ParamCount+ParamInt[0]+ParamStr[1]\n\\ret\n"));
+  EXPECT_EQ(h.Str("out"), "3:7x9;1:50;1:10;23y");
+  EXPECT_EQ(h.Script().Thread().GetCount(), 1);
+  EXPECT_EQ(h.FirstError(), "");
+}
+
+TEST(RepeatedLines, ReturnsGiveTheBudgetBack) {
+  test::ScriptHarness h;
+  // Long texts passed to calls and locals declared in them: once the calls have returned,
+  // the script data holds what it held before, however often they ran.
+  h.AddScript("StartUp.s", "@@top\n\\gvar,int,i\n\\gvar,str,s\n\\cal,s=\"0123456789abcdef\"\n"
+                           "\\for,i=0,i<6,i++\n\\cal,s=s+s\n\\next\n\\wait,10\n"
+                           "@@loop\n\\sub,@@f,self,s,s\n\\wait,10\n\\jmp,@@loop\n"
+                           "@@f\n\\var,str,t[3]\n\\cal,t[1]=ParamStr[0]+ParamStr[1]\n\\ret\n");
+  ASSERT_TRUE(h.Start());
+  h.Run(1);
+  const uint64_t before = ScriptMemory::Used();
+  h.Run(1);
+  EXPECT_EQ(ScriptMemory::Used(), before);
+  h.Run(5);
+  EXPECT_EQ(ScriptMemory::Used(), before);
+  EXPECT_EQ(h.Str("s").size(), 1024u);
+  EXPECT_EQ(h.FirstError(), "");
+}
+
+TEST(RepeatedLines, ASaveMadeInsideACallReturnsAfterItsLoad) {
+  test::ScriptHarness h;
+  // Saved while the call waits; later calls reuse the parameters' storage; the load brings
+  // the call, its arguments and its locals back, and its return goes where it came from.
+  h.AddScript("StartUp.s", "@@top\n\\gvar,int,n,r\n@@loop\n\\cal,n=n+1\n\\sub,@@f,self,n*10\n\\jmp,@@loop\n"
+                           "@@f\n\\var,int,mine\n\\cal,mine=ParamInt[0]+1\n\\wait,10\n\\cal,r=mine\n\\ret\n");
+  ASSERT_TRUE(h.Start());
+  h.Run(1);
+  ASSERT_EQ(h.Int("ParamInt[0]"), 10);
+  MemoryStream saved;
+  ASSERT_TRUE(h.Script().SaveGame("", false, &saved));
+  h.Run(3);
+  EXPECT_GT(h.Int("n"), 1);
+  saved.Seek(0, SeekOrigin::Begin);
+  ASSERT_TRUE(h.Script().LoadGame("", &saved));
+  EXPECT_EQ(h.Int("n"), 1);
+  EXPECT_EQ(h.Int("r"), 0);
+  EXPECT_EQ(h.Int("ParamInt[0]"), 10);
+  EXPECT_EQ(h.Int("mine"), 11);
+  for (int i = 0; i < 10 && h.Int("r") == 0; ++i) h.Run(1);
+  EXPECT_EQ(h.Int("r"), 11);
+  EXPECT_EQ(h.Int("n"), 2);
+  EXPECT_EQ(h.Int("ParamInt[0]"), 20);
+  EXPECT_EQ(h.Script().Thread().GetCount(), 2);
+  EXPECT_EQ(h.FirstError(), "");
+}
+
+TEST(RepeatedLines, AnErrorInsideACallLeavesTheNextCallSound) {
+  test::ScriptHarness h;
+  // The first call stops at an undefined variable; the script goes on elsewhere ("\go"
+  // leaves the call), and the next call's parameters are its own.
+  h.AddScript("StartUp.s", "@@top\n\\gvar,int,r\n\\sub,@@f,self,4,5\n\\wait,99999\n"
+                           "@@f\n\\cal,r=ParamInt[0]+nothing\n\\ret\n"
+                           "@@again\n\\gvar,int,r\n\\sub,@@g,self,6\n\\wait,99999\n"
+                           "@@g\n\\cal,r=ParamInt[0]*ParamCount+ParamInt[1]\n\\ret\n");
+  ASSERT_TRUE(h.Start());
+  h.Run(1);
+  EXPECT_NE(h.FirstError(), "");
+  SetErrorFlag(false);
+  h.Script().ExecCommand("\\go,@@again");
+  EXPECT_EQ(h.Script().Thread().GetCount(), 1);
+  h.Run(1);
+  EXPECT_EQ(h.Int("r"), 6);
+  EXPECT_EQ(h.Script().Thread().GetCount(), 1);
 }
 
 }  // namespace
