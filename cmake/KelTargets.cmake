@@ -38,14 +38,19 @@ function(kel_library name)
   endif()
 endfunction()
 
-# kel_test(NAME DEPS ...): one GoogleTest program from every .cpp in the current test folder.
+# kel_test(NAME [COST N] DEPS ...): one GoogleTest program from every .cpp in the current test
+# folder. COST puts its cases ahead in CTest's queue (a fresh build has no timings yet): the
+# programs whose cases run for many seconds start first instead of ending the run alone.
 function(kel_test name)
-  cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "COST" "DEPS" ${ARGN})
+  if(NOT K_COST)
+    set(K_COST 0)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE kel_test_support ${K_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy\\;SDL_AUDIODRIVER=dummy")
+    PROPERTIES COST ${K_COST} ENVIRONMENT "SDL_VIDEODRIVER=dummy\\;SDL_AUDIODRIVER=dummy")
 endfunction()
 
 # kel_bench(NAME SOURCE DEPS ...): one Google Benchmark program.
