@@ -41,6 +41,8 @@ endfunction()
 # kel_test(NAME [COST N] DEPS ...): one GoogleTest program from every .cpp in the current test
 # folder. COST puts its cases ahead in CTest's queue (a fresh build has no timings yet): the
 # programs whose cases run for many seconds start first instead of ending the run alone.
+# Each value is a property of its own: a list given through gtest_discover_tests loses all
+# but its first item.
 function(kel_test name)
   cmake_parse_arguments(K "" "COST" "DEPS" ${ARGN})
   if(NOT K_COST)
@@ -50,7 +52,7 @@ function(kel_test name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE kel_test_support ${K_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES COST ${K_COST} ENVIRONMENT "SDL_VIDEODRIVER=dummy\\;SDL_AUDIODRIVER=dummy")
+    PROPERTIES COST ${K_COST} ENVIRONMENT SDL_VIDEODRIVER=dummy ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy)
 endfunction()
 
 # kel_bench(NAME SOURCE DEPS ...): one Google Benchmark program.
