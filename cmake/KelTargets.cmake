@@ -51,6 +51,11 @@ function(kel_test name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE kel_test_support ${K_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(KEL_TEST_OPT)
+    # The test programs' own files at their own optimisation level (the libraries they test keep
+    # the build's): most of their compile time goes to optimising GoogleTest's expansions.
+    target_compile_options(${name} PRIVATE ${KEL_TEST_OPT})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES COST ${K_COST} ENVIRONMENT SDL_VIDEODRIVER=dummy ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy)
 endfunction()

@@ -20,17 +20,19 @@ fi
 mode=${1:-release}
 case "$mode" in
   release)
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_WERROR=ON "${launcher[@]}"
+    # The test programs' own files at -O1: the libraries they test are built at -O3 as shipped.
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_WERROR=ON -DKEL_TEST_OPT=-O1 "${launcher[@]}"
     cmake --build build -j "$jobs"
     (cd build && ctest -j "$jobs" --output-on-failure --timeout 300)
     ;;
   sanitize)
     # -O1 with line tables only: the sanitizers check as much as at -O2, their reports keep file
-    # and line, and the build compiles and links far faster.
+    # and line, and the build compiles and links far faster. The test programs' own files at -O0:
+    # the libraries under test keep -O1, and the tests' code generation halves.
     CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-      -DKEL_WERROR=ON -DKEL_SANITIZE=ON -DKEL_FUZZ=ON -DKEL_BENCH=OFF
+      -DKEL_WERROR=ON -DKEL_SANITIZE=ON -DKEL_FUZZ=ON -DKEL_BENCH=OFF -DKEL_TEST_OPT=-O0
     cmake --build build-asan -j "$jobs"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -41,7 +43,7 @@ case "$mode" in
     CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-      -DKEL_WERROR=ON -DKEL_TSAN=ON -DKEL_BENCH=OFF
+      -DKEL_WERROR=ON -DKEL_TSAN=ON -DKEL_BENCH=OFF -DKEL_TEST_OPT=-O0
     cmake --build build-tsan -j "$jobs" --target test_sound test_sound_sync
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
     build-tsan/tests/sound/test_sound
