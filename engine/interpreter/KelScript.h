@@ -486,7 +486,13 @@ class TKelScript {
   uint64_t placeSerial_ = 0;                    // the serial whose slots placeLines_ holds
   std::vector<PlaceSlot>* placeLines_ = nullptr;
   size_t placeSlotCount_ = 0;
-  PlaceSlot* FindPlaceSlot(const CommandPlace& place);
+  PlaceSlot* FindPlaceSlot(const CommandPlace& place) {
+    if (place.serial == placeSerial_ && placeLines_ && place.line >= 0 &&
+        static_cast<size_t>(place.line) < placeLines_->size())
+      return &(*placeLines_)[static_cast<size_t>(place.line)];
+    return FindPlaceSlotOfScript(place);
+  }
+  PlaceSlot* FindPlaceSlotOfScript(const CommandPlace& place);
   void ForgetSplits();
   struct RecentSplit {
     const char* place = nullptr;
