@@ -431,6 +431,18 @@ class TKelScript {
     std::array<bool, 3> outer{};
   };
   ParameterShadows parameterShadows_;
+  // The handles of the game-table variables written most (the results), by name, as of
+  // the table's generation.
+  struct KnownVariable {
+    std::string name;
+    int handle = -1;
+  };
+  static constexpr size_t kKnownNameMax = 15;  // kept without an allocation
+  std::array<KnownVariable, 4> knownVariables_;
+  const TValue* knownVariablesTable_ = nullptr;
+  uint64_t knownVariablesGeneration_ = 0;
+  size_t knownVariablesNext_ = 0;
+  int GameVariable(TValue& table, std::string_view name);
   std::array<TReturnValue, 16> callValues_;  // a call's argument values on their way in
   // A call's caller position on its way into the new frame.
   std::string callerFile_;

@@ -111,28 +111,44 @@ TReturnValue TKelScript::EvalParam(std::string_view text) {
   return value;
 }
 
+int TKelScript::GameVariable(TValue& table, std::string_view name) {
+  if (knownVariablesTable_ != &table || knownVariablesGeneration_ != table.Generation()) {
+    knownVariables_.fill(KnownVariable{});
+    knownVariablesTable_ = &table;
+    knownVariablesGeneration_ = table.Generation();
+  }
+  for (const KnownVariable& known : knownVariables_)
+    if (known.handle >= 0 && known.name == name) return known.handle;
+  const int v = FindGameVariable(table, name);
+  if (v >= 0 && name.size() <= kKnownNameMax) {
+    knownVariables_[knownVariablesNext_] = KnownVariable{std::string(name), v};
+    knownVariablesNext_ = (knownVariablesNext_ + 1) % knownVariables_.size();
+  }
+  return v;
+}
+
 void TKelScript::SetVarInt(std::string_view name, int index, int32_t value) {
   TValue& table = calculation_->GetVarTable2();
-  const int v = FindGameVariable(table, name);
+  const int v = GameVariable(table, name);
   if (v >= 0) table.SetValue(v, index, 0, 0, 0, TReturnValue::Integer(value), true);
 }
 
 void TKelScript::SetVarStr(std::string_view name, int index, std::string_view text) {
   TValue& table = calculation_->GetVarTable2();
-  const int v = FindGameVariable(table, name);
+  const int v = GameVariable(table, name);
   if (v >= 0) table.SetValue(v, index, 0, 0, 0, TReturnValue::String(std::string(text)), true);
 }
 
 void TKelScript::SetVarObj(std::string_view name, int index, std::string_view objectName) {
   TValue& table = calculation_->GetVarTable2();
-  const int v = FindGameVariable(table, name);
+  const int v = GameVariable(table, name);
   if (v >= 0) table.SetValue(v, index, 0, 0, 0, TReturnValue::Object(std::string(objectName)), true);
 }
 
 void TKelScript::ClearVariable(std::string_view name) {
   TValue& table = calculation_->GetVarTable2();
   // Found: cleared in place (forced, so no lock applies); else as the table reports it.
-  if (!table.ClearElementsAt(FindGameVariable(table, name))) table.ClearVariable(name, 0, true);
+  if (!table.ClearElementsAt(GameVariable(table, name))) table.ClearVariable(name, 0, true);
 }
 
 void TKelScript::ClearResults() {
