@@ -40,7 +40,7 @@ struct TKelReader::Script {
   std::vector<TLabelData> labels;
   std::unordered_map<std::string, int32_t> labelIndex;  // folded name -> first label
   // The commands at the lines' starts, one table per brace setting, filled as they are
-  // read (see LineCommandAt).
+  // read by ReadCommandView.
   mutable std::array<std::vector<LineCommand>, 2> commands;
 
   size_t Bytes() const {
@@ -525,7 +525,13 @@ std::string_view TKelReader::ReadCommandView() {
   const std::string_view text = current_;
   const size_t start = static_cast<size_t>(Offset);
   // A command at the start of a line of the parsed script was found before.
-  LineCommand* known = currentInScript_ && start == 0 ? &LineCommandAt(Line) : nullptr;
+  LineCommand* known = nullptr;
+  if (currentInScript_ && start == 0) {
+    // Where a command ends depends on the brace setting too.
+    std::vector<LineCommand>& commands = script_->commands[OldStringWordEnable ? 1 : 0];
+    if (commands.empty()) commands.resize(script_->lines.size());
+    known = &commands[static_cast<size_t>(Line)];
+  }
   if (known && known->end >= 0) {
     Offset = known->end;
     lastCommandStart_ = 0;
@@ -576,13 +582,6 @@ std::string_view TKelReader::ReadCommandView() {
                          static_cast<int32_t>(command.size()), label};
   }
   return command;
-}
-
-TKelReader::LineCommand& TKelReader::LineCommandAt(int32_t line) {
-  // Where a command ends depends on the brace setting too.
-  std::vector<LineCommand>& commands = script_->commands[OldStringWordEnable ? 1 : 0];
-  if (commands.empty()) commands.resize(script_->lines.size());
-  return commands[static_cast<size_t>(line)];
 }
 
 // ---------------------------------------------------------------------------------------

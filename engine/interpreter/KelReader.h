@@ -176,14 +176,13 @@ class TKelReader {
   std::string CurrentText;
   // The command at the start of a line of the parsed script as ReadCommandView found it:
   // a line of the script reads the same each time under one brace setting, so it is
-  // scanned once. Kept with the script, by line.
+  // scanned once. Kept with the script, by line (Script::commands).
   struct LineCommand {
     int32_t end = -1;    // where the command ends in the line; -1: not read yet
     int32_t begin = 0;   // the command without its blanks
     int32_t size = 0;
     int32_t label = -1;  // the label it names; -1: none
   };
-  LineCommand& LineCommandAt(int32_t line);
   // Folded names for label look-ups, kept between them.
   mutable std::string foldScratch_;
   uint64_t nextSerial_ = 0;

@@ -74,8 +74,8 @@ bool TKelScript::ExecCommand(std::string_view line) {
   // A long line's split and the copies its handler makes count as script data (kept
   // lines are all short).
   const ScriptMemoryHold hold(split ? 0 : trimmed.size());
-  if (paramLists_.size() <= execDepth_) paramLists_.emplace_back();
-  ScriptParams& ownList = paramLists_[execDepth_];
+  if (paramLists_.size() <= execDepth_) paramLists_.push_back(std::make_unique<ScriptParams>());
+  ScriptParams& ownList = *paramLists_[execDepth_];
   uint32_t code;
   ScriptParams* list = &ownList;
   LineRoute route = LineRoute::kChain;

@@ -212,6 +212,8 @@ class TKelScript {
   bool IsSoundWaitDone();
   void CountFileUse(std::string_view name);
   void MarkTextRead(std::string_view labelKey, int32_t line);
+  // MarkTextRead for a line of the reader's current label.
+  void MarkLabelLine(std::string_view labelKey, int32_t line);
   void UpdateSelfFile();
   // Read-text tracking and play-mode permissions.
   bool IsTextRead();
@@ -457,6 +459,12 @@ class TKelScript {
   std::unordered_map<std::string, int32_t, TransparentHash, std::equal_to<>> knownMarks_;
   const TLabelLog* knownMarksLog_ = nullptr;
   uint64_t knownMarksGeneration_ = 0;
+  // The highest line marked per label of the reader's current script (-1: none yet), as
+  // of the log's generation.
+  std::vector<int32_t> markedLines_;
+  uint64_t markedSerial_ = 0;
+  const TLabelLog* markedLog_ = nullptr;
+  uint64_t markedGeneration_ = 0;
   // Which handler of the chain takes a line: decided once for a kept line (kChain: try
   // them in turn).
   enum class LineRoute : uint8_t { kChain, kControlFlow, kJump, kLabel, kCommand };
@@ -512,7 +520,7 @@ class TKelScript {
   };
   std::array<RecentSplit, 256> recentSplits_{};
   bool splitLinesOldWords_ = false;
-  std::deque<ScriptParams> paramLists_;  // a deque: nested calls keep their list in place
+  std::vector<std::unique_ptr<ScriptParams>> paramLists_;  // nested lines keep their list in place
   size_t execDepth_ = 0;
   std::string lastMarkKey_;
   int32_t lastMarkLine_ = -1;

@@ -215,6 +215,27 @@ void TKelScript::MarkTextRead(std::string_view labelKey, int32_t line) {
   if (raised && stateBlock_.PlayMode() == kPlayReadSkip) CancelPlayMode(true);
 }
 
+void TKelScript::MarkLabelLine(std::string_view labelKey, int32_t line) {
+  if (!readTextLog_ || ReadMarkingOff) return;
+  // The reader reports the lines of its current label. By that label's place in the
+  // script, a line not above the last one marked for it is in the log already; a clear,
+  // load or forced store of the log (its generation) or another script starts over.
+  const uint64_t serial = reader_->ScriptSerial();
+  const int32_t label = reader_->GetCurrentLabelIndex();
+  if (markedSerial_ != serial || markedLog_ != readTextLog_ || markedGeneration_ != readTextLog_->Generation()) {
+    markedLines_.assign(reader_->Labels().size(), -1);
+    markedSerial_ = serial;
+    markedLog_ = readTextLog_;
+    markedGeneration_ = readTextLog_->Generation();
+  }
+  const bool known = label >= 0 && static_cast<size_t>(label) < markedLines_.size();
+  if (known && line <= markedLines_[static_cast<size_t>(label)]) return;
+  MarkTextRead(labelKey, line);
+  // The log holds at least this line for the label now, unless it changed meanwhile.
+  if (known && markedLog_ == readTextLog_ && markedGeneration_ == readTextLog_->Generation())
+    markedLines_[static_cast<size_t>(label)] = line;
+}
+
 void TKelScript::UpdateSelfFile() {
   // A label of a parsed script always names the same file: what was written for it holds
   // until the label or the script changes, or the variables are declared anew.
