@@ -367,6 +367,7 @@ void TKelReader::Switch(std::shared_ptr<const Script> script, std::string_view n
     currentInScript_ = false;
   }
   script_ = std::move(script);
+  serial_ = script_->serial;
   hasLines_ = true;
   lineCount_ = static_cast<int32_t>(script_->lines.size());
   CurrentLabel = -1;
@@ -430,7 +431,6 @@ const std::string& TKelReader::CurrentLabelFile() const {
   return labels[static_cast<size_t>(CurrentLabel)].FileName;
 }
 
-uint64_t TKelReader::ScriptSerial() const { return script_ ? script_->serial : 0; }
 
 int32_t TKelReader::GetLineInLabel() const {
   const auto& labels = Labels();

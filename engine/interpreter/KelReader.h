@@ -96,7 +96,7 @@ class TKelReader {
   int32_t GetLineInLabel() const;
   // Names the parsed script now current: labels found under one serial stay where they
   // are as long as it is the same (a script once parsed never changes); 0 for none.
-  uint64_t ScriptSerial() const;
+  uint64_t ScriptSerial() const { return serial_; }
   int32_t GetOffset() const { return Offset; }
   const std::string& GetFileName() const { return FileName; }
   int32_t GetLabelFileLine(std::string_view labelName) const;
@@ -152,6 +152,7 @@ class TKelReader {
 
   ScriptSource source_;
   std::shared_ptr<const Script> script_;  // the lines and labels of the current load
+  uint64_t serial_ = 0;                   // its serial (see ScriptSerial)
   bool hasLines_ = false;                 // Clear drops the lines but keeps the labels
   int32_t lineCount_ = 0;                 // lines of the current script; 0 without lines
   int32_t CurrentLabel = -1;
