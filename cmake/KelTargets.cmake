@@ -50,6 +50,15 @@ function(kel_test name)
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
+  # Eight test files to a compile unit: each file's own code is small beside the GoogleTest and
+  # standard headers it includes, which a unit then reads once for eight. File names and lines
+  # in failure reports stay the test file's own.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # GCC 12 at -O3 inlines std::string's copies far enough into these larger units to report
+  # overlaps that cannot happen (its bug 105329); other warnings stay errors.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${name} PRIVATE -Wno-restrict)
+  endif()
   target_link_libraries(${name} PRIVATE kel_test_support ${K_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(KEL_TEST_OPT)
     # The test programs' own files at their own optimisation level (the libraries they test keep

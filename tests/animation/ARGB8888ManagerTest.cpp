@@ -8,8 +8,6 @@
 namespace kel {
 namespace {
 
-std::string Bmp(int32_t w, int32_t h, uint32_t colour) { return test::SolidBmp(w, h, colour); }
-
 // The picture at offset 3 of a stream with trailing bytes.
 struct Framed {
   explicit Framed(const std::string& picture) : stream("abc" + picture + "tail"), length(picture.size()) {
@@ -21,7 +19,7 @@ struct Framed {
 
 TEST(ARGB8888ManagerTest, SharesByLowerCasedNameAndSkipsTheBytes) {
   TARGB8888Manager cache;
-  Framed a(Bmp(3, 2, 0xFF102030)), b(Bmp(3, 2, 0xFF000000));
+  Framed a(test::SolidBmp(3, 2, 0xFF102030)), b(test::SolidBmp(3, 2, 0xFF000000));
   auto first = cache.GetImage(&a.stream, a.length, "owner", "Pic\\A.BMP");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(a.stream.Position(), 3 + a.length);
@@ -40,12 +38,12 @@ TEST(ARGB8888ManagerTest, SharesByLowerCasedNameAndSkipsTheBytes) {
 TEST(ARGB8888ManagerTest, KeptWithinTheBound) {
   TARGB8888Manager cache;
   cache.SetMaxSize(1000);
-  Framed a(Bmp(10, 10, 0xFF000000));
+  Framed a(test::SolidBmp(10, 10, 0xFF000000));
   auto image = cache.GetImage(&a.stream, a.length, "", "a.png.bmp");
   ASSERT_NE(image, nullptr);
   cache.Release(image);
   EXPECT_EQ(cache.Count(), 1u);
-  Framed b(Bmp(10, 20, 0xFF000000));
+  Framed b(test::SolidBmp(10, 20, 0xFF000000));
   auto big = cache.GetImage(&b.stream, b.length, "", "b.bmp");
   cache.Release(big);
   ASSERT_EQ(cache.Count(), 1u);  // 400 + 800 bytes: the older goes
@@ -54,7 +52,7 @@ TEST(ARGB8888ManagerTest, KeptWithinTheBound) {
 
 TEST(ARGB8888ManagerTest, BypassMakesFreshImages) {
   TARGB8888Manager cache;
-  Framed a(Bmp(2, 2, 0xFF000000)), b(Bmp(2, 2, 0xFF000000));
+  Framed a(test::SolidBmp(2, 2, 0xFF000000)), b(test::SolidBmp(2, 2, 0xFF000000));
   auto x = cache.GetImage(&a.stream, a.length, "", "cap$$$.bmp");
   auto y = cache.GetImage(&b.stream, b.length, "", "cap$$$.bmp");
   ASSERT_NE(x, nullptr);
@@ -73,8 +71,8 @@ TEST(ARGB8888ManagerTest, FailuresYieldNothingAndStillSkip) {
   } cases[] = {{"bad.jpg", std::string(5000, '\x11')},
                {"bad.png", std::string(300, '\x22')},
                {"bad.bmp", "BM" + std::string(100, '\0')},
-               {"pic.gif", Bmp(2, 2, 0xFF000000)},
-               {"noext", Bmp(2, 2, 0xFF000000)}};
+               {"pic.gif", test::SolidBmp(2, 2, 0xFF000000)},
+               {"noext", test::SolidBmp(2, 2, 0xFF000000)}};
   for (const auto& c : cases) {
     Framed f(c.bytes);
     EXPECT_EQ(cache.GetImage(&f.stream, f.length, "", c.name), nullptr) << c.name;

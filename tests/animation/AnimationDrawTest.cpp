@@ -13,6 +13,7 @@
 #include "graphics/ALSGBitmap.h"
 #include "graphics/ARGB8888.h"
 #include "graphics/ARGB8888CellDraw.h"
+#include "tests/support/SolidBmp.h"
 #include "tests/support/TempDir.h"
 #include "tools/AnimationWriter.h"
 
@@ -25,12 +26,6 @@ std::unique_ptr<TARGB8888> Picture(int32_t w, int32_t h, uint32_t colour) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) *p->Bitmap()->Pixel(x, y) = colour;
   return p;
-}
-
-std::string Bmp(int32_t w, int32_t h, uint32_t colour) {
-  MemoryStream out;
-  EXPECT_TRUE(Picture(w, h, colour)->SaveToStream(&out));
-  return out.TakeBytes();
 }
 
 // An animation of one motion whose layers show one key each (and a far second key).
@@ -374,7 +369,7 @@ TEST_F(NestedTest, NestingTooDeepFailsTheLoad) {
 
 TEST_F(NestedTest, OnePictureAnimation) {
   TAnimationBMP anim;
-  MemoryStream stream(Bmp(6, 5, 0xFF112233));
+  MemoryStream stream(test::SolidBmp(6, 5, 0xFF112233));
   ASSERT_TRUE(anim.LoadFromStream(&stream, "pics\\Still.BMP"));
   EXPECT_EQ(anim.Name, "pics\\Still");
   EXPECT_EQ(anim.Data().Width, 6u);
@@ -407,7 +402,7 @@ TEST_F(NestedTest, LinkPicturesAndTheMessageSurface) {
   image.Name = "*link2";
   image.Kind = 0;
   image.FileName = "own.bmp";
-  image.Data = Bmp(2, 2, 0xFFFF0000);
+  image.Data = test::SolidBmp(2, 2, 0xFFFF0000);
   desc.Images.push_back(image);
   const std::string innerFile = WriteAnimationFile(data, desc);
 

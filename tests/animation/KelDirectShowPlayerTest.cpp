@@ -13,6 +13,7 @@
 #include "platform/headless/VirtualClock.h"
 #include "sound/NullSound.h"
 #include "sound/SSoundCallBack.h"
+#include "tests/support/MixingSound.h"
 #include "tests/support/TempDir.h"
 #include "tools/FfmpegMovieWriter.h"
 
@@ -21,11 +22,7 @@ namespace {
 
 using D = TKelDirectShowPlayer;
 
-class MixingSound : public NullSound {
- public:
-  TSSoundCallBack* SoundCallBacks() override { return &list; }
-  TSSoundCallBack list;
-};
+using test::MixingSound;
 
 // One second of 64 x 48 pictures at 30 a second with a 22050 Hz tone; and a silent
 // 16 x 16 movie of 320 one-second frames.
@@ -48,8 +45,8 @@ const test::TempDir& Movies() {
   return dir;
 }
 
-struct Rig {
-  Rig() {
+struct DirectShowRig {
+  DirectShowRig() {
     SystemConfig().MovieDecoder = 1;
     SystemConfig().ExVolume[12] = 256;
     SystemConfig().ExMute[12] = 0;
@@ -78,7 +75,7 @@ bool Silent(const std::vector<int32_t>& mix) {
 }
 
 TEST(KelDirectShowPlayerTest, PlaysToItsEndAndReportsStoppedThere) {
-  Rig r;
+  DirectShowRig r;
   ASSERT_TRUE(r.player->LoadMovie("a.avi"));
   EXPECT_EQ(r.player->GetLength(), 1000);
   EXPECT_EQ(r.player->Get(D::kWidth), 64);
@@ -98,7 +95,7 @@ TEST(KelDirectShowPlayerTest, PlaysToItsEndAndReportsStoppedThere) {
 }
 
 TEST(KelDirectShowPlayerTest, SoundIsResampledAndFollowsTheVolumeKind) {
-  Rig r;
+  DirectShowRig r;
   ASSERT_TRUE(r.player->LoadMovie("a.avi"));
   EXPECT_TRUE(Silent(r.Mix(1000)));  // not yet playing
   r.player->Play();
@@ -118,7 +115,7 @@ TEST(KelDirectShowPlayerTest, SoundIsResampledAndFollowsTheVolumeKind) {
 }
 
 TEST(KelDirectShowPlayerTest, SeeksPastTheRangeOfTenThousandthsInThirtyTwoBits) {
-  Rig r;
+  DirectShowRig r;
   ASSERT_TRUE(r.player->LoadMovie("long.avi"));
   ASSERT_GE(r.player->GetLength(), 310000);
   r.player->Seek(300000);
@@ -137,7 +134,7 @@ TEST(KelDirectShowPlayerTest, SeeksPastTheRangeOfTenThousandthsInThirtyTwoBits) 
 }
 
 TEST(KelDirectShowPlayerTest, DrawsOnlyWhileRunningOrPaused) {
-  Rig r;
+  DirectShowRig r;
   ASSERT_TRUE(r.player->LoadMovie("a.avi"));
   r.player->SetPos(10, 20, 300);
   r.player->SetSize(128, 96);
@@ -159,7 +156,7 @@ TEST(KelDirectShowPlayerTest, DrawsOnlyWhileRunningOrPaused) {
 }
 
 TEST(KelDirectShowPlayerTest, MoviesOffAnswerNothing) {
-  Rig r;
+  DirectShowRig r;
   SystemConfig().MovieDecoder = 0;
   EXPECT_TRUE(r.player->LoadMovie("a.avi"));
   EXPECT_TRUE(r.player->LoadMovie("missing.avi"));
@@ -173,7 +170,7 @@ TEST(KelDirectShowPlayerTest, MoviesOffAnswerNothing) {
 }
 
 TEST(KelDirectShowPlayerTest, SavesItsBlockAndReadsTheOlderForm) {
-  Rig r;
+  DirectShowRig r;
   ASSERT_TRUE(r.player->LoadMovie("a.avi"));
   r.player->SetPos(5, 6, 7);
   r.player->Set(D::kVolumeKind, 4);
@@ -183,7 +180,7 @@ TEST(KelDirectShowPlayerTest, SavesItsBlockAndReadsTheOlderForm) {
   MemoryStream saved;
   ASSERT_TRUE(r.player->SaveToStream(saved));
   ASSERT_EQ(saved.Size(), 4 + 420);
-  Rig again;
+  DirectShowRig again;
   saved.Seek(0, SeekOrigin::Begin);
   ASSERT_TRUE(again.player->LoadFromStream(saved));
   EXPECT_EQ(again.player->Name(), "a.avi");
@@ -204,7 +201,7 @@ TEST(KelDirectShowPlayerTest, SavesItsBlockAndReadsTheOlderForm) {
   old.SetI32(148, 100);
   old.SetI32(152, 400);
   MemoryStream older(std::string(old.Bytes().begin(), old.Bytes().end()));
-  Rig third;
+  DirectShowRig third;
   ASSERT_TRUE(third.player->LoadFromStream(older));
   EXPECT_EQ(third.player->Get(D::kZ), 10000);
   EXPECT_EQ(third.player->Get(D::kVolumeKind), 15);

@@ -13,6 +13,7 @@
 #include "platform/headless/VirtualClock.h"
 #include "sound/NullSound.h"
 #include "sound/SSoundCallBack.h"
+#include "tests/support/MixingSound.h"
 #include "tools/TheoraMovieWriter.h"
 
 namespace kel {
@@ -20,12 +21,7 @@ namespace {
 
 using M = TKelTheoraMovie;
 
-// A silent system whose call-back list the test runs by hand, as the mixer would.
-class MixingSound : public NullSound {
- public:
-  TSSoundCallBack* SoundCallBacks() override { return &list; }
-  TSSoundCallBack list;
-};
+using test::MixingSound;
 
 // 10 frames at 10 a second, 1 s of 44100 Hz stereo sound unless said otherwise.
 std::string MovieFile(int32_t frames = 10, int rate = 44100, bool sound = true) {
@@ -52,8 +48,8 @@ MovieFiles FilesOf(std::string loose, std::string archived = {}) {
   return f;
 }
 
-struct Rig {
-  explicit Rig(std::string file, std::string archived = {}) : movie(&sound, this, &clock, FilesOf(file, archived)) {
+struct TheoraRig {
+  explicit TheoraRig(std::string file, std::string archived = {}) : movie(&sound, this, &clock, FilesOf(file, archived)) {
     SystemConfig().ScreenWidth = 640;
     SystemConfig().ScreenHeight = 480;
     SystemConfig().BGMVolume = 256;
@@ -78,7 +74,7 @@ struct Rig {
 };
 
 TEST(KelTheoraMovieTest, OwnSoundIsTheClockAndIsMixedAtItsVolume) {
-  Rig r(MovieFile());
+  TheoraRig r(MovieFile());
   ASSERT_TRUE(r.movie.Open("a.ogv", false));
   EXPECT_EQ(r.movie.Get(M::kNoOwnSound), 0);
   EXPECT_EQ(r.movie.GetPosition(), -1);  // the sound clock has not started
@@ -120,7 +116,7 @@ TEST(KelTheoraMovieTest, OwnSoundIsTheClockAndIsMixedAtItsVolume) {
 }
 
 TEST(KelTheoraMovieTest, OwnerAudioOnlyMixesForItsOwnContext) {
-  Rig r(MovieFile());
+  TheoraRig r(MovieFile());
   ASSERT_TRUE(r.movie.Open("a.ogv", false));
   r.movie.Play(false);
   r.movie.SetOwnerAudioOnly(true);
@@ -132,7 +128,7 @@ TEST(KelTheoraMovieTest, OwnerAudioOnlyMixesForItsOwnContext) {
 }
 
 TEST(KelTheoraMovieTest, WithoutSoundAtItsRateElapsedTimeRunsIt) {
-  Rig r(MovieFile(10, 22050));
+  TheoraRig r(MovieFile(10, 22050));
   ASSERT_TRUE(r.movie.Open("b.ogv", false));
   EXPECT_EQ(r.movie.Get(M::kNoOwnSound), 1);
   r.movie.Play(false);
@@ -148,7 +144,7 @@ TEST(KelTheoraMovieTest, WithoutSoundAtItsRateElapsedTimeRunsIt) {
 }
 
 TEST(KelTheoraMovieTest, FollowsAStreamChannel) {
-  Rig r(MovieFile(10, 44100, false));
+  TheoraRig r(MovieFile(10, 44100, false));
   ASSERT_TRUE(r.movie.Open("c.ogv", true));
   r.movie.Play(false);
   r.movie.Show();
@@ -172,7 +168,7 @@ TEST(KelTheoraMovieTest, FollowsAStreamChannel) {
 }
 
 TEST(KelTheoraMovieTest, DrawsTheFrameOfItsTimeAsAQuad) {
-  Rig r(MovieFile(10, 44100, false));
+  TheoraRig r(MovieFile(10, 44100, false));
   ASSERT_TRUE(r.movie.Open("d.ogv", true));
   r.movie.Show();
   r.movie.SetPos(100, 50, 7);
@@ -199,18 +195,18 @@ TEST(KelTheoraMovieTest, DrawsTheFrameOfItsTimeAsAQuad) {
 }
 
 TEST(KelTheoraMovieTest, ArchivesWinOverLooseFiles) {
-  Rig r(MovieFile(10, 44100, false), MovieFile(6, 44100, false));
+  TheoraRig r(MovieFile(10, 44100, false), MovieFile(6, 44100, false));
   ASSERT_TRUE(r.movie.Open("e.ogv", true));
   EXPECT_EQ(r.movie.GetLength(), 600);
-  Rig none("");
+  TheoraRig none("");
   EXPECT_FALSE(none.movie.Open("missing.ogv", true));
-  Rig junk("not a movie at all");
+  TheoraRig junk("not a movie at all");
   EXPECT_FALSE(junk.movie.Open("junk.ogv", true));
   EXPECT_FALSE(junk.movie.IsOpen());
 }
 
 TEST(KelTheoraMovieTest, ASavedMovieResumesWhereItWas) {
-  Rig r(MovieFile(10, 22050));
+  TheoraRig r(MovieFile(10, 22050));
   ASSERT_TRUE(r.movie.Open("f.ogv", false));
   r.movie.Play(true);
   r.movie.Show();
@@ -225,7 +221,7 @@ TEST(KelTheoraMovieTest, ASavedMovieResumesWhereItWas) {
   ASSERT_EQ(saved.Size(), 321);
   EXPECT_EQ(saved.Bytes().substr(0, 4), std::string(4, '\0'));
 
-  Rig again(MovieFile(10, 22050));
+  TheoraRig again(MovieFile(10, 22050));
   saved.Seek(0, SeekOrigin::Begin);
   ASSERT_TRUE(again.movie.LoadFromStream(saved));
   EXPECT_TRUE(again.movie.IsOpen());
@@ -239,7 +235,7 @@ TEST(KelTheoraMovieTest, ASavedMovieResumesWhereItWas) {
 }
 
 TEST(KelTheoraMovieTest, CloseKeepsPlaceDepthKindAndFilter) {
-  Rig r(MovieFile(10, 44100, false));
+  TheoraRig r(MovieFile(10, 44100, false));
   ASSERT_TRUE(r.movie.Open("g.ogv", true));
   r.movie.SetPos(1, 2, 3);
   r.movie.Set(M::kVolumeKind, 7);

@@ -10,6 +10,7 @@
 #include "animation/ARGB8888Movie.h"
 #include "foundation/ErrorLog.h"
 #include "graphics/JpegCodec.h"
+#include "tests/support/BitmapPixels.h"
 #include "tools/MotionMovieWriter.h"
 
 namespace kel {
@@ -44,11 +45,7 @@ MotionMovieSettings Movie(int32_t kind, int32_t frames, uint32_t spacing = 1, in
 
 std::unique_ptr<Stream> AsStream(const std::string& bytes) { return std::make_unique<MemoryStream>(bytes); }
 
-std::vector<uint32_t> Pixels(const TALSGBitmap& b) {
-  std::vector<uint32_t> out;
-  for (int32_t y = 0; y < b.Height; ++y) out.insert(out.end(), b.Rows[y], b.Rows[y] + b.Width);
-  return out;
-}
+using test::Pixels;
 
 // What each kind must give for the pattern's picture, computed apart from the decoder:
 // raw kinds from the pattern's pixels, JPEG kinds from libjpeg's own decode of the data.

@@ -12,6 +12,7 @@
 
 #include "foundation/Stream.h"
 #include "graphics/ALSGBitmap.h"
+#include "tests/support/BitmapPixels.h"
 #include "tools/TheoraMovieWriter.h"
 
 namespace kel {
@@ -94,20 +95,16 @@ std::vector<std::vector<uint32_t>> ReferenceFrames(const std::string& file) {
   return frames;
 }
 
-std::vector<uint32_t> Pixels(const TALSGBitmap& b) {
-  std::vector<uint32_t> out;
-  for (int32_t y = 0; y < b.Height; ++y) out.insert(out.end(), b.Rows[y], b.Rows[y] + b.Width);
-  return out;
-}
+using test::Pixels;
 
-class Picture {
+class TheoraPicture {
  public:
-  explicit Picture(const std::string& file) : stream_(file), lib_(*TheoraLib()) {
+  explicit TheoraPicture(const std::string& file) : stream_(file), lib_(*TheoraLib()) {
     handle_ = lib_.theoralib_m_create();
     lib_.theoralib_m_setvrevers(handle_, 1);
     lib_.theoralib_m_load(handle_, &stream_, Read, Size, &target_, Row, Resize, 0);
   }
-  ~Picture() { lib_.theoralib_m_free(handle_); }
+  ~TheoraPicture() { lib_.theoralib_m_free(handle_); }
   void* handle() const { return handle_; }
   const TTheoraLibDLL& lib() const { return lib_; }
   TALSGBitmap& target() { return target_; }
@@ -138,7 +135,7 @@ TEST(TheoraLibTest, FramesMatchLibtheorasOwnDecodeInAnyOrder) {
     const std::string file = tools::WriteTheoraMovie(settings);
     const auto reference = ReferenceFrames(file);
     ASSERT_EQ(reference.size(), 21u);
-    Picture m(file);
+    TheoraPicture m(file);
     const TTheoraLibDLL& lib = m.lib();
     ASSERT_EQ(lib.theoralib_m_exists(m.handle()), 1);
     EXPECT_EQ(lib.theoralib_m_totalframe(m.handle()), 21);
@@ -262,7 +259,7 @@ TEST(TheoraLibTest, FilesWithoutTracksOrCutShort) {
   const TTheoraLibDLL& lib = *TheoraLib();
   for (size_t cut : {size_t{0}, size_t{30}, size_t{200}, file.size() / 2, file.size() - 5}) {
     SCOPED_TRACE(cut);
-    Picture m(file.substr(0, cut));
+    TheoraPicture m(file.substr(0, cut));
     if (lib.theoralib_m_exists(m.handle())) {
       const int32_t total = lib.theoralib_m_totalframe(m.handle());
       EXPECT_LE(total, 10);

@@ -17,7 +17,7 @@
 namespace kel {
 namespace {
 
-struct Frame {
+struct NameFrame {
   int tick;
   std::string file, sha256;
 };
@@ -40,7 +40,7 @@ TEST(DemoName, AskedInADialogAndGreeted) {
   EXPECT_NE(state.find(R"({"kind":"text","caption":"お名前","answer":"ok","text":"太郎"})"), std::string::npos);
   EXPECT_NE(state.find(R"("text":"ようこそ、太郎さん。","buttons":["OK"],"answer":"ok")"), std::string::npos);
 
-  std::vector<Frame> frames;
+  std::vector<NameFrame> frames;
   static const std::regex entry(R"re(\{"tick":(\d+),"file":"([^"]+)","sha256":"([0-9a-f]+)"\})re");
   for (std::sregex_iterator i(state.begin(), state.end(), entry), end; i != end; ++i)
     frames.push_back({std::stoi((*i)[1]), (*i)[2], (*i)[3]});

@@ -21,9 +21,9 @@ namespace {
 // Keys are held for two ticks: the scripts run every second tick ("ScriptFrameSkip" 1) and
 // see the key held down once. They run on odd ticks here, so each key acts a tick after it
 // goes down. The feature scene is reached from the title first.
-constexpr int kT0 = test::kExtrasTicks;
-constexpr int kSaveTick = kT0 + 50, kLoadTick = kT0 + 80, kSnapshotTick = kT0 + 90, kBackTick = kT0 + 100;
-constexpr int kTicks = kT0 + 120;
+constexpr int kSavesT0 = test::kExtrasTicks;
+constexpr int kSaveTick = kSavesT0 + 50, kLoadTick = kSavesT0 + 80, kSnapshotTick = kSavesT0 + 90, kBackTick = kSavesT0 + 100;
+constexpr int kSavesTicks = kSavesT0 + 120;
 
 TEST(DemoSaves, ALoadShowsThePictureOfTheSave) {
   test::TempDir game, out;
@@ -32,7 +32,7 @@ TEST(DemoSaves, ALoadShowsThePictureOfTheSave) {
   for (auto [key, tick] : {std::pair{'S', kSaveTick}, {'L', kLoadTick}, {'M', kSnapshotTick}, {'N', kBackTick}})
     input += std::string("down:") + key + "@" + std::to_string(tick) + " up:" + key + "@" + std::to_string(tick + 2) + " ";
   const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() + " --ticks " +
-                              std::to_string(kTicks) + " --seed 1 --frames " + (out / "frames").string() +
+                              std::to_string(kSavesTicks) + " --seed 1 --frames " + (out / "frames").string() +
                               " --input \"" + input + "\" --dump-state " + (out / "state.json").string() +
                               " >/dev/null 2>&1";
   const int raw = std::system(command.c_str());
@@ -43,7 +43,7 @@ TEST(DemoSaves, ALoadShowsThePictureOfTheSave) {
   static const std::regex entry(R"re(\{"tick":(\d+),"file":"[^"]+","sha256":"([0-9a-f]+)"\})re");
   for (std::sregex_iterator i(state.begin(), state.end(), entry), end; i != end; ++i)
     frames[std::stoi((*i)[1])] = (*i)[2];
-  ASSERT_EQ(frames.size(), static_cast<size_t>(kTicks));
+  ASSERT_EQ(frames.size(), static_cast<size_t>(kSavesTicks));
 
   EXPECT_TRUE(platform::GameFileSystem(game.path()).IsFile("SaveData\\Demo.svd"));
 

@@ -24,12 +24,12 @@ namespace {
 // The scene of the engine's features stands test::kExtrasTicks later than the game's start.
 constexpr int kMenuTick = 150, kSaveButtonTick = 170, kSlotTick = 190, kOpenTick = 200;
 constexpr int kMenuAgainTick = 230, kLoadButtonTick = 250, kLoadSlotTick = 270, kLoadOpenTick = 280;
-constexpr int kTicks = 310;
+constexpr int kScreensTicks = 310;
 
 // Points: the menu's save and load buttons, the first slot and "open" of the screens, the
 // first slot's picture, and a point of sky.
 constexpr int kSaveX = 320, kSaveY = 170, kLoadX = 320, kLoadY = 230, kSlotX = 340, kSlotY = 70;
-constexpr int kOpenX = 540, kOpenY = 450, kThumbX = 110, kThumbY = 50, kSkyX = 600, kSkyY = 20;
+constexpr int kOpenX = 540, kOpenY = 450, kThumbX = 110, kThumbY = 50, kScreensSkyX = 600, kScreensSkyY = 20;
 
 TEST(DemoScreens, MenuSaveAndLoadThroughTheEnginesScreens) {
   test::TempDir game, out;
@@ -38,12 +38,12 @@ TEST(DemoScreens, MenuSaveAndLoadThroughTheEnginesScreens) {
     return std::string(item) + ":" + std::to_string(x) + "," + std::to_string(y) + "@" + std::to_string(tick) + " ";
   };
   const std::string input =
-      test::ExtrasInput() + at("rclick", kSkyX, kSkyY, kMenuTick) + at("click", kSaveX, kSaveY, kSaveButtonTick) +
+      test::ExtrasInput() + at("rclick", kScreensSkyX, kScreensSkyY, kMenuTick) + at("click", kSaveX, kSaveY, kSaveButtonTick) +
       at("click", kSlotX, kSlotY, kSlotTick) + at("click", kOpenX, kOpenY, kOpenTick) +
-      at("rclick", kSkyX, kSkyY, kMenuAgainTick) + at("click", kLoadX, kLoadY, kLoadButtonTick) +
+      at("rclick", kScreensSkyX, kScreensSkyY, kMenuAgainTick) + at("click", kLoadX, kLoadY, kLoadButtonTick) +
       at("click", kSlotX, kSlotY, kLoadSlotTick) + at("click", kOpenX, kOpenY, kLoadOpenTick);
   const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() + " --ticks " +
-                              std::to_string(kTicks) + " --seed 1 --frames " + (out / "frames").string() +
+                              std::to_string(kScreensTicks) + " --seed 1 --frames " + (out / "frames").string() +
                               " --input \"" + input + "\" --dump-state " + (out / "state.json").string() +
                               " >/dev/null 2>&1";
   const int raw = std::system(command.c_str());
@@ -69,7 +69,7 @@ TEST(DemoScreens, MenuSaveAndLoadThroughTheEnginesScreens) {
 
   EXPECT_TRUE(platform::GameFileSystem(game.path()).IsFile("SaveData\\SaveData0.svd")) << "saved into the first slot";
   // The menu darkens the game; the sky is lighter again once it is gone.
-  const auto sky = pixel(kMenuTick - 2, kSkyX, kSkyY), dimmed = pixel(kSaveButtonTick - 2, kSkyX, kSkyY);
+  const auto sky = pixel(kMenuTick - 2, kScreensSkyX, kScreensSkyY), dimmed = pixel(kSaveButtonTick - 2, kScreensSkyX, kScreensSkyY);
   EXPECT_LT(dimmed.r + dimmed.g + dimmed.b, (sky.r + sky.g + sky.b) / 2) << "the menu's tint";
   // The save screen shows the empty slot's picture; the load screen the save's thumbnail.
   const auto empty = pixel(kSlotTick - 2, kThumbX, kThumbY), thumb = pixel(kLoadSlotTick - 2, kThumbX, kThumbY);
@@ -78,7 +78,7 @@ TEST(DemoScreens, MenuSaveAndLoadThroughTheEnginesScreens) {
   EXPECT_GT(std::abs(thumb.r - empty.r) + std::abs(thumb.g - empty.g) + std::abs(thumb.b - empty.b), 30)
       << "the thumbnail in place of the empty slot's picture";
   // Back in the game after the load: the sky is not darkened.
-  const auto after = pixel(kTicks, kSkyX, kSkyY);
+  const auto after = pixel(kScreensTicks, kScreensSkyX, kScreensSkyY);
   EXPECT_NEAR(after.r + after.g + after.b, sky.r + sky.g + sky.b, 24);
 }
 

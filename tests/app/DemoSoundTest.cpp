@@ -78,7 +78,7 @@ TEST(DemoSound, MusicLoopsAndEffectsAreHeard) {
 
 // The feature scene, reached from the title (its times below count from there: kShift
 // seconds into the run).
-constexpr int kTicks = 160 + test::kExtrasTicks;
+constexpr int kSoundTicks = 160 + test::kExtrasTicks;
 constexpr double kShift = test::kExtrasTicks * 0.025;
 
 // The demo's own script starts the music, rings the chime, speaks its first line (a 1.2 s
@@ -89,13 +89,13 @@ TEST(DemoSound, TheDemoPlaysItsMusicAndChimes) {
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
   const std::filesystem::path raw = dir / "demo_run.raw";
   const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() +
-                              " --ticks " + std::to_string(kTicks) + " --input \"" + test::ExtrasInput() +
+                              " --ticks " + std::to_string(kSoundTicks) + " --input \"" + test::ExtrasInput() +
                               "move:320,400@110 down:0x01@116 up:0x01@120\" --audio " +
                               raw.string() + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::vector<int16_t> pcm = ReadRaw(raw);
-  ASSERT_EQ(pcm.size(), size_t(kTicks * 25 * 441 / 10 * 2));
+  ASSERT_EQ(pcm.size(), size_t(kSoundTicks * 25 * 441 / 10 * 2));
   EXPECT_LT(Rms(pcm, 0.0, kShift), 50.0);  // the title is silent
   EXPECT_GT(Rms(pcm, kShift, kShift + 0.3), 6000.0);  // the chime, on its own buffer at once
   EXPECT_GT(Rms(pcm, kShift + 0.8, kShift + 1.8), 6000.0);  // the voice over the music
@@ -114,13 +114,13 @@ TEST(DemoSound, TheSliderTurnsTheMusicDown) {
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
   const std::filesystem::path raw = dir / "demo_slider.raw";
   const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() +
-                              " --ticks " + std::to_string(kTicks) + " --input \"" + test::ExtrasInput() +
+                              " --ticks " + std::to_string(kSoundTicks) + " --input \"" + test::ExtrasInput() +
                               "move:421,452@70 down:0x01@72 up:0x01@76\" --audio " +
                               raw.string() + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::vector<int16_t> pcm = ReadRaw(raw);
-  ASSERT_EQ(pcm.size(), size_t(kTicks * 25 * 441 / 10 * 2));
+  ASSERT_EQ(pcm.size(), size_t(kSoundTicks * 25 * 441 / 10 * 2));
   EXPECT_GT(Rms(pcm, kShift + 1.0, kShift + 1.5), 1000.0);
   EXPECT_LT(Rms(pcm, kShift + 2.6, kShift + 4.0), 50.0);
 }

@@ -28,12 +28,12 @@ Files HaltGame(bool error) {
   return {{"StartUp.s", script}, {"bg.bmp", test::SolidBmp(640, 480, kBackdrop)}};
 }
 
-struct Rgb {
+struct HaltRgb {
   int r, g, b;
-  bool operator==(const Rgb&) const = default;
+  bool operator==(const HaltRgb&) const = default;
 };
 
-Rgb Pixel(const test::RgbaImage& image, int x, int y) {
+HaltRgb HaltPixel(const test::RgbaImage& image, int x, int y) {
   const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4;
   return {image.rgba[at], image.rgba[at + 1], image.rgba[at + 2]};
 }
@@ -46,9 +46,9 @@ TextRow ReadTextRow(const test::RgbaImage& image, int top) {
   TextRow row;
   for (int y = top; y < top + 12; ++y) {
     for (int x = 0; x < image.width; ++x) {
-      const Rgb p = Pixel(image, x, y);
-      if (p == Rgb{0xFF, 0xFF, 0x88}) ++row.ink;
-      if (p == Rgb{0, 0, 0}) {
+      const HaltRgb p = HaltPixel(image, x, y);
+      if (p == HaltRgb{0xFF, 0xFF, 0x88}) ++row.ink;
+      if (p == HaltRgb{0, 0, 0}) {
         ++row.brush;
         row.left = std::min(row.left, x);
         row.right = std::max(row.right, x);
@@ -90,8 +90,8 @@ TEST(HaltScreen, ScriptErrorWritesTheLogOverTheLastPicture) {
   EXPECT_GT(firstLine.right, title.right);  // the error line is the longer one
   EXPECT_EQ(ReadTextRow(image, 162).brush, 0);  // the log's second line is empty
   EXPECT_GT(ReadTextRow(image, 174).ink, 20);   // the thread's name
-  EXPECT_EQ((Pixel(image, 10, 105)), (Rgb{0x30, 0x60, 0xA0}));
-  EXPECT_EQ((Pixel(image, 600, 400)), (Rgb{0x30, 0x60, 0xA0}));
+  EXPECT_EQ((HaltPixel(image, 10, 105)), (HaltRgb{0x30, 0x60, 0xA0}));
+  EXPECT_EQ((HaltPixel(image, 600, 400)), (HaltRgb{0x30, 0x60, 0xA0}));
   EXPECT_EQ(ReadTextRow(image, 112).brush + ReadTextRow(image, 112).ink, 0);  // between the title and the log
   EXPECT_EQ(sha, "6f01b3bd0e36a6e9492a560e84ff0a01e4a99a551f200725563d544c0fd38aa7")
       << "the script-error screen changed";
@@ -122,7 +122,7 @@ TEST(HaltScreen, StoppedShowsBothPositions) {
   EXPECT_GT(ReadTextRow(image, 150).ink, 100);
   EXPECT_GT(ReadTextRow(image, 170).ink, 100);
   for (int x = 0; x < image.width; ++x)  // between the two positions: the picture
-    ASSERT_EQ((Pixel(image, x, 165)), (Rgb{0x30, 0x60, 0xA0})) << x;
+    ASSERT_EQ((HaltPixel(image, x, 165)), (HaltRgb{0x30, 0x60, 0xA0})) << x;
   EXPECT_EQ(sha, "b5e69e3f1d34f668e651a165597e1e206cfbad160f1cc76202bf105e9a2c465b") << "the stopped screen changed";
 }
 
@@ -147,7 +147,7 @@ TEST(HaltScreen, KelrunFramesEndOnTheScriptErrorScreen) {
   ASSERT_TRUE(test::ReadPng(out / "frames" / last, image)) << state;
   EXPECT_GT(ReadTextRow(image, 100).ink, 40);
   EXPECT_GT(ReadTextRow(image, 150).ink, 100);
-  EXPECT_EQ((Pixel(image, 600, 400)), (Rgb{0x30, 0x60, 0xA0}));
+  EXPECT_EQ((HaltPixel(image, 600, 400)), (HaltRgb{0x30, 0x60, 0xA0}));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 namespace kel {
 namespace {
 
-struct Frame {
+struct RunFrame {
   std::string file, sha256;
 };
 
@@ -61,7 +61,7 @@ struct PlayRun {
   test::TempDir game, out;
   int status = -1;
   std::string state;
-  std::map<int, Frame> frames;
+  std::map<int, RunFrame> frames;
 };
 
 // The run ended on the title again, as it was asked to end, with nothing logged.
@@ -95,10 +95,10 @@ void ExpectGolden(const PlayRun& run, int tick, const char* golden) {
 }
 
 // A colour of a picture of the run.
-struct Rgb {
+struct RunRgb {
   int r = 0, g = 0, b = 0;
 };
-Rgb Pixel(const PlayRun& run, int tick, int x, int y) {
+RunRgb Pixel(const PlayRun& run, int tick, int x, int y) {
   const auto found = run.frames.find(tick);
   test::RgbaImage image;
   const bool read = found != run.frames.end() && test::ReadPng(run.out / "frames" / found->second.file, image);
@@ -155,8 +155,8 @@ TEST(PlayThrough, ALoadThroughTheScreensShowsThePicturesOfTheSave) {
   // The first slot's picture: the empty slot's on the save screen, the save's thumbnail (the
   // dusk scene, far from the empty slot's grey) on the load screen.
   constexpr int kThumbX = 110, kThumbY = 50;
-  const Rgb empty = Pixel(run, test::kSaveDetourTick + test::kSlotAfter - 2, kThumbX, kThumbY);
-  const Rgb thumb = Pixel(run, test::kLoadDetourTick + test::kSlotAfter - 2, kThumbX, kThumbY);
+  const RunRgb empty = Pixel(run, test::kSaveDetourTick + test::kSlotAfter - 2, kThumbX, kThumbY);
+  const RunRgb thumb = Pixel(run, test::kLoadDetourTick + test::kSlotAfter - 2, kThumbX, kThumbY);
   EXPECT_GT(std::abs(thumb.r - empty.r) + std::abs(thumb.g - empty.g) + std::abs(thumb.b - empty.b), 30);
 }
 

@@ -19,8 +19,8 @@ namespace {
 
 // A script with a "cfg" object and a "list", the live record at its initial values, the
 // defaults record at values of its own, and the two hooks counted.
-struct Rig {
-  Rig() {
+struct ConfigRig {
+  ConfigRig() {
     InitSystemConfig();
     SystemConfig().OldAutoScreenChange = true;
     r = std::make_unique<test::CommandRig>(std::vector<std::pair<std::string, std::string>>{{"cfg", "c"},
@@ -28,7 +28,7 @@ struct Rig {
     r->Script().ApplyConfigCallback = [this] { ++configHooks; };
     r->Script().ApplyScreenModeCallback = [this] { ++screenHooks; };
   }
-  ~Rig() { InitSystemConfig(); }
+  ~ConfigRig() { InitSystemConfig(); }
   void Exec(std::string_view lines) { r->Exec("c", lines); }
   int32_t Int(int i) { return r->h.Int("ResultInt[" + std::to_string(i) + "]"); }
   std::string Str(int i) { return r->h.Str("ResultStr[" + std::to_string(i) + "]"); }
@@ -88,7 +88,7 @@ TEST(ConfigCommands, EverySettingStoresItsClampedValueOnceAndCallsItsHook) {
       {"vsw", &TSystemData::VSyncMode, 1, 1, kNone, true, false},
   };
   for (const SettingRow& row : rows) {
-    Rig r;
+    ConfigRig r;
     const std::string name = row.name;
     DefaultConfig().*row.field = 4321;
     const int32_t initial = SystemConfig().*row.field;
@@ -121,7 +121,7 @@ TEST(ConfigCommands, EverySettingStoresItsClampedValueOnceAndCallsItsHook) {
 // The Part's own cases, the mended frame-skip query and the screen hook's switch.
 TEST(ConfigCommands, ClampsQueriesAndTheScreenHooksSwitch) {
   {
-    Rig r;
+    ConfigRig r;
     r.Exec("\\mas,100,100\\?mas");
     EXPECT_EQ(r.Int(0), 800);
     EXPECT_EQ(r.Int(1), 600);
@@ -148,14 +148,14 @@ TEST(ConfigCommands, ClampsQueriesAndTheScreenHooksSwitch) {
     EXPECT_EQ(r.screenHooks, 1) << "always re-applies";
   }
   {
-    Rig r;
+    ConfigRig r;
     SystemConfig().OldAutoScreenChange = false;
     r.Exec("\\fs,1\\cm,0\\mas,1024,768\\smr");
     EXPECT_EQ(SystemConfig().FullScreen, 1);
     EXPECT_EQ(r.screenHooks, 1) << "only the explicit re-apply";
   }
   {
-    Rig r;
+    ConfigRig r;
     r.r->Script().DisplaySize = [] { return std::pair{1024, 768}; };
     r.Exec("\\?dss");
     EXPECT_EQ(r.Int(0), 1024);
@@ -164,7 +164,7 @@ TEST(ConfigCommands, ClampsQueriesAndTheScreenHooksSwitch) {
 }
 
 TEST(ConfigCommands, VolumeAndMuteByType) {
-  Rig r;
+  ConfigRig r;
   const struct {
     const char* lines;
     int32_t result;
@@ -189,7 +189,7 @@ TEST(ConfigCommands, VolumeAndMuteByType) {
 }
 
 TEST(ConfigCommands, FontSettings) {
-  Rig r;
+  ConfigRig r;
   for (size_t i = 0; i < kFontSlotCount; ++i) {
     SystemConfig().FontName[i] = "live" + std::to_string(i);
     DefaultConfig().FontName[i] = "default" + std::to_string(i);
@@ -253,7 +253,7 @@ TEST(ConfigCommands, FontAndObjectErrors) {
 }
 
 TEST(ConfigCommands, VoiceVolumesByName) {
-  Rig r;
+  ConfigRig r;
   SystemConfig().ActorNames[0] = {"alice"};
   SystemConfig().ActorNames[4] = {"bob", "robert"};
   DefaultConfig().ActorVolume[4] = 128;
@@ -275,7 +275,7 @@ TEST(ConfigCommands, VoiceVolumesByName) {
       "\x81" "F\x8Ew\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x96\xBC\x91O\x82\xAA\x93o\x98^\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82"
       "\xDC\x82\xB9\x82\xF1\x81" "Fcarol";
   for (const char* command : {"cvv", "?cvv", "dcvv", "cvm", "?cvm", "dcvm"}) {
-    Rig e;
+    ConfigRig e;
     SystemConfig().ActorNames[0] = {"alice"};  // no "*" to take every name
     e.Exec(std::string("\\") + command + ",\"carol\",5");
     EXPECT_EQ(e.r->h.FirstError(), std::string("\\") + command + unknown);

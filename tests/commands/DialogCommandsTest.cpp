@@ -82,8 +82,8 @@ class RecordingDialogs : public ScriptDialogs {
   int32_t answer = 1;
 };
 
-struct Rig {
-  Rig() {
+struct DialogRig {
+  DialogRig() {
     rig.h.services.dialogs = &dialogs;
     rig.h.services.clipboard = &clipboard;
   }
@@ -122,7 +122,7 @@ TEST(TextDialogCommands, SetsTheDialogUpAndAnswersItsResult) {
       {"\\t,\"Name\"\\p,\"Ann\"\\l,8\\i\\e", true, defaults.c_str(), 1, "typed"},
   };
   for (const Case& c : cases) {
-    Rig r;
+    DialogRig r;
     r.dialogs.confirm = c.confirm;
     r.Exec("d", c.lines);
     EXPECT_EQ(r.LastCall(), c.call) << c.lines;
@@ -130,12 +130,12 @@ TEST(TextDialogCommands, SetsTheDialogUpAndAnswersItsResult) {
     EXPECT_EQ(r.Str(0), c.text) << c.lines;
   }
   // The field's text stays with the dialog, also after a Cancel, for the next showing.
-  Rig r;
+  DialogRig r;
   r.dialogs.confirm = false;
   r.Exec("d", "\\p,\"Ann\"\\e\\e");
   EXPECT_EQ(r.LastCall(), std::string("TextDialog|") + kDefaultTitle + "|" + kDefaultPrompt + "|typed|-1");
   // Without dialogs it answers as cancelled.
-  Rig none;
+  DialogRig none;
   none.rig.h.services.dialogs = nullptr;
   none.Exec("d", "\\e");
   EXPECT_EQ(none.Int(0), 0);
@@ -193,7 +193,7 @@ class BothClipboard : public platform::MemoryClipboard {
 };
 
 TEST(ClipboardCommands, TextListsAndPictures) {
-  Rig r;
+  DialogRig r;
   r.Exec("c", "\\gt");
   EXPECT_EQ(r.Int(0), 0);
   r.Exec("c", "\\ct,\"one\x83\x5C\"\\pt");
@@ -270,7 +270,7 @@ TEST(DialogsCommands, EachDialogGetsItsFieldsAndAnswers) {
       {"\\d,\"text\",\"cap\",\"Fine\"", true, 0, "Message|cap|text|Fine", {1}, {}},
   };
   for (const Case& c : cases) {
-    Rig r;
+    DialogRig r;
     r.dialogs.confirm = c.confirm;
     r.dialogs.answer = c.answer;
     r.Exec("g", c.lines);
@@ -282,7 +282,7 @@ TEST(DialogsCommands, EachDialogGetsItsFieldsAndAnswers) {
 
 TEST(DialogsCommands, TheMemoShowsAListAndWritesItBackWhenEditable) {
   for (bool editable : {false, true}) {
-    Rig r;
+    DialogRig r;
     auto* list = dynamic_cast<TKelObjectDataStringList*>(r.rig.Object("l"));
     ASSERT_NE(list, nullptr);
     list->Lines = {"one", "two"};
@@ -297,7 +297,7 @@ TEST(DialogsCommands, TheMemoShowsAListAndWritesItBackWhenEditable) {
     EXPECT_EQ(list->Lines, expected);
   }
   // A name that is no list shows an empty memo and writes nothing.
-  Rig r;
+  DialogRig r;
   r.Exec("g", "\\sl,n,\"\",\"\",\"OK\",\"\",\"\",1,0,0");
   EXPECT_EQ(r.LastCall(), "Memo||||OK|||edit|0|0");
 }
@@ -307,7 +307,7 @@ TEST(DialogsCommands, EveryDialogLeavesTheInputReset) {
                          "\\d1,\"x\",\"\",\"\"", "\\d2,\"x\",\"\",\"\",\"\"", "\\d3,\"x\",\"\",\"\",\"\",\"\"",
                          "\\d,\"x\",\"\",\"\",\"\"", "\\sl,l,\"\",\"\",\"\",\"\",\"\",0,0,0"};
   for (const char* line : lines) {
-    Rig r;
+    DialogRig r;
     // The mouse button was held through the dialog: the game must not see it as a press.
     r.rig.h.Key(1, true);
     r.rig.h.Run(20);

@@ -28,7 +28,7 @@ constexpr int kWidth = 64, kHeight = 48;
 
 // A rig whose script draws through a real graphic object of 64 x 48 over the null sound
 // (16 streamed and 16 effect channels); "rule.png" is a data file the paths find.
-std::unique_ptr<CommandRig> MakeRig() {
+std::unique_ptr<CommandRig> MakeEffectRig() {
   InitSystemConfig();
   auto makeGraphic = [](TSound*) {
     KelGraphicSettings s;
@@ -81,7 +81,7 @@ TEST(EffectCommands, StoredValuesAndTheirQueries) {
       {"\\?vtn", {2}, {}},
       {"\\vtn,5\\?vtn", {5}, {}},
   };
-  CheckRows(MakeRig, "e", rows);
+  CheckRows(MakeEffectRig, "e", rows);
 }
 
 struct TransitionRow {
@@ -112,7 +112,7 @@ TEST(EffectCommands, TransitionsStartWithTheirParameters) {
       {"\\fdo,9,500", K::kLive, 0, 65535, 0, 0, "", 0},
   };
   for (const TransitionRow& row : rows) {
-    auto rig = MakeRig();
+    auto rig = MakeEffectRig();
     rig->Exec("e", row.line);
     const GraphicState& s = Graphic(*rig).State();
     EXPECT_EQ(rig->h.FirstError(), "") << row.line;
@@ -133,7 +133,7 @@ TEST(EffectCommands, TransitionsStartWithTheirParameters) {
 // An opaque black fade into a white scene shows black at once and white after 500 ms,
 // half-way grey in between; then the transition is over.
 TEST(EffectCommands, ColourFadeIntoTheSceneShowsTheColourThenClears) {
-  auto rig = MakeRig();
+  auto rig = MakeEffectRig();
   rig->Exec("e", "\\bg,$FFFFFF\\fdi,2,500,$FF000000");
   EXPECT_EQ(Centre(*rig), 0x000000u);
   Graphic(*rig).Update(250);
@@ -148,7 +148,7 @@ TEST(EffectCommands, ColourFadeIntoTheSceneShowsTheColourThenClears) {
 // Starting a transition drops the next frame's time (the game's compatibility switch on).
 TEST(EffectCommands, StartingATransitionDropsTheNextFrameTime) {
   for (const bool on : {true, false}) {
-    auto rig = MakeRig();
+    auto rig = MakeEffectRig();
     SystemConfig().OldLoadTimeInvalidity = on;
     rig->Exec("e", "\\fdi,0,400");
     rig->h.Run(1, 16);
@@ -172,12 +172,12 @@ TEST(EffectCommands, CameraSpeaksDegreesAndPercent) {
       {"\\?mm", {1}, {}},
       {"\\mm,3\\?mm", {3}, {}},
   };
-  CheckRows(MakeRig, "c", rows);
+  CheckRows(MakeEffectRig, "c", rows);
 }
 
 // A quarter turn over a second: half-way at 500 ms, there at 1000 ms.
 TEST(EffectCommands, CameraTurnsOverItsTime) {
-  auto rig = MakeRig();
+  auto rig = MakeEffectRig();
   rig->Exec("c", "\\p3,0,0,100,100,90,1000");
   auto angle = [&] {
     rig->Exec("c", "\\?p3");

@@ -21,7 +21,7 @@ namespace {
 
 using Objects = std::vector<std::pair<std::string, std::string>>;
 
-std::unique_ptr<test::CommandRig> MakeRig() {
+std::unique_ptr<test::CommandRig> MakeFileRig() {
   return std::make_unique<test::CommandRig>(
       Objects{{"path", "p"}, {"rep", "r"}, {"ext", "e"}, {"file", "f"}},
       Objects{{"text\\conf.txt", "Name=Kel\r\nlevel=12\r\n\r\nplain line\nhex=$10\rempty=\r\n"},
@@ -29,7 +29,7 @@ std::unique_ptr<test::CommandRig> MakeRig() {
 }
 
 TEST(FileObjectCommands, PathEditsTheSearchList) {
-  auto rig = MakeRig();
+  auto rig = MakeFileRig();
   TKelPath& paths = rig->Script().SearchPath();
   rig->Exec("p", "\\i\\a,\"sub\"\\a,\"SUB\\\"\\a,\"other\\\"");
   EXPECT_EQ(paths.Items(), (std::vector<std::string>{"sub\\", "other\\"}));
@@ -46,11 +46,11 @@ TEST(FileObjectCommands, PathEditsTheSearchList) {
       {"\\lk,1\\lk,2\\?lk", {0}, {}},  // only 1 locks
       {"\\lk,1\\i\\?lk", {0}, {}},     // emptying clears the flag
   };
-  test::CheckRows(MakeRig, "p", rows);
+  test::CheckRows(MakeFileRig, "p", rows);
 }
 
 TEST(FileObjectCommands, ReplaceRulesAndMarkersReachTheReader) {
-  auto rig = MakeRig();
+  auto rig = MakeFileRig();
   TKelReader& reader = rig->Script().Reader();
   rig->Exec("r", "\\i\\a,\"foo\",\"bar\"\\a,\"x\",\"y\",2\\a,\"FOO\",\"baz\"");
   ASSERT_EQ(reader.ReplaceRules().size(), 2u);  // the same pattern is overwritten
@@ -70,11 +70,11 @@ TEST(FileObjectCommands, ReplaceRulesAndMarkersReachTheReader) {
       {"\\lk,0\\?lk", {}, {}},  // off: ResultInt left cleared
       {"\\lk,0\\lk,1\\?lk", {1}, {}},
   };
-  test::CheckRows(MakeRig, "r", rows);
+  test::CheckRows(MakeFileRig, "r", rows);
 }
 
 TEST(FileObjectCommands, ReplaceRulesHaveABound) {
-  auto rig = MakeRig();
+  auto rig = MakeFileRig();
   for (size_t i = 0; i < TKelReader::kMaxReplaceRules; ++i) rig->Exec("r", "\\a,\"p" + std::to_string(i) + "\",\"q\"");
   EXPECT_EQ(rig->h.FirstError(), "");
   rig->Exec("r", "\\a,\"p0\",\"again\"");  // an existing pattern is still overwritten
@@ -85,7 +85,7 @@ TEST(FileObjectCommands, ReplaceRulesHaveABound) {
 }
 
 TEST(FileObjectCommands, ExtensionHandsItsTextToTheHooksAndWaitsAFrame) {
-  auto rig = MakeRig();
+  auto rig = MakeFileRig();
   TKelScript& script = rig->Script();
   // Without hooks only the text is kept.
   rig->Exec("e", "\\s,\"first\"\\i");
@@ -121,9 +121,9 @@ TEST(FileObjectCommands, TextFileAnswersKeysAndLines) {
       {lines[11].c_str(), {0}, {"level=12"}},
       {"\\?l", {}, {""}},
   };
-  test::CheckRows(MakeRig, "f", rows);
+  test::CheckRows(MakeFileRig, "f", rows);
 
-  auto rig = MakeRig();
+  auto rig = MakeFileRig();
   rig->Exec("f", l + "\\l,\"missing.txt\"\\c");
   const std::vector<std::string> errors = rig->h.Errors();
   EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& e) { return e.ends_with(":" + failed); }))

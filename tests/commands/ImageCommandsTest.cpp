@@ -18,12 +18,12 @@
 namespace kel {
 namespace {
 
-std::unique_ptr<test::CommandRig> MakeRig() {
+std::unique_ptr<test::CommandRig> MakeImageRig() {
   return std::make_unique<test::CommandRig>(std::vector<std::pair<std::string, std::string>>{{"list", "lst"}, {"img", "pic"}},
                                             std::vector<std::pair<std::string, std::string>>{{"a.b", "x"}, {"b.png", "x"}});
 }
 
-void Check(std::span<const test::CommandRow> rows) { test::CheckRows(MakeRig, "pic", rows); }
+void Check(std::span<const test::CommandRow> rows) { test::CheckRows(MakeImageRig, "pic", rows); }
 
 TEST(ImageCommands, SettersAndTheirQueries) {
   const test::CommandRow rows[] = {
@@ -130,7 +130,7 @@ TEST(ImageCommands, LoadFailuresNameTheFiles) {
   };
   test::CheckRows(
       [] {
-        auto r = MakeRig();
+        auto r = MakeImageRig();
         r->Animation("pic")->refuse = true;
         return r;
       },
@@ -138,7 +138,7 @@ TEST(ImageCommands, LoadFailuresNameTheFiles) {
 }
 
 TEST(ImageCommands, AnimationFacts) {
-  auto r = MakeRig();
+  auto r = MakeImageRig();
   test::FakeAnimation& anim = *r->Animation("pic");
   anim.length = 1234;
   anim.speed = 0.5f;
@@ -159,7 +159,7 @@ TEST(ImageCommands, AnimationFacts) {
 
 TEST(ImageCommands, OldLoadTimeInvalidityDropsTheNextFramesTime) {
   for (const bool on : {false, true}) {
-    auto r = MakeRig();
+    auto r = MakeImageRig();
     SystemConfig().OldLoadTimeInvalidity = on;
     r->Exec("pic", "\\p,0,0,0,0\\mm,1\\p,100,0,0,1000\\l,\"a.b\"");
     r->h.Run(1, 500);
@@ -169,7 +169,7 @@ TEST(ImageCommands, OldLoadTimeInvalidityDropsTheNextFramesTime) {
 }
 
 TEST(ImageCommands, DisplayRectShowsTheObjectOnlyUnderTheMouse) {
-  auto r = MakeRig();
+  auto r = MakeImageRig();
   r->Exec("pic", "\\l,\"a.b\"\\e,1\\p,100,100,0,0\\ds,0,0,50,20");
   TImageLib& img = *r->Display("pic");
   test::FakeAnimation& anim = *r->Animation("pic");
@@ -183,13 +183,13 @@ TEST(ImageCommands, DisplayRectShowsTheObjectOnlyUnderTheMouse) {
 }
 
 TEST(ImageCommands, LayerQueryLeavesResultsEmpty) {
-  auto r = MakeRig();
+  auto r = MakeImageRig();
   r->Exec("pic", "\\a,77,0\\?a\\lv,4,0\\?lv,4");
   EXPECT_EQ(r->h.Int("ResultInt[0]"), 0);  // the alpha answer is gone
 }
 
 TEST(ImageCommands, MemFillsTheList) {
-  auto r = MakeRig();
+  auto r = MakeImageRig();
   r->Animation("pic")->comment = "one\r\ntwo";
   r->Exec("pic", "\\mem,lst");
   EXPECT_EQ(r->h.FirstError(), "");
@@ -200,7 +200,7 @@ TEST(ImageCommands, MemFillsTheList) {
 }
 
 TEST(ImageCommands, EnableAndDisablePlayStatesOnlyForZero) {
-  auto r = MakeRig();
+  auto r = MakeImageRig();
   test::FakeAnimation& anim = *r->Animation("pic");
   TImageLib& img = *r->Display("pic");
   r->Exec("pic", "\\l,\"a.b\"\\e,0");
@@ -213,7 +213,7 @@ TEST(ImageCommands, EnableAndDisablePlayStatesOnlyForZero) {
 }
 
 TEST(ImageCommands, UnknownCodesFallThrough) {
-  auto r = MakeRig();
+  auto r = MakeImageRig();
   ScriptParams params = {"\\zzz"};
   EXPECT_FALSE(ScriptImageCommand(r->Script(), 0x7A7A7A, params, *r->Display("pic")));
   r->Exec("pic", "\\zzz");
@@ -222,7 +222,7 @@ TEST(ImageCommands, UnknownCodesFallThrough) {
 
 TEST(ImageCommands, AFieldPastTheEndIsAScriptErrorOfTheLine) {
   // Engine code may hand a set a line shorter than the interpreter's nine fields.
-  auto r = MakeRig();
+  auto r = MakeImageRig();
   TImageLib& img = *r->Display("pic");
   img.MoveTo(5, 6, 7, 100, 100, 0, 0);
   ScriptParams params = {"\\p", "1", "2"};
@@ -232,7 +232,7 @@ TEST(ImageCommands, AFieldPastTheEndIsAScriptErrorOfTheLine) {
 }
 
 TEST(ImageCommands, CursorObjectsDriveTheRootCursorImages) {
-  auto r = MakeRig();
+  auto r = MakeImageRig();
   r->Exec("pic", "\\gvar,csr,c\\gvar,scsr,s\\scp,c\\p,7,8,9,0\\scp,s\\p,1,2,3,0");
   EXPECT_EQ(r->h.FirstError(), "");
   EXPECT_EQ(r->Script().CursorImage().GetZ(), 9);
@@ -353,7 +353,7 @@ TEST(ImageCommands, MovesAndFadesFollowTheirCurvesOnTheClock) {
                       {5, 100}, {6, 100}, {7, 100}, {8, 100}, {8, 0}, {9, 100}};
   const int duration = 1000, step = 90;
   for (const Row& row : rows) {
-    auto r = MakeRig();
+    auto r = MakeImageRig();
     TImageLib& img = *r->Display("pic");
     r->Exec("pic", "\\p3,-200,40,10,100,100,0,0\\a,0,0");
     r->Exec("pic", "\\mm," + std::to_string(row.mode) + "," + std::to_string(row.strength) +
@@ -392,7 +392,7 @@ TEST(ImageCommands, MovesAndFadesFollowTheirCurvesOnTheClock) {
 }
 
 TEST(ImageCommands, HalfWayAtHalfTime) {
-  auto r = MakeRig();
+  auto r = MakeImageRig();
   r->Exec("pic", "\\p,0,0,0,0\\a,0,0\\mm,1\\p,100,-50,8,1000\\a,200,1000\\?p,0,0");
   EXPECT_EQ(r->h.Int("ResultInt[0]"), 100);  // queries answer the targets at once
   r->h.Run(1, 500);
@@ -407,7 +407,7 @@ TEST(ImageCommands, HalfWayAtHalfTime) {
 }
 
 TEST(ImageCommands, NamesOnlyRecordsAndTheRestoreReplays) {
-  auto r = MakeRig();
+  auto r = MakeImageRig();
   test::FakeAnimation& anim = *r->Animation("pic");
   TImageLib& img = *r->Display("pic");
   struct NamesOnly {

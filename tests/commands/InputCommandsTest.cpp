@@ -14,8 +14,8 @@
 namespace kel {
 namespace {
 
-struct Rig {
-  Rig() {
+struct InputRig {
+  InputRig() {
     InstallObjectCommands(h.Script().ObjectCommands());
     h.AddScript("StartUp.s", "@@top\n\\gvar,inp,in\n\\gvar,skey,keys\n\\wait,999999\n");
     EXPECT_TRUE(h.Start());
@@ -30,7 +30,7 @@ struct Rig {
 };
 
 TEST(InputCommands, KeyQueries) {
-  Rig r;
+  InputRig r;
   r.h.Key('A', true);
   r.h.Key(13, true);
   r.h.Run(1);
@@ -64,7 +64,7 @@ TEST(InputCommands, KeyQueries) {
 }
 
 TEST(InputCommands, PointerWheelCursorAndWeights) {
-  Rig r;
+  InputRig r;
   r.h.headless.inputDevice.SetClientSize(640, 480);
   r.Exec("\\smp,100,200");
   r.h.Run(1);
@@ -128,7 +128,7 @@ TEST(InputCommands, ClickCounterAndFocusMoves) {
 }
 
 TEST(InputCommands, SentKeysFireBindings) {
-  Rig r;
+  InputRig r;
   r.h.Script().ExecCommandText("\\scp,keys\\a,27,\"menu\",\"@@m\",5,\"x\"\\a,27,\"save\"\\a,262176,\"custom\",\"\",0");
   TKelSystemKey& keys = r.h.Script().SystemKeys();
   ASSERT_EQ(keys.Count(), 2);

@@ -17,7 +17,7 @@ namespace {
 using test::CommandRig;
 using test::CommandRow;
 
-std::unique_ptr<CommandRig> MakeRig() {
+std::unique_ptr<CommandRig> MakeLogRig() {
   auto rig = std::make_unique<CommandRig>(
       std::vector<std::pair<std::string, std::string>>{{"log", "bl"}, {"flog", "fl"}, {"slog", "sl"}});
   rig->h.Script().ExecCommandText("\\gvar,str,who,said\\cal,who=\"Alice\"\\cal,said=\"Hi[n]\"");
@@ -36,11 +36,11 @@ TEST(LogCommands, BackLogEntries) {
       {"\\o,who,\"\",\"v\",1,0\\?c", {0}, {}},                   // an empty text is not kept
       {"\\o,who,\"one\",\"\",1,0\\i\\?c", {0}, {}},
   };
-  test::CheckRows(MakeRig, "bl", rows);
+  test::CheckRows(MakeLogRig, "bl", rows);
 }
 
 TEST(LogCommands, LabelLogValuesAndLocks) {
-  auto r = MakeRig();
+  auto r = MakeLogRig();
   r->Exec("fl", "\\s,\"Voice\\A.ogg\",7\\g,\"voice\\a.ogg\"");
   EXPECT_EQ(r->h.Int("ResultInt[0]"), 7) << "asked by the folded name";
   r->Exec("fl", "\\s,\"Voice\\A.ogg\",3\\?g,\"Voice\\A.ogg\"");
@@ -72,7 +72,7 @@ TEST(LogCommands, LabelLogValuesAndLocks) {
 }
 
 TEST(LogCommands, FileUseWatchList) {
-  auto r = MakeRig();
+  auto r = MakeLogRig();
   TKelScript& script = r->Script();
   r->Exec("fl", "\\a,\"BGM\\\"\\a,\"Voice\"");
   EXPECT_EQ(script.WatchTexts[0], "bgm\\") << "stored folded";

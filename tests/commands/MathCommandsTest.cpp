@@ -22,7 +22,7 @@ using Objects = std::vector<std::pair<std::string, std::string>>;
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
-std::unique_ptr<test::CommandRig> MakeRig() { return std::make_unique<test::CommandRig>(Objects{{"math", "m"}}); }
+std::unique_ptr<test::CommandRig> MakeMathRig() { return std::make_unique<test::CommandRig>(Objects{{"math", "m"}}); }
 
 // libm's rounding in its default mode (ties to even), held to the 32-bit range.
 int32_t Libm(long double x) {
@@ -101,7 +101,7 @@ TEST(MathCommands, SmallFunctionsAnswerResultIntZero) {
       {"\\abs,-2147483648", {kMax}, {}},
       {"\\sqrt,-9", {0}, {}},
   };
-  test::CheckRows(MakeRig, "m", rows);
+  test::CheckRows(MakeMathRig, "m", rows);
 }
 
 TEST(MathCommands, RandomNumbersStayBelowTheirBound) {

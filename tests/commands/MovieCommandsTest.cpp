@@ -46,7 +46,7 @@ std::string TheoraFile() {
   return tools::WriteTheoraMovie(settings);
 }
 
-std::unique_ptr<test::CommandRig> MakeRig() {
+std::unique_ptr<test::CommandRig> MakeMovieRig() {
   static const std::string theora = TheoraFile();
   auto r = std::make_unique<test::CommandRig>(
       std::vector<std::pair<std::string, std::string>>{{"theora", "mov"}, {"show", "sh"}, {"flash", "fl"}},
@@ -86,7 +86,7 @@ TEST(MovieCommands, Theora) {
       {"\\bm,4\\?bm", {4}, {}},
       {"\\tf,2\\?tf", {2}, {}},
   };
-  test::CheckRows(MakeRig, "mov", rows);
+  test::CheckRows(MakeMovieRig, "mov", rows);
 }
 
 TEST(MovieCommands, Show) {
@@ -111,7 +111,7 @@ TEST(MovieCommands, Show) {
       {"\\pp,1,2,3\\?pp", {1, 2, 3}, {}},
       {"\\ss,7,8\\?ss", {7, 8}, {}},
   };
-  test::CheckRows(MakeRig, "sh", rows);
+  test::CheckRows(MakeMovieRig, "sh", rows);
 }
 
 TEST(MovieCommands, Flash) {
@@ -130,7 +130,7 @@ TEST(MovieCommands, Flash) {
       {"\\v,5", {}, {}},
       {"\\vv,\"a\",\"b\"\\?vv,\"a\"", {0}, {""}},
   };
-  test::CheckRows(MakeRig, "fl", rows);
+  test::CheckRows(MakeMovieRig, "fl", rows);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 namespace kel {
 namespace {
 
-struct Rig {
-  Rig() {
+struct PluginRig {
+  PluginRig() {
     std::filesystem::create_directories(h.dir / "DLL");
     std::filesystem::copy_file(TEST_PLUGIN_PATH, h.dir / "DLL" / "Counter.so");
     std::string error;
@@ -25,13 +25,13 @@ struct Rig {
     h.services.plugins = registry.get();
     InstallObjectCommands(h.Script().ObjectCommands());
   }
-  ~Rig() { h.Stop(); }  // plug-in objects go before their library
+  ~PluginRig() { h.Stop(); }  // plug-in objects go before their library
   test::ScriptHarness h;
   std::unique_ptr<TKelDLLCustomObject> registry;
 };
 
 TEST(PluginObjectCommands, PassParametersAndCopyResultsBack) {
-  Rig r;
+  PluginRig r;
   ASSERT_TRUE(r.h.RunScript(
       "@@top\n\\gvar,counter,c\n\\gvar,int,n\n\\cal,n=3\n\\scp,c\n\\add,5\n\\add,n*2\n"
       "\\cal,ResultStr[5]=\"old\"\n\\get\n"));
@@ -42,7 +42,7 @@ TEST(PluginObjectCommands, PassParametersAndCopyResultsBack) {
 }
 
 TEST(PluginObjectCommands, EchoAndCutTexts) {
-  Rig r;
+  PluginRig r;
   // "measure" answers the text lengths in Int[1..7]; what it leaves keeps the parameters.
   const std::string line = "\\measure,\"ab\",7,,\"" + std::string(300, 'x') + "\"\n";
   ASSERT_TRUE(r.h.RunScript("@@top\n\\gvar,counter,c\n\\scp,c\n" + line));
@@ -59,7 +59,7 @@ TEST(PluginObjectCommands, EchoAndCutTexts) {
 }
 
 TEST(PluginObjectCommands, UnknownCommandIsReportedWithTheClassName) {
-  Rig r;
+  PluginRig r;
   ASSERT_TRUE(r.h.RunScript("@@top\n\\gvar,counter,c\n\\scp,c\n\\zz,1\n"));
   EXPECT_EQ(r.h.FirstError(), std::string(script_messages::kUndefinedCommand) + "0_c,0(counter).\\zz,1");
 }

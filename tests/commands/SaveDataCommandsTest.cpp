@@ -18,8 +18,8 @@ namespace {
 
 using test::CommandRig;
 
-struct Rig : CommandRig {
-  Rig() : CommandRig({{"dat", "d"}, {"dat", "d2"}, {"mdat", "m"}, {"sdat", "sd"}}) {
+struct SaveRig : CommandRig {
+  SaveRig() : CommandRig({{"dat", "d"}, {"dat", "d2"}, {"mdat", "m"}, {"sdat", "sd"}}) {
     h.Script().ExecCommandText("\\gvar,int,n\\cal,n=1");
   }
   int32_t Result() { return h.Int("ResultInt[0]"); }
@@ -40,7 +40,7 @@ struct Rig : CommandRig {
 };
 
 TEST(SaveDataCommands, SaveFilesFromScripts) {
-  Rig r;
+  SaveRig r;
   r.Exec("d", "\\?g,\"Slot.svd\"");
   EXPECT_EQ(r.Result(), 0) << "a missing save";
   EXPECT_EQ(r.Error(), "") << "is not an error";
@@ -72,7 +72,7 @@ TEST(SaveDataCommands, SaveFilesFromScripts) {
 }
 
 TEST(SaveDataCommands, DatePartsAndHeaderEdits) {
-  Rig r;
+  SaveRig r;
   r.PlaceSave("Dated.svd", true, false);
   r.Exec("d", "\\gd,\"Dated.svd\"");
   const int32_t parts[6] = {2023, 7, 4, 9, 5, 3};
@@ -99,7 +99,7 @@ TEST(SaveDataCommands, DatePartsAndHeaderEdits) {
 }
 
 TEST(SaveDataCommands, SnapshotsFromScripts) {
-  Rig r;
+  SaveRig r;
   r.Exec("m", "\\s,\"Keep\"");
   EXPECT_EQ(r.Result(), 1);
   r.h.Script().ExecCommandText("\\cal,n=2");
@@ -134,7 +134,7 @@ TEST(SaveDataCommands, SnapshotsFromScripts) {
 // Each snapshot holds a whole save; were the earlier snapshots inside it, k names would take
 // about 2^k times the room of one.
 TEST(SaveDataCommands, SnapshotsGrowInStepWithTheirCount) {
-  Rig r;
+  SaveRig r;
   r.Exec("m", "\\s,\"s0\"");
   const size_t one = r.Snapshots().Data(0)->size();
   for (int k = 1; k < 12; ++k) {
@@ -158,7 +158,7 @@ TEST(SaveDataCommands, SnapshotsGrowInStepWithTheirCount) {
 }
 
 TEST(SaveDataCommands, ALoadEndsTheLineItRanIn) {
-  Rig r;
+  SaveRig r;
   r.Exec("d", "\\s,\"Slot.svd\"");
   // Two objects in scope: the load replaces the routine whose scope the line walks.
   r.h.Script().ExecCommandText("\\scp,d,d2\\l,\"Slot.svd\"");
@@ -167,7 +167,7 @@ TEST(SaveDataCommands, ALoadEndsTheLineItRanIn) {
 }
 
 TEST(SaveDataCommands, SystemDataStaysInTheSaveFolder) {
-  Rig r;
+  SaveRig r;
   r.h.Script().ExecCommandText("\\svar,int,sv\\cal,sv=4");
   r.Exec("sd", "\\s,\"Mine.dat\"");
   r.Exec("sd", "\\g,\"Mine.dat\"");

@@ -21,7 +21,7 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 // A track of 120 pixels and a thumb of 20: the thumb's left edge stands at the value, of 100.
 const std::map<std::string, std::pair<int, int>> kSizes = {{"th.png", {20, 10}}, {"tr.png", {120, 10}}};
 
-std::unique_ptr<test::CommandRig> MakeRig() {
+std::unique_ptr<test::CommandRig> MakeScrollBarRig() {
   return std::make_unique<test::CommandRig>(std::vector<std::pair<std::string, std::string>>{{"bar", "vol"}},
                                             Files{{"th.png", "x"}, {"tr.png", "x"}, {"fi.png", "x"}});
 }
@@ -78,17 +78,17 @@ TEST(ScrollBarCommands, EveryCodeAndItsQuery) {
       {"\\dc,16", {}, {}, "\\dc:"},
       {"\\l,\"th.png\",\"nothere.png\",0", {}, {}, "FileIO"},  // the search path reports it
   };
-  test::CheckRows(MakeRig, "vol", rows);
+  test::CheckRows(MakeScrollBarRig, "vol", rows);
 }
 
 TEST(ScrollBarCommands, UnknownCodesAreNotTaken) {
-  auto r = MakeRig();
+  auto r = MakeScrollBarRig();
   r->Exec("vol", "\\ss,1,2,3,4");
   EXPECT_NE(r->h.FirstError().find("\\ss"), std::string::npos) << r->h.FirstError();
 }
 
 TEST(ScrollBarCommands, APictureThatDoesNotLoadIsAnError) {
-  auto r = MakeRig();
+  auto r = MakeScrollBarRig();
   Part(Bar(*r, "vol").Track()).refuse = true;
   r->Exec("vol", "\\l2,\"th.png\",\"tr.png\",\"fi.png\",0");
   EXPECT_EQ(r->h.FirstError(), std::string(image_messages::kLoadFailed) + "th.png:tr.png:fi.png");
@@ -96,7 +96,7 @@ TEST(ScrollBarCommands, APictureThatDoesNotLoadIsAnError) {
 }
 
 TEST(ScrollBarCommands, SlideOrJumpAndTheFillsVolumeType) {
-  auto r = MakeRig();
+  auto r = MakeScrollBarRig();
   TImageScrollBar& bar = Bar(*r, "vol");
   for (TLockImage* part : {&bar.Thumb(), &bar.Track()}) Part(*part).sizes = kSizes;
   struct Row {

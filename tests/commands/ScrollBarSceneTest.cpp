@@ -24,7 +24,7 @@ namespace {
 
 using test::Rects;
 
-constexpr uint32_t kBlue = 0x3060C0, kRed = 0xE02010, kGreen = 0x20C040, kYellow = 0xE0E000, kGrey = 0x808080;
+constexpr uint32_t kRgbBlue = 0x3060C0, kRgbRed = 0xE02010, kRgbGreen = 0x20C040, kYellow = 0xE0E000, kGrey = 0x808080;
 
 class ScrollBarSceneTest : public ::testing::Test {
  protected:
@@ -36,12 +36,12 @@ class ScrollBarSceneTest : public ::testing::Test {
     h.inputDevice.SetClientSize(64, 48);
     // A 40 x 4 track, an 8 x 8 thumb that lights up under the pointer and greys when
     // locked, and a gauge as long as the track.
-    h.dir.Write("track.b", Rects(40, 4, {{"*Enable", kBlue}}, true));
+    h.dir.Write("track.b", Rects(40, 4, {{"*Enable", kRgbBlue}}, true));
     h.dir.Write("thumb.b", Rects(8, 8,
-                                 {{"*Enable", kRed}, {"*OffMouse", kRed}, {"*OnMouse", kYellow},
-                                  {"*OnLock", kGrey}, {"*OffLock", kRed}},
+                                 {{"*Enable", kRgbRed}, {"*OffMouse", kRgbRed}, {"*OnMouse", kYellow},
+                                  {"*OnLock", kGrey}, {"*OffLock", kRgbRed}},
                                  false));
-    h.dir.Write("fill.b", Rects(40, 4, {{"*Enable", kGreen}}, false, true));
+    h.dir.Write("fill.b", Rects(40, 4, {{"*Enable", kRgbGreen}}, false, true));
   }
   void TearDown() override {
     InstallDataFiles(nullptr);
@@ -71,7 +71,7 @@ class ScrollBarSceneTest : public ::testing::Test {
     std::string row;
     for (int x = 8; x < 52; ++x) {
       const uint32_t p = Pixel(x, y);
-      row += p == kBlue ? 'b' : p == kGreen ? 'g' : p == kRed ? 'r' : p == kYellow ? 'y' : p == kGrey ? 'k' : p == 0 ? '.' : '?';
+      row += p == kRgbBlue ? 'b' : p == kRgbGreen ? 'g' : p == kRgbRed ? 'r' : p == kYellow ? 'y' : p == kGrey ? 'k' : p == 0 ? '.' : '?';
     }
     return row;
   }

@@ -29,7 +29,7 @@ constexpr int kDeviceChannels = 5;  // four effect channels and the stream
 
 // The data files of the rig: "bgm\a.ogg" (1.5 s of stereo music), "se.ogg" (0.1 s) and
 // "bad.ogg" (not a sound).
-std::vector<std::pair<std::string, std::string>> Files() {
+std::vector<std::pair<std::string, std::string>> SoundFiles() {
   return {{"bgm\\a.ogg", test::ReadFixture("plain44s.ogg")},
           {"se.ogg", test::ReadFixture("short.ogg")},
           {"bad.ogg", "not a sound"}};
@@ -44,7 +44,7 @@ struct SoundParts {
     ddsd.ChannelCount = kDeviceChannels;
     ddsd.SetHaltHandler([](const std::string&) {});
     EXPECT_TRUE(ddsd.Initialize());
-    for (auto& [name, bytes] : Files()) files[name] = bytes;
+    for (auto& [name, bytes] : SoundFiles()) files[name] = bytes;
     TSoundDataAccess data;
     data.resolve = [this](std::string_view name) { return files.count(std::string(name)) ? std::string(name) : ""; };
     data.open = [this](std::string_view name) -> std::unique_ptr<MemoryStream> {
@@ -69,7 +69,7 @@ struct SoundParts {
 
 class SoundRig : private SoundParts, public test::CommandRig {
  public:
-  SoundRig() : SoundParts(), CommandRig({}, Files(), sound.get()) {}
+  SoundRig() : SoundParts(), CommandRig({}, SoundFiles(), sound.get()) {}
   // A streamed channel's equaliser band gain as a game save records it.
   float Band(int channel, int band) {
     MemoryStream saved;
@@ -82,7 +82,7 @@ class SoundRig : private SoundParts, public test::CommandRig {
   }
 };
 
-std::unique_ptr<test::CommandRig> MakeRig() { return std::make_unique<SoundRig>(); }
+std::unique_ptr<test::CommandRig> MakeSoundRig() { return std::make_unique<SoundRig>(); }
 
 using Row = test::CommandRow;
 
@@ -134,7 +134,7 @@ TEST(SoundCommands, StreamedChannel) {
       {"\\v,0,1000\\?v", {0}, {}},  // the volume it fades to
       {"\\zzz", {}, {}, kUndefined},
   };
-  test::CheckRows(MakeRig, "snd[1]", rows);
+  test::CheckRows(MakeSoundRig, "snd[1]", rows);
 }
 
 TEST(SoundCommands, EffectChannel) {
@@ -156,7 +156,7 @@ TEST(SoundCommands, EffectChannel) {
       {"\\l,\"bad.ogg\"", {}, {}, kEffectBad.c_str()},
       {"\\pan,1,0", {}, {}, kUndefined},  // not an effect command
   };
-  test::CheckRows(MakeRig, "dsnd[1]", rows);
+  test::CheckRows(MakeSoundRig, "dsnd[1]", rows);
 }
 
 // A file that is no sound is reported once, with the command's text and the file's name, so

@@ -22,7 +22,7 @@ namespace {
 
 using Objects = std::vector<std::pair<std::string, std::string>>;
 
-std::unique_ptr<test::CommandRig> MakeRig() {
+std::unique_ptr<test::CommandRig> MakeListRig() {
   return std::make_unique<test::CommandRig>(Objects{{"list", "l"}, {"list", "other"}, {"math", "m"}},
                                             Objects{{"data\\words.txt", "pear\r\nApple\nfig=3\rkiwi\r\n"}});
 }
@@ -86,7 +86,7 @@ TEST(StringListCommands, OperationsAnswerAsAStringList) {
       {"\\ad,\"a,b//c,d\",\",\",0,0,1\\txt,\"|\"", {}, {"a|b"}},
       {"\\ad,\"\",\",\",0,4,0\\?c", {0}, {}},
   };
-  test::CheckRows(MakeRig, "l", rows);
+  test::CheckRows(MakeListRig, "l", rows);
 }
 
 TEST(StringListCommands, SortIgnoresCaseAndKeepsEqualLinesInOrder) {
@@ -104,7 +104,7 @@ TEST(StringListCommands, SortIgnoresCaseAndKeepsEqualLinesInOrder) {
 }
 
 TEST(StringListCommands, LoadsDataFilesAndSavesIntoTheGameFolder) {
-  auto rig = MakeRig();
+  auto rig = MakeListRig();
   rig->Exec("l", "\\a,\"old\"\\l,\"data\\words.txt\"");
   EXPECT_EQ(rig->h.FirstError(), "");
   EXPECT_EQ(Lines(*rig, "l"), (std::vector<std::string>{"pear", "Apple", "fig=3", "kiwi"}));
@@ -128,7 +128,7 @@ TEST(StringListCommands, LoadsDataFilesAndSavesIntoTheGameFolder) {
 }
 
 TEST(StringListCommands, AssignCopiesOnlyFromAList) {
-  auto rig = MakeRig();
+  auto rig = MakeListRig();
   rig->Exec("other", "\\a,\"x\"\\a,\"y\"");
   rig->Exec("l", "\\asn,other");
   EXPECT_EQ(Lines(*rig, "l"), (std::vector<std::string>{"x", "y"}));
@@ -141,7 +141,7 @@ TEST(StringListCommands, AssignCopiesOnlyFromAList) {
       {"\\asn,m", {}, {}, otherKind.c_str()},
       {"\\asn,\"nobody\"", {}, {}, missing.c_str()},
   };
-  test::CheckRows(MakeRig, "l", rows);
+  test::CheckRows(MakeListRig, "l", rows);
 }
 
 // A count the script-data budget has no room for is refused before anything is allocated.

@@ -43,7 +43,7 @@ struct SysRig : SoundFirst, CommandRig {
   SysRig() : CommandRig({{"sys", "s"}}, {}, &sound) {}
 };
 
-std::unique_ptr<CommandRig> MakeRig() {
+std::unique_ptr<CommandRig> MakeSystemRig() {
   InitSystemConfig();
   return std::make_unique<SysRig>();
 }
@@ -104,7 +104,7 @@ TEST(SystemObjectCommands, SettersStoreWhatTheirQueriesAnswer) {
       {"\\?mrd,0", {2}, {"StartUp.s", "@@top"}},  // line 2 of the label
       {"\\?mrd,1", {}, {"", ""}},  // no caller
   };
-  CheckRows(MakeRig, "s", rows);
+  CheckRows(MakeSystemRig, "s", rows);
   InitSystemConfig();
 }
 
@@ -126,7 +126,7 @@ TEST(SystemObjectCommands, CallersAreReportedByDepth) {
 }
 
 TEST(SystemObjectCommands, QueriesOfTheScreenAndTheSkipFlag) {
-  auto rig = MakeRig();
+  auto rig = MakeSystemRig();
   SystemConfig().ScreenWidth = 1280;
   SystemConfig().ScreenHeight = 720;
   SystemConfig().SkipModeActive = 1;
@@ -139,7 +139,7 @@ TEST(SystemObjectCommands, QueriesOfTheScreenAndTheSkipFlag) {
 }
 
 TEST(SystemObjectCommands, LayoutNamesAndTheThumbnailSitInTheSavedState) {
-  auto rig = MakeRig();
+  auto rig = MakeSystemRig();
   const std::string longName(140, 'x');
   rig->Exec("s", "\\sf,\"save\"\\lf,\"load\"\\mf,\"menu\"\\hf,\"" + longName + "\"\\tz,5");
   const StateBlock& state = rig->Script().State();
@@ -154,7 +154,7 @@ TEST(SystemObjectCommands, LayoutNamesAndTheThumbnailSitInTheSavedState) {
 }
 
 TEST(SystemObjectCommands, CacheFlushReachesTheEngine) {
-  auto rig = MakeRig();
+  auto rig = MakeSystemRig();
   int flushes = 0;
   rig->Script().FlushCachesCallback = [&] { ++flushes; };
   rig->Exec("s", "\\cr\\cr");
@@ -180,7 +180,7 @@ TEST(SystemObjectCommands, RequestsArePostedForTheEngine) {
       {"\\fm", 24, ""},              {"\\m,@@a\\h,@@b", 5, "@@b"},
   };
   for (const Row& row : rows) {
-    auto rig = MakeRig();
+    auto rig = MakeSystemRig();
     rig->Exec("s", row.line);
     EXPECT_EQ(rig->Script().SystemRequest, row.request) << row.line;
     EXPECT_EQ(rig->Script().SystemRequestArg, row.text) << row.line;
@@ -190,7 +190,7 @@ TEST(SystemObjectCommands, RequestsArePostedForTheEngine) {
 
 // ---- what the engine does with each request
 
-using Files = std::vector<tools::ArchiveEntry>;
+using GameFiles = std::vector<tools::ArchiveEntry>;
 
 // The engine's own labels, each marking that it ran.
 constexpr const char* kSysStartUp =
@@ -199,8 +199,8 @@ constexpr const char* kSysStartUp =
     "\\wait,999999\r\n";
 
 // A game whose "@@top" runs the lines with a "sys" object in scope, and a second label.
-Files RequestGame(const std::string& lines) {
-  return Files{{"StartUp.s", "@@reset\r\n@@top\r\n\\gvar,sys,s\r\n\\scp,s\r\n" + lines +
+GameFiles RequestGame(const std::string& lines) {
+  return GameFiles{{"StartUp.s", "@@reset\r\n@@top\r\n\\gvar,sys,s\r\n\\scp,s\r\n" + lines +
                                  "\r\n\\wait,999999\r\n@@inner\r\n\\scp,s\r\n\\rsr\r\n\\wait,999999\r\n"
                                  "@@other\r\n\\wait,999999\r\n"},
                {"SysStartUp.s", kSysStartUp}};
@@ -273,7 +273,7 @@ TEST(SystemObjectCommands, ExitRequestsEndOrCloseTheProgram) {
 // The system thread's sys object works on the game thread's scene and engine values, and
 // its requests reach the engine from the thread that posts them.
 TEST(SystemObjectCommands, TheSystemThreadSetsTheGameThreadsValues) {
-  EngineRig rig(Files{{"StartUp.s", "@@reset\r\n@@top\r\n\\thrd,1,@@side\r\n\\wait,999999\r\n"},
+  EngineRig rig(GameFiles{{"StartUp.s", "@@reset\r\n@@top\r\n\\thrd,1,@@side\r\n\\wait,999999\r\n"},
                       {"SysStartUp.s", "@@side\r\n\\gvar,sys,t\r\n\\scp,t\r\n\\in,7\r\n\\p,2\r\n\\sr,@@here\r\n"
                                        "\\eve,\"onframe\",@@tick\r\n\\wait,30\r\n\\scp,t\r\n\\m\r\n\\wait,999999\r\n"
                                        "@@MENU\r\n\\wait,999999\r\n"}});

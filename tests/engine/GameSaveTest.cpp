@@ -19,14 +19,14 @@ using test::EngineRig;
 
 // A grey block (exact under JPEG: flat 16-pixel blocks of a grey) on black, a capture of the
 // scene shown beside it, and a move that is halfway when the game is saved.
-constexpr const char* kScene =
+constexpr const char* kSavedScene =
     "@@reset\r\n@@top\r\n\\gvar,img,plain,shot\r\n\\gvar,int,n\r\n"
     "\\scp,plain\r\n\\l,\"grey.bmp\"\r\n\\e,0\r\n"
     "\\scp,shot\r\n\\l,\"$$$gamethreadimage.bmp\"\r\n\\p,480,0,5,0\r\n\\e,0\r\n"
     "\\scp,plain\r\n\\p,160,240,0,2000\r\n\\cal,n=3\r\n\\wait,999999\r\n";
 
 std::vector<tools::ArchiveEntry> Game() {
-  return {{"StartUp.s", kScene}, {"grey.bmp", test::SolidBmp(320, 240, 0xFF808080)}};
+  return {{"StartUp.s", kSavedScene}, {"grey.bmp", test::SolidBmp(320, 240, 0xFF808080)}};
 }
 
 KelSaveFile Read(EngineRig& rig, std::string_view name) {

@@ -41,10 +41,10 @@ namespace {
 using test::EngineRig;
 using Files = std::vector<tools::ArchiveEntry>;
 
-constexpr const char* kIdle = "@@reset\r\n@@top\r\n\\wait,999999\r\n";
+constexpr const char* kIdleScript = "@@reset\r\n@@top\r\n\\wait,999999\r\n";
 
 TEST(KelSystemTest, FrameIntervalFollowsLimitActivationAndModes) {
-  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  EngineRig rig(Files{{"StartUp.s", kIdleScript}});
   ASSERT_TRUE(rig.Start());
   TSystemData& config = SystemConfig();
   struct Case {
@@ -70,7 +70,7 @@ TEST(KelSystemTest, FrameIntervalFollowsLimitActivationAndModes) {
 }
 
 TEST(KelSystemTest, WaitFrameSleepsOutTheIntervalAndClampsTheElapsedTime) {
-  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  EngineRig rig(Files{{"StartUp.s", kIdleScript}});
   ASSERT_TRUE(rig.Start());
   TKelSystem& system = rig.System();
   platform::VirtualClock& clock = rig.headless.clock;
@@ -86,7 +86,7 @@ TEST(KelSystemTest, WaitFrameSleepsOutTheIntervalAndClampsTheElapsedTime) {
 
 // Interlaced drawing takes the other field each running tick; a paused engine keeps it.
 TEST(KelSystemTest, EachRunningTickFlipsTheInterlaceField) {
-  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  EngineRig rig(Files{{"StartUp.s", kIdleScript}});
   ASSERT_TRUE(rig.Start());
   const int32_t field = InterlaceField();
   rig.Step();
@@ -99,7 +99,7 @@ TEST(KelSystemTest, EachRunningTickFlipsTheInterlaceField) {
 }
 
 TEST(KelSystemTest, AnUnchangedFrameUploadsNoRows) {
-  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  EngineRig rig(Files{{"StartUp.s", kIdleScript}});
   rig.composing = true;
   ASSERT_TRUE(rig.Start());
   rig.Step(5);
@@ -140,7 +140,7 @@ TEST(KelSystemTest, SoundSyncFollowsTheCurrentThread) {
     MixCallback mix;
     void* last = nullptr;
   } sound;
-  EngineRig rig(Files{{"StartUp.s", kIdle}, {"SysStartUp.s", "@@side\r\n\\wait,999999\r\n"}});
+  EngineRig rig(Files{{"StartUp.s", kIdleScript}, {"SysStartUp.s", "@@side\r\n\\wait,999999\r\n"}});
   rig.sound = &sound;
   ASSERT_TRUE(rig.Start());
   rig.Step();
@@ -161,7 +161,7 @@ TEST(KelSystemTest, SoundSyncFollowsTheCurrentThread) {
 // The message-window opacity is one for the process: what either context sets, the
 // animations' "*message" layers and the other context read.
 TEST(KelSystemTest, MessageWindowAlphaIsTheAnimationsOpacity) {
-  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  EngineRig rig(Files{{"StartUp.s", kIdleScript}});
   ASSERT_TRUE(rig.Start());
   rig.Game().SetMessageWindowAlpha(128);
   EXPECT_EQ(MessageWindowOpacity(), 128);
@@ -189,7 +189,7 @@ TEST(KelSystemTest, SystemThreadRunsALabelAndReturns) {
 // A key bound to the menu posts request 4; without a menu layout the engine runs "@@MENU"
 // of "SysStartUp.s".
 TEST(KelSystemTest, MenuWithoutLayoutRunsTheSystemLabel) {
-  EngineRig rig(Files{{"StartUp.s", kIdle}, {"SysStartUp.s", "@@MENU\r\n\\wait,999999\r\n"}});
+  EngineRig rig(Files{{"StartUp.s", kIdleScript}, {"SysStartUp.s", "@@MENU\r\n\\wait,999999\r\n"}});
   ASSERT_TRUE(rig.Start());
   rig.Game().State().SetLockFlags(0);
   ASSERT_TRUE(rig.Game().SystemKeys().Add(TInput::kDown | 'M', "menu", "", "", ""));
@@ -217,7 +217,7 @@ TEST(KelSystemTest, MenuResultsAsTheEngineActsOnThem) {
               {5, kStateGame},  {11, kStateConfig}, {12, kStateExitConfirm}, {18, kStateGame},
               {19, kStateGame}, {20, kStateGame},  {0x80 | 3, kStateSave}};
   for (const auto& row : rows) {
-    EngineRig rig(Files{{"StartUp.s", kIdle}});
+    EngineRig rig(Files{{"StartUp.s", kIdleScript}});
     AnsweringMenu* menu = nullptr;
     rig.makeScreens.menu = [&](TKelScript&, MessageDialogs&) {
       auto made = std::make_unique<AnsweringMenu>(row.code);
@@ -282,7 +282,7 @@ TEST(KelSystemTest, RequestEightResetsToItsLabelOnlyWithTwoItems) {
 }
 
 TEST(KelSystemTest, ToggleTwiceGoesBackToNormal) {
-  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  EngineRig rig(Files{{"StartUp.s", kIdleScript}});
   ASSERT_TRUE(rig.Start());
   rig.System().ToggleSkip();
   EXPECT_EQ(rig.Game().State().PlayMode(), kPlaySkip);
@@ -356,7 +356,7 @@ TEST(KelSystemTest, ADamagedSaveIsRefusedAndTheGameGoesOn) {
 
 // A quick save says so only when it happened.
 TEST(KelSystemTest, QuickSaveMarksOnlyASaveThatHappened) {
-  EngineRig rig(Files{{"StartUp.s", kIdle}, {"System\\QuickSaveLoad\\Layout.dat", "x"}}, "QuickSaveCount=2\r\n");
+  EngineRig rig(Files{{"StartUp.s", kIdleScript}, {"System\\QuickSaveLoad\\Layout.dat", "x"}}, "QuickSaveCount=2\r\n");
   ASSERT_TRUE(rig.Start());
   rig.System().QuickSave();
   EXPECT_TRUE(rig.files.IsFile("SaveData\\QuickSaveData0.svd"));
@@ -394,7 +394,7 @@ TEST(KelSystemTest, AChecksumErrorEndsTheProgram) {
 
 TEST(KelSystemTest, StartUpFailuresShowTheirBox) {
   {
-    EngineRig rig(Files{{"StartUp.s", kIdle}});
+    EngineRig rig(Files{{"StartUp.s", kIdleScript}});
     std::filesystem::remove_all(rig.dir / "GameData");
     EXPECT_FALSE(rig.Start());
     ASSERT_EQ(rig.boxes.Transcript().size(), 1u);
@@ -403,7 +403,7 @@ TEST(KelSystemTest, StartUpFailuresShowTheirBox) {
   }
   {
     // "Game.dat" whose stored bytes are damaged: reported as damaged, not as missing.
-    EngineRig rig(Files{{"StartUp.s", kIdle}});
+    EngineRig rig(Files{{"StartUp.s", kIdleScript}});
     std::string pack;
     ASSERT_TRUE(platform::ReadHostFile(rig.dir / "GameData" / "data0.pack", pack));
     const size_t at = pack.find("GameTitle=Rig");
@@ -461,7 +461,7 @@ TEST(KelSystemTest, StartUpSetsTheFontSlotsFromTheSettings) {
   const std::string gothic = "\x82l\x82r \x83S\x83V\x83" "b\x83N";
   test::OfFont of;
   of.pages.assign(1, std::vector<uint8_t>(64 * 64, 0));
-  EngineRig rig(Files{{"StartUp.s", kIdle},
+  EngineRig rig(Files{{"StartUp.s", kIdleScript},
                       {"system\\font\\fontdata.dat",
                        "font[0].list[0]=system_pro\r\nfont[1].list[0]=fonts\\Kaku\r\nfont[1].list[1]=system\r\n"},
                       {"system\\font\\Kaku.of", of.Bytes()},
@@ -487,7 +487,7 @@ TEST(KelSystemTest, StartUpSetsTheFontSlotsFromTheSettings) {
 // "GraphicIntegerMode" 1 turns the compositor's integer-coordinate drawing on; any other
 // value turns it off. The settings apply it at the start and whenever they are applied.
 TEST(KelSystemTest, TheIntegerModeSettingReachesTheCompositor) {
-  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  EngineRig rig(Files{{"StartUp.s", kIdleScript}});
   ASSERT_TRUE(rig.Start("GraphicIntegerMode=1\r\n"));
   EXPECT_TRUE(IntegerCoordinateDrawing());
   for (const int32_t mode : {0, 2, 1, -1}) {
@@ -504,7 +504,7 @@ TEST(KelSystemTest, TheIntegerModeSettingReachesTheCompositor) {
 }
 
 TEST(KelSystemTest, TheCacheSizeBoundsTheDecodedPictures) {
-  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  EngineRig rig(Files{{"StartUp.s", kIdleScript}});
   ASSERT_TRUE(rig.Start("CacheSize=3000000\r\n"));
   EXPECT_EQ(ARGB8888Manager().GetMaxSize(), 3000000u);
   SystemConfig().CacheSize = 0;
@@ -521,7 +521,7 @@ namespace {
 // The display's and the picture loader's messages reach the engine's boxes, the display's
 // with the message table's texts; the start-up records the desktop size.
 TEST(KelSystemTest, DisplayAndPictureMessagesShowTheirBoxes) {
-  EngineRig rig(Files{{"StartUp.s", kIdle}, {"System\\etc\\Message.txt", "FullScreenError=No mode\r\nOK=Close\r\n"}});
+  EngineRig rig(Files{{"StartUp.s", kIdleScript}, {"System\\etc\\Message.txt", "FullScreenError=No mode\r\nOK=Close\r\n"}});
   SetDesktopSize(640, 480);
   rig.display.Window().SetDisplay({{1280, 1024, 32, 60}}, 1280, 1024, 60);
   ASSERT_TRUE(rig.Start());
@@ -543,7 +543,7 @@ TEST(KelSystemTest, DisplayAndPictureMessagesShowTheirBoxes) {
 // Minimising (request 24) leaves full screen first, then iconifies the window, which then
 // reports the change as the desktop would.
 TEST(KelSystemTest, MinimiseLeavesFullScreenAndIconifiesTheWindow) {
-  EngineRig rig(Files{{"StartUp.s", kIdle}});
+  EngineRig rig(Files{{"StartUp.s", kIdleScript}});
   rig.display.Window().SetDisplay({{640, 480, 32, 60}}, 640, 480, 60);
   ASSERT_TRUE(rig.Start());
   rig.engine->ToggleFullScreen();
@@ -592,7 +592,7 @@ TEST(KelSystemTest, CloseQueryFollowsTheExitDialog) {
 // With a close label the close runs it in the system thread and asks nothing; the engine's
 // own quit closes without it.
 TEST(KelSystemTest, CloseLabelDecidesTheClose) {
-  EngineRig rig(Files{{"StartUp.s", kIdle}, {"SysStartUp.s", "@@closing\r\n\\gvar,int,asked\r\n\\cal,asked=1\r\n"
+  EngineRig rig(Files{{"StartUp.s", kIdleScript}, {"SysStartUp.s", "@@closing\r\n\\gvar,int,asked\r\n\\cal,asked=1\r\n"
                                                               "\\wait,999999\r\n"}},
                 "FormCloseEventLabel=@@closing\r\n");
   ASSERT_TRUE(rig.Start());

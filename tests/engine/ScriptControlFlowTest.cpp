@@ -11,7 +11,7 @@ namespace {
 
 namespace msg = script_messages;
 
-struct Case {
+struct FlowCase {
   const char* name;
   const char* script;    // runs after "@@top" and the declaration of "out"
   const char* expected;  // the marks in "out"
@@ -23,8 +23,8 @@ const std::string kStop = "\\wait,99999\n";
 
 std::string Mark(const char* m) { return std::string("\\cal,out=out+\"") + m + "\"\n"; }
 
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
+void RunFlowCases(const std::vector<FlowCase>& cases) {
+  for (const FlowCase& c : cases) {
     test::ScriptHarness h;
     const std::string text = std::string("@@top\n\\gvar,str,out\n\\gvar,int,i,j,k\n") + c.script;
     ASSERT_TRUE(h.RunScript(text, 3)) << c.name;
@@ -38,7 +38,7 @@ void RunCases(const std::vector<Case>& cases) {
 
 TEST(ControlFlow, IfForms) {
   const std::string a = Mark("a"), b = Mark("b"), c = Mark("c");
-  std::vector<Case> cases = {
+  std::vector<FlowCase> cases = {
       {"true runs the first branch", nullptr, "a", nullptr},
       {"false runs the else branch", nullptr, "b", nullptr},
       {"two runs neither branch", nullptr, "", nullptr},
@@ -58,7 +58,7 @@ TEST(ControlFlow, IfForms) {
   const std::string badIf = std::string(msg::kIfBadExpression) + "\"x\"";
   for (size_t i = 0; i < cases.size(); ++i) cases[i].script = scripts[i].c_str();
   cases[5].error = badIf.c_str();  // an error halts the script at once
-  RunCases(cases);
+  RunFlowCases(cases);
 }
 
 TEST(ControlFlow, Loops) {
@@ -79,7 +79,7 @@ TEST(ControlFlow, Loops) {
       // a fourth argument leaves the condition empty: no init, no run, a warning only
       "\\for,i=5,i<3,i++,9\n" + body + "\\next\n\\if,i==0\n" + Mark("n") + "\\fi\n" + Mark("z"),
   };
-  std::vector<Case> cases = {
+  std::vector<FlowCase> cases = {
       {"three arguments", nullptr, "xxx", nullptr},
       {"false at entry", nullptr, "s", nullptr},
       {"endless until brk", nullptr, "xxx", nullptr},
@@ -89,7 +89,7 @@ TEST(ControlFlow, Loops) {
       {"fourth argument", nullptr, "nz", nullptr},
   };
   for (size_t i = 0; i < cases.size(); ++i) cases[i].script = scripts[i].c_str();
-  RunCases(cases);
+  RunFlowCases(cases);
   test::ScriptHarness h;
   ASSERT_TRUE(h.RunScript("@@top\n\\for,1,1,1,9\n\\next\n"));
   EXPECT_EQ(h.Errors(), std::vector<std::string>{"[WARNING]:" + std::string(msg::kForTooManyArguments) + "9"});
@@ -105,7 +105,7 @@ TEST(ControlFlow, CaseBranches) {
       "\\ans,1\n",
       "\\fi\n",
   };
-  std::vector<Case> cases = {
+  std::vector<FlowCase> cases = {
       {"several ans branches run, else after a match does not", nullptr, "23", nullptr},
       {"else after no match", nullptr, "e", nullptr},
       {"string selectors compare folded", nullptr, "s", nullptr},
@@ -113,7 +113,7 @@ TEST(ControlFlow, CaseBranches) {
       {"fi without a block", nullptr, "", msg::kEndWithoutBlock},
   };
   for (size_t i = 0; i < cases.size(); ++i) cases[i].script = scripts[i].c_str();
-  RunCases(cases);
+  RunFlowCases(cases);
 }
 
 TEST(Jumps, SubroutinesAndReturns) {
@@ -141,7 +141,7 @@ TEST(Jumps, SubroutinesAndReturns) {
   };
   const std::string ret = std::string(msg::kRetNoSub);
   const std::string jmp = std::string(msg::kJmpNotFound) + "@@nowhere:";
-  std::vector<Case> cases = {
+  std::vector<FlowCase> cases = {
       {"sub parameters", nullptr, "pr", nullptr},
       {"subr and sub results", nullptr, "keptchanged", nullptr},
       {"ret with label", nullptr, "Aback", nullptr},
@@ -153,7 +153,7 @@ TEST(Jumps, SubroutinesAndReturns) {
       {"locals vanish", nullptr, "gone", nullptr},
   };
   for (size_t i = 0; i < cases.size(); ++i) cases[i].script = scripts[i].c_str();
-  RunCases(cases);
+  RunFlowCases(cases);
 }
 
 TEST(Jumps, AcrossFilesAndLabelsWithTrailingText) {

@@ -8,7 +8,7 @@
 namespace kel {
 namespace {
 
-std::string RandomBytes(size_t n, uint32_t seed) {
+std::string ScrambleInput(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
   std::string s(n, '\0');
   for (char& c : s) c = static_cast<char>(rng());
@@ -22,7 +22,7 @@ std::string Scrambled(std::string s, ScrambleMode mode, uint32_t key, size_t len
 
 TEST(ScrambleBlockTest, RoundTripsAndLeavesTheTail) {
   for (size_t len = 0; len <= 17; ++len) {
-    std::string plain = RandomBytes(len, static_cast<uint32_t>(len));
+    std::string plain = ScrambleInput(len, static_cast<uint32_t>(len));
     std::string cipher = Scrambled(plain, ScrambleMode::Encipher, 0x1234u, len);
     size_t covered = len / 8 * 8;
     EXPECT_EQ(cipher.substr(covered), plain.substr(covered)) << len;
@@ -34,7 +34,7 @@ TEST(ScrambleBlockTest, RoundTripsAndLeavesTheTail) {
 }
 
 TEST(ScrambleBlockTest, KeyDependsOnLengthKeyAndEarlierPlainText) {
-  std::string plain = RandomBytes(32, 1);
+  std::string plain = ScrambleInput(32, 1);
   std::string base = Scrambled(plain, ScrambleMode::Encipher, 5, 32);
   // Another length or key changes every block from the first on.
   EXPECT_NE(Scrambled(plain, ScrambleMode::Encipher, 5, 24).substr(0, 8), base.substr(0, 8));

@@ -17,9 +17,7 @@ namespace {
 using test::Paint;
 using test::Fill;
 using test::At;
-
-// Opaque and distinct: 0xFF00YYXX.
-uint32_t Coord(int x, int y) { return 0xFF000000u | uint32_t(y) << 8 | uint32_t(x); }
+using test::Coord;
 
 // The picture as rows of pixels.
 std::vector<std::vector<uint32_t>> Pixels(const TARGB8888& image) {

@@ -18,18 +18,13 @@ namespace {
 
 using test::Paint;
 using test::At;
-
-std::vector<uint32_t> Row(const TARGB8888& image, int y) {
-  return {image.Bitmap()->Rows[y], image.Bitmap()->Rows[y] + image.Bitmap()->Width};
-}
+using test::Coord;
+using test::Row;
 
 uint32_t Noise(int x, int y) {
   std::mt19937 gen(uint32_t(x * 7919 + y * 104729 + 1));
   return gen();
 }
-
-// Opaque and distinct: 0xFF00YYXX.
-uint32_t Coord(int x, int y) { return 0xFF000000u | uint32_t(y) << 8 | uint32_t(x); }
 
 uint32_t Grey(uint32_t alpha, uint32_t r, uint32_t g, uint32_t b) { return alpha << 24 | r << 16 | g << 8 | b; }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "graphics/ALSGBitmap.h"
 #include "graphics/ARGB8888.h"
@@ -23,5 +24,12 @@ inline void Fill(TARGB8888& image, int w, int h, uint32_t c) {
 }
 
 inline uint32_t At(const TARGB8888& image, int x, int y) { return image.Bitmap()->Rows[y][x]; }
+
+inline std::vector<uint32_t> Row(const TARGB8888& image, int y) {
+  return {image.Bitmap()->Rows[y], image.Bitmap()->Rows[y] + image.Bitmap()->Width};
+}
+
+// Opaque and distinct: 0xFF00YYXX.
+inline uint32_t Coord(int x, int y) { return 0xFF000000u | uint32_t(y) << 8 | uint32_t(x); }
 
 }  // namespace kel::test

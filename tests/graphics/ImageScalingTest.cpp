@@ -14,12 +14,9 @@ namespace {
 using test::Paint;
 using test::Fill;
 using test::At;
+using test::Row;
 
-std::vector<uint32_t> Row(const TARGB8888& image, int y) {
-  return {image.Bitmap()->Rows[y], image.Bitmap()->Rows[y] + image.Bitmap()->Width};
-}
-
-uint32_t Noise(int x, int y) {
+uint32_t ScaleNoise(int x, int y) {
   std::mt19937 gen(uint32_t(x * 7919 + y * 104729));
   return gen();
 }
@@ -34,7 +31,7 @@ uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) {
 TEST(ImageScalingTest, StretchAtScaleOneCopiesExactly) {
   // Weights summing to 127 would turn white into 251 and opaque into alpha 251 here.
   TARGB8888 src, dst;
-  Paint(src, 7, 5, [](int x, int y) { return Noise(x, y) | 0xFF000000u; });
+  Paint(src, 7, 5, [](int x, int y) { return ScaleNoise(x, y) | 0xFF000000u; });
   Fill(dst, 7, 5, 0x12345678);
   StretchDraw(src, dst, 0, 0, 7, 5, 0, 0, 7, 5);
   EXPECT_EQ(dst.GetHash(), src.GetHash());

@@ -7,7 +7,7 @@
 namespace kel {
 namespace {
 
-constexpr int kW = 64, kH = 48;
+constexpr int kObjectW = 64, kObjectH = 48;
 
 // A graphic over a one-fill scene whose colour the test changes.
 struct Fixture {
@@ -16,8 +16,8 @@ struct Fixture {
   std::string rule;  // bytes of "rule.bmp" when set
   KelGraphicObject g{[this] {
     KelGraphicSettings s;
-    s.width = kW;
-    s.height = kH;
+    s.width = kObjectW;
+    s.height = kObjectH;
     s.effectChannels = 16;
     s.streamChannels = 8;
     s.openDataFile = [this](std::string_view name, std::string& bytes) {
@@ -35,7 +35,7 @@ struct Fixture {
       return 0;
     });
   }
-  void LogScene() { g.CellDraw()->FillRect(sceneColor, 0, 0, 0, kW, kH, 10, 0); }
+  void LogScene() { g.CellDraw()->FillRect(sceneColor, 0, 0, 0, kObjectW, kObjectH, 10, 0); }
   void Frame(int flag = 0, int limit = 0x20000) {
     LogScene();
     g.Draw(flag, limit, 1.0, 1.0, 0, 0);
@@ -126,10 +126,10 @@ TEST(KelGraphicObjectTest, ProgressOfLongTransitions) {
 TEST(KelGraphicObjectTest, RuleWipeTakesTheRuleFromTheBlueByte) {
   Fixture f;
   TARGB8888 rule;
-  rule.SetSize(kW, kH);
+  rule.SetSize(kObjectW, kObjectH);
   // Left half rule 0, right half 255.
-  rule.Bitmap()->FillRect(0, 0, kW, kH, 0xFF0000FFu);
-  rule.Bitmap()->FillRect(0, 0, kW / 2, kH, 0xFF000000u);
+  rule.Bitmap()->FillRect(0, 0, kObjectW, kObjectH, 0xFF0000FFu);
+  rule.Bitmap()->FillRect(0, 0, kObjectW / 2, kObjectH, 0xFF000000u);
   MemoryStream bmp;
   ASSERT_TRUE(rule.SaveToStream(&bmp));
   f.rule = bmp.Bytes();
@@ -143,15 +143,15 @@ TEST(KelGraphicObjectTest, RuleWipeTakesTheRuleFromTheBlueByte) {
   // Halfway the high rule values already show the scene (within the blend's 127/128), the
   // low ones still the capture.
   EXPECT_EQ(f.Pixel(2, 2) & 0xFFFFFF, 0x000000u);
-  EXPECT_EQ(f.Pixel(kW - 4, 2) & 0xFFFFFF, 0xFDFDFDu);
+  EXPECT_EQ(f.Pixel(kObjectW - 4, 2) & 0xFFFFFF, 0xFDFDFDu);
 }
 
 // A save in the middle of a rule wipe writes the pictures without touching them: the rule
 // lives in the capture's alpha, and the wipe goes on as if nothing was saved.
 TEST(KelGraphicObjectTest, SavingDuringARuleWipeLeavesItPlaying) {
   TARGB8888 rule;
-  rule.SetSize(kW, kH);
-  for (int x = 0; x < kW; ++x) rule.Bitmap()->FillRect(x, 0, x + 1, kH, 0xFF000000u | uint32_t(x * 4));
+  rule.SetSize(kObjectW, kObjectH);
+  for (int x = 0; x < kObjectW; ++x) rule.Bitmap()->FillRect(x, 0, x + 1, kObjectH, 0xFF000000u | uint32_t(x * 4));
   MemoryStream bmp;
   ASSERT_TRUE(rule.SaveToStream(&bmp));
   for (bool toCapture : {false, true}) {

@@ -16,7 +16,7 @@ namespace {
 
 using test::FakeAnimation;
 
-constexpr uint32_t kLeft = TImageLib::kLeftButtonHeld;
+constexpr uint32_t kLeftHeld = TImageLib::kLeftButtonHeld;
 
 class ScrollBarTest : public ::testing::Test {
  protected:
@@ -172,14 +172,14 @@ TEST_F(ScrollBarTest, DraggingRoundsHalvesToEven) {
     int value, changes, marker;
   };
   const Step steps[] = {
-      {85, kLeft, 0, 0, 0},   // 0.5 -> 0
-      {86, kLeft, 1, 1, 4},   // 0.52 -> 1
-      {86, kLeft, 1, 1, 4},   // held without moving: no second drag
-      {135, kLeft, 2, 2, 4},  // 1.5 -> 2
+      {85, kLeftHeld, 0, 0, 0},   // 0.5 -> 0
+      {86, kLeftHeld, 1, 1, 4},   // 0.52 -> 1
+      {86, kLeftHeld, 1, 1, 4},   // held without moving: no second drag
+      {135, kLeftHeld, 2, 2, 4},  // 1.5 -> 2
       {135, 0, 2, 2, 4},      // let go
-      {300, kLeft, 2, 2, 4},  // off the track
-      {50, kLeft, 0, 3, 4},   // left of the track start
-      {169, kLeft, 2, 4, 4},  // beyond its end
+      {300, kLeftHeld, 2, 2, 4},  // off the track
+      {50, kLeftHeld, 0, 3, 4},   // left of the track start
+      {169, kLeftHeld, 2, 4, 4},  // beyond its end
   };
   for (const Step& s : steps) {
     bar->MouseEvent(1, s.buttons, s.x, 65);
@@ -192,12 +192,12 @@ TEST_F(ScrollBarTest, DraggingRoundsHalvesToEven) {
     EXPECT_EQ(bar->DragMarker, m);
   }
   // A masked event or a locked bar does not drag.
-  bar->MouseEvent(0x100, kLeft, 60, 65);
+  bar->MouseEvent(0x100, kLeftHeld, 60, 65);
   bar->SetLocked(true);
-  bar->MouseEvent(1, kLeft, 61, 65);
+  bar->MouseEvent(1, kLeftHeld, 61, 65);
   EXPECT_EQ(bar->Value(), 2);
   bar->SetLocked(false);
-  bar->MouseEvent(1, kLeft, 62, 65);
+  bar->MouseEvent(1, kLeftHeld, 62, 65);
   EXPECT_EQ(bar->Value(), 0);
 }
 
@@ -206,7 +206,7 @@ TEST_F(ScrollBarTest, VerticalDragAndTheThumbsHitArea) {
   bar->MoveTo(50, 60, 0, 0);
   bar->Enable();
   bar->Update(nullptr, 255, 0);
-  bar->MouseEvent(1, kLeft, 55, 60 + 10 + 40);
+  bar->MouseEvent(1, kLeftHeld, 55, 60 + 10 + 40);
   EXPECT_EQ(bar->Value(), 40);
   bar->Update(nullptr, 255, 0);
   // The thumb answers over the whole track.
@@ -228,7 +228,7 @@ TEST_F(ScrollBarTest, LockStatesOfTheParts) {
       {"move", 90, 0, "*OnMouse"},
       {"lock", 90, 0, "*OnLockOnMouse"},  // locked under the pointer
       {"move", 91, 0, "*OnLockOnMouse"},
-      {"move", 92, kLeft, "*OnLockOnMouseDown"},
+      {"move", 92, kLeftHeld, "*OnLockOnMouseDown"},
       {"move", 300, 0, "*OnLockOffMouse"},
       {"move", 301, 0, "*OnLockOffMouse"},
       {"unlock", 301, 0, "*OffLock"},
@@ -249,7 +249,7 @@ TEST_F(ScrollBarTest, LockImageFallsBackWhenStatesAreMissing) {
   Horizontal();
   Thumb().motions = {"idle", "*Enable", "*OnLock"};
   bar->SetLocked(true);
-  bar->MouseEvent(1, kLeft, 90, 65);
+  bar->MouseEvent(1, kLeftHeld, 90, 65);
   EXPECT_EQ(ThumbMotion(), "*OnLock");
   bar->SetLocked(false);
   EXPECT_EQ(ThumbMotion(), "*OnLock");  // neither "*OffLock" nor "*OffMouse" to go to

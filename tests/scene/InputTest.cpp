@@ -14,8 +14,8 @@ namespace {
 using platform::Event;
 using platform::EventKind;
 
-struct Rig {
-  Rig() {
+struct InputRig {
+  InputRig() {
     Tick(16);   // the first poll sees the window active and mutes
     Tick(200);  // past the mute
   }
@@ -49,7 +49,7 @@ struct Rig {
 };
 
 TEST(Input, KindsOfAKeyHeldAcrossPolls) {
-  Rig r;
+  InputRig r;
   r.input.SetRepeatThreshold(100);
   const uint32_t A = 'A';
   r.Key(A, true);
@@ -81,7 +81,7 @@ TEST(Input, KindsOfAKeyHeldAcrossPolls) {
 }
 
 TEST(Input, ModifiersMatchExactly) {
-  Rig r;
+  InputRig r;
   r.Key(0xA0, true);  // left Shift
   r.Key('A', true);
   r.Tick();
@@ -145,7 +145,7 @@ TEST(Input, ClickNeedsTheReleaseNearThePress) {
   };
   const Row rows[] = {{100, 100, true}, {115, 85, true}, {116, 100, false}, {100, 84, false}};
   for (const Row& row : rows) {
-    Rig r;
+    InputRig r;
     r.Button(1, true, 100, 100);
     r.Tick();
     EXPECT_TRUE(r.input.GetKeyState(1));
@@ -159,7 +159,7 @@ TEST(Input, ClickNeedsTheReleaseNearThePress) {
 }
 
 TEST(Input, ListKeysPrefixesTheHeldModifiers) {
-  Rig r;
+  InputRig r;
   r.Key(0xA2, true);  // left Ctrl
   r.Tick();
   // The sided key passes (a modifier key); the common keys are never listed.
@@ -173,7 +173,7 @@ TEST(Input, ListKeysPrefixesTheHeldModifiers) {
 }
 
 TEST(Input, WheelIsOnePollOfTheLastDelta) {
-  Rig r;
+  InputRig r;
   r.Wheel(1);
   r.Wheel(2);
   r.Tick();
@@ -190,7 +190,7 @@ TEST(Input, WheelIsOnePollOfTheLastDelta) {
 }
 
 TEST(Input, ClipRectBoundsThePointer) {
-  Rig r;
+  InputRig r;
   r.input.SetClipRect(10, 20, 810, 620);
   struct Row {
     int x, y, gx, gy;
@@ -220,7 +220,7 @@ TEST(Input, ClipRectBoundsThePointer) {
 }
 
 TEST(Input, TransformMapsClientToGame) {
-  Rig r;
+  InputRig r;
   r.device.SetClientSize(1600, 1000);
   // A 640 x 480 game scaled by 2 and centred: offsets 160, 20.
   r.input.SetTransform(-160, -20, 2.0f);
@@ -250,7 +250,7 @@ TEST(Input, TransformMapsClientToGame) {
 }
 
 TEST(Input, ResetAndActivityChangesMute) {
-  Rig r;
+  InputRig r;
   r.Key('K', true);
   r.Tick();
   EXPECT_TRUE(r.input.GetKeyState('K'));
@@ -282,7 +282,7 @@ TEST(Input, ResetAndActivityChangesMute) {
 }
 
 TEST(Input, CursorHidesWhenIdle) {
-  Rig r;
+  InputRig r;
   r.input.SetCursorHideTime(3000);
   r.Tick(2700);  // 2916 ms since the pointer last moved
   EXPECT_TRUE(r.device.PointerShown());
@@ -309,7 +309,7 @@ TEST(Input, CursorHidesWhenIdle) {
 }
 
 TEST(Input, SentKeysReachTheNextPolls) {
-  Rig r;
+  InputRig r;
   // A press and release sent together show as a press, then a release.
   r.input.SendKey(TInput::kPressedOrRepeating | 0x4000 | 'S');
   r.Tick();

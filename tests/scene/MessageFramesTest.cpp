@@ -21,7 +21,7 @@
 namespace kel {
 namespace {
 
-constexpr int kW = 320, kH = 160;
+constexpr int kFrameW = 320, kFrameH = 160;
 constexpr uint32_t kBack = 0xFF203040u;
 
 class MessageFramesTest : public ::testing::Test {
@@ -29,10 +29,10 @@ class MessageFramesTest : public ::testing::Test {
   void SetUp() override {
     if (!std::filesystem::exists(platform::kPinnedFontFile)) GTEST_SKIP() << "pinned font file missing";
     InitSystemConfig();
-    SystemConfig().ScreenWidth = kW;
-    SystemConfig().ScreenHeight = kH;
+    SystemConfig().ScreenWidth = kFrameW;
+    SystemConfig().ScreenHeight = kFrameH;
     GlyphCache().SetRasterizer(platform::MakePinnedFontRasterizer(platform::kPinnedFontFile));
-    frame.SetSize(kW, kH);
+    frame.SetSize(kFrameW, kFrameH);
   }
   void TearDown() override {
     GlyphCache().SetRasterizer(nullptr);

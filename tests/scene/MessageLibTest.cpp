@@ -556,7 +556,7 @@ class RecordingStreams : public TSSound {
   void SetAGC(int c, int32_t, int32_t, int32_t limit, int32_t) override { channels[static_cast<size_t>(c)].agc = limit; }
 };
 
-class RecordingSound : public TSound {
+class MessageSound : public TSound {
  public:
   TSSound& Streams() override { return streams; }
   TDSound& Effects() override { return effects; }
@@ -574,7 +574,7 @@ class RecordingSound : public TSound {
 };
 
 TEST_F(MessageLibTest, VoicesPlayAtTheActorsVolumeAndFadeOnClear) {
-  RecordingSound sound;
+  MessageSound sound;
   ImageFiles files;
   files.resolve = [](std::string_view n) { return n.starts_with("missing") ? std::string() : "voice\\" + std::string(n); };
   TMessageLib m(&sound, &log, nullptr, files);

@@ -14,7 +14,7 @@
 namespace kel {
 namespace {
 
-std::string J(const char* utf8) { return platform::Utf8ToCp932(utf8); }
+std::string Cp932(const char* utf8) { return platform::Utf8ToCp932(utf8); }
 
 class MessagePersistenceTest : public ::testing::Test {
  protected:
@@ -76,7 +76,7 @@ TEST_F(MessagePersistenceTest, TheBlockLayout) {
   EXPECT_EQ(b.ShortString(118, 128), "Ann");
   EXPECT_EQ(b.I32(374), 255);   // the voice volume
   EXPECT_EQ(b.I32(402), 7);
-  EXPECT_EQ(b.ShortString(406, 128), J("「（"));
+  EXPECT_EQ(b.ShortString(406, 128), Cp932("「（"));
   EXPECT_EQ(b.I32(534), -1);    // no speed tag
   EXPECT_EQ(b.U8(540), 1);
   EXPECT_EQ(b.U8(541), 1);      // the sets follow
@@ -104,7 +104,7 @@ TEST_F(MessagePersistenceTest, AWindowComesBackAsItWasSaved) {
     SCOPED_TRACE(r.name);
     auto a = Window();
     a->SetCharacterName("Ann");
-    a->AddText(J("あいう[c,$ff00ff00]えお[w,50]かき"));
+    a->AddText(Cp932("あいう[c,$ff00ff00]えお[w,50]かき"));
     a->Update(nullptr, 0xFFFFFFFFu, 40);
     for (int f = 0; f < r.frames; ++f) a->Update(nullptr, 0xFFFFFFFFu, 100);
     ASSERT_EQ(a->GetState(), r.state);

@@ -11,8 +11,8 @@
 namespace kel {
 namespace {
 
-struct Rig {
-  Rig() {
+struct KeyRig {
+  KeyRig() {
     Tick(16);  // the first poll mutes
     Tick(200);
   }
@@ -54,7 +54,7 @@ std::string Stream(uint8_t lock, const std::vector<std::pair<uint32_t, std::vect
 }
 
 TEST(SystemKey, OneBindingPerCodeInOrder) {
-  Rig r;
+  KeyRig r;
   EXPECT_TRUE(r.keys.Add(0x1B, "menu", "", "", ""));
   EXPECT_TRUE(r.keys.Add(0x4001B, "save", "", "", ""));
   EXPECT_FALSE(r.keys.Add(0x1B, "load", "", "", ""));
@@ -85,7 +85,7 @@ TEST(SystemKey, OneBindingPerCodeInOrder) {
 }
 
 TEST(SystemKey, RepeatingBindingFiresEveryFrameOnceHeld) {
-  Rig r;
+  KeyRig r;
   r.input.SetRepeatThreshold(100);
   r.keys.Add(0x30000 | 'X', "skip", "", "", "");
   r.Key('X', true);
@@ -98,7 +98,7 @@ TEST(SystemKey, RepeatingBindingFiresEveryFrameOnceHeld) {
 }
 
 TEST(SystemKey, StreamRoundTripWithLock) {
-  Rig r;
+  KeyRig r;
   r.keys.Add(0x1B, "menu", "@@m", "12", "x");
   r.keys.Add(0x14041, "save", "", "", std::string("\x82\xA0", 2));
   r.keys.Locked = 1;
@@ -115,7 +115,7 @@ TEST(SystemKey, StreamRoundTripWithLock) {
 }
 
 TEST(SystemKey, LoadKeepsTheFirstOfDuplicates) {
-  Rig r;
+  KeyRig r;
   r.keys.Add(0x99, "old", "", "", "");
   MemoryStream s(Stream(0, {{0x20, {"first", "", "", ""}}, {0x21, {"other", "", "", ""}}, {0x20, {"second", "", "", ""}}}));
   ASSERT_TRUE(r.keys.LoadFromStream(s));
@@ -125,7 +125,7 @@ TEST(SystemKey, LoadKeepsTheFirstOfDuplicates) {
 }
 
 TEST(SystemKey, BrokenStreamsChangeNothing) {
-  Rig r;
+  KeyRig r;
   r.keys.Add(0x99, "old", "", "", "");
   r.keys.Locked = 1;
   const std::string good = Stream(0, {{0x20, {"a", "b", "c", "d"}}});
@@ -146,7 +146,7 @@ TEST(SystemKey, BrokenStreamsChangeNothing) {
 }
 
 TEST(SystemKey, OverlongTextsAreNotSaved) {
-  Rig r;
+  KeyRig r;
   r.keys.Add(1, std::string(70000, 'a'), "", "", "");
   MemoryStream s;
   EXPECT_FALSE(r.keys.SaveToStream(s));

@@ -27,10 +27,10 @@ namespace {
 
 using test::Rects;
 
-constexpr uint32_t kBlue = 0x3060C0, kYellow = 0xE0E000, kGreen = 0x20C040;
+constexpr uint32_t kMenuBlue = 0x3060C0, kYellow = 0xE0E000, kGreen = 0x20C040;
 
 // Seven 8 x 8 buttons in a row at y = 0, x = 8 * i, and a picture below them.
-constexpr const char* kLayout =
+constexpr const char* kMenuLayout =
     "ButtonCount=7\r\nImageCount=1\r\nBlendColor=$80000000\r\n"
     "BeginMuteTime=100\r\nClickMuteTime=50\r\nEndMuteTime=30\r\n"
     "btn[0].Action=Cancel\r\nbtn[1].Action=save\r\nbtn[2].Action=quickload\r\n"
@@ -47,15 +47,15 @@ class KelMenuScreenTest : public ::testing::Test {
     SystemConfig().QuickSaveCount = 2;
     test::ServeSceneFiles(h, lookup_);
     h.inputDevice.SetClientSize(64, 48);
-    std::string layout = kLayout;
+    std::string layout = kMenuLayout;
     for (int i = 0; i < 7; ++i) {
       const std::string key = "btn[" + std::to_string(i) + "].";
       layout += key + "Filename=Btn.b\r\n" + key + "Position=" + std::to_string(8 * i) + ",0,0\r\n";
     }
     h.AddScript("System\\Menu\\Layout.dat", layout);
     h.dir.Write("System/Menu/btn.b", Rects(8, 8,
-                                           {{"*Enable", kBlue}, {"*OffMouse", kBlue}, {"*OnMouse", kYellow},
-                                            {"*OnLock", 0x808080}, {"*OffLock", kBlue}},
+                                           {{"*Enable", kMenuBlue}, {"*OffMouse", kMenuBlue}, {"*OnMouse", kYellow},
+                                            {"*OnLock", 0x808080}, {"*OffLock", kMenuBlue}},
                                            true));
     h.dir.Write("System/Menu/pic.b", Rects(16, 8, {{"*Enable", kGreen}}, false));
     h.dir.Write("white.bmp", test::SolidBmp(64, 48, 0xFFFFFFFF));
@@ -243,7 +243,7 @@ TEST_F(KelMenuScreenTest, DrawnOverTheTintedGame) {
   Mouse(platform::EventKind::MouseMove, 60, 30);
   Frame(10);
   Draw();
-  EXPECT_EQ(Pixel(4, 4), kBlue);
+  EXPECT_EQ(Pixel(4, 4), kMenuBlue);
   EXPECT_EQ(Pixel(4, 44), kGreen);
   ASSERT_NE(menu.Frame().Background(), nullptr);
   EXPECT_EQ(menu.Frame().Background()->GetPixel(40, 30), 0xFF7F7F7Fu) << "the white game under half black";

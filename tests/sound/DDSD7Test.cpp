@@ -115,7 +115,7 @@ TEST_F(Device, VolumeAndPanAttenuate) {
 }
 
 // The streaming protocol: the thread polls on the clock and asks for the half just played.
-struct Stream : Device {
+struct StreamDevice : Device {
   static constexpr uint32_t kBytes = 4096;  // 1024 frames, halves of 512
   std::unique_ptr<TDDSDWaveData> wave;
   std::vector<std::pair<uint32_t, uint32_t>> calls;  // written on the thread, read after Settle
@@ -145,7 +145,7 @@ struct Stream : Device {
   }
 };
 
-TEST_F(Stream, HalvesAlternateAndRefillOnTime) {
+TEST_F(StreamDevice, HalvesAlternateAndRefillOnTime) {
   TDDSDChannel* channel = ddsd.GetChannel(3);
   channel->SetWaveData(wave.get());
   EXPECT_EQ(wave->AttachedChannel(), channel);
@@ -178,7 +178,7 @@ TEST_F(Stream, HalvesAlternateAndRefillOnTime) {
   EXPECT_EQ(calls.size(), 3u);  // stopped: no more refills
 }
 
-TEST_F(Stream, NothingWhileCursorsStraddleTheEnd) {
+TEST_F(StreamDevice, NothingWhileCursorsStraddleTheEnd) {
   TDDSDChannel* channel = ddsd.GetChannel(0);
   channel->SetWaveData(wave.get());
   sink.SetLead(600);  // the write cursor runs 600 frames ahead

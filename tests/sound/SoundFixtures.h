@@ -4,6 +4,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -13,6 +14,10 @@
 #include "foundation/Stream.h"
 
 namespace kel::test {
+
+// Little-endian fields of a hand-made WAVE file.
+inline std::string U16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
+inline std::string U32(uint32_t v) { return U16(uint16_t(v & 0xFFFF)) + U16(uint16_t(v >> 16)); }
 
 inline std::string FixturePath(const std::string& name) { return std::string(SOUND_FIXTURES) + "/" + name; }
 

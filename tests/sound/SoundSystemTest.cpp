@@ -22,8 +22,8 @@ namespace {
 using platform::CaptureAudioSink;
 using platform::ManualClock;
 
-std::string U16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
-std::string U32(uint32_t v) { return U16(uint16_t(v & 0xFFFF)) + U16(uint16_t(v >> 16)); }
+using test::U16;
+using test::U32;
 
 // A 44100 Hz stereo WAVE of `frames` frames of a recognisable ramp.
 std::vector<int16_t> Ramp(size_t frames) {

@@ -12,8 +12,8 @@
 namespace kel {
 namespace {
 
-std::string U16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
-std::string U32(uint32_t v) { return U16(uint16_t(v & 0xFFFF)) + U16(uint16_t(v >> 16)); }
+using test::U16;
+using test::U32;
 std::string Chunk(const std::string& id, const std::string& body) {
   std::string c = id + U32(uint32_t(body.size())) + body;
   if (body.size() & 1) c += '\0';

@@ -11,14 +11,12 @@
 #include "animation/ABMPFile.h"
 #include "animation/MotionDataManager.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/ProgramResult.h"
 
 namespace kel {
 namespace {
 
-struct Result {
-  int code;
-  std::string out, err;
-};
+using Result = test::ProgramResult;
 
 Result Kelanim(const test::TempDir& dir, const std::vector<std::string>& args) {
   std::string command = "'" KELANIM_PATH "'";

@@ -10,14 +10,12 @@
 #include "foundation/HashFilePack.h"
 #include "foundation/IdArchive.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/ProgramResult.h"
 
 namespace kel {
 namespace {
 
-struct Result {
-  int code;
-  std::string out, err;
-};
+using Result = test::ProgramResult;
 
 std::string Quote(const std::string& arg) {
   std::string q = "'";
