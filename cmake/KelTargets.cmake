@@ -38,13 +38,13 @@ function(kel_library name)
   endif()
 endfunction()
 
-# kel_test(NAME [COST N] DEPS ...): one GoogleTest program from every .cpp in the current test
-# folder. COST puts its cases ahead in CTest's queue (a fresh build has no timings yet): the
+# kel_test(NAME [COST N] DEPS ... [OPTIMISED FILE ...]): one GoogleTest program from every .cpp in
+# the current test folder. COST puts its cases ahead in CTest's queue (a fresh build has no timings yet): the
 # programs whose cases run for many seconds start first instead of ending the run alone.
 # Each value is a property of its own: a list given through gtest_discover_tests loses all
 # but its first item.
 function(kel_test name)
-  cmake_parse_arguments(K "" "COST" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "COST" "DEPS;OPTIMISED" ${ARGN})
   if(NOT K_COST)
     set(K_COST 0)
   endif()
@@ -64,6 +64,11 @@ function(kel_test name)
     # The test programs' own files at their own optimisation level (the libraries they test keep
     # the build's): most of their compile time goes to optimising GoogleTest's expansions.
     target_compile_options(${name} PRIVATE ${KEL_TEST_OPT})
+    # Files whose own loops do the work (reference decoders, every input of a kernel) stay
+    # optimised: unoptimised under the sanitizers they would run three times longer.
+    foreach(file ${K_OPTIMISED})
+      set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS -O1)
+    endforeach()
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES COST ${K_COST} ENVIRONMENT SDL_VIDEODRIVER=dummy ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy)
