@@ -2,12 +2,12 @@
 # Runs every fuzz target of a build for a fixed total time: the targets share a budget of
 # BUDGET seconds of wall time (default 120) on as many cores as the machine has (up to 8), so
 # CI time stays the same however many targets and cores there are; more cores give each
-# target longer. The targets run in rounds of one per core, and a round ends at a fixed
-# moment: each target's time is what is left of its round when it has started, so a target's
-# start-up (loading its libraries, its seeds) is paid out of its own share instead of adding
-# to the total. Every target first runs over its seed corpus, then on random inputs until its
-# round ends. A second argument gives every round that many seconds instead (still run side
-# by side). A target that finds a crash fails the run.
+# target longer. The targets run in rounds of one per core; each round gets what is left of
+# the budget divided by the rounds left, so that the targets' start-ups (loading their
+# libraries, their seeds) are paid out of the budget instead of adding to it. Every target
+# first runs over its seed corpus, then on random inputs until its time is up. A second
+# argument gives every round that many seconds instead (still run side by side). A target
+# that finds a crash fails the run.
 set -euo pipefail
 build=${1:-build-asan}
 shopt -s nullglob
@@ -36,12 +36,14 @@ run_one() {
   rm -rf "$corpus"
 }
 start=$(date +%s)
+deadline=$(( start + rounds * round_seconds ))
 for (( r = 0; r < rounds; ++r )); do
-  # A second is kept back for the target's exit (its leak check) within the round.
-  end=$(( start + (r + 1) * round_seconds ))
+  # What is left of the budget, shared by the rounds left: a round that ran over (start-ups
+  # on a loaded machine) shortens every later round alike. A second is kept back for the
+  # targets' exit (their leak check).
+  seconds=$(( (deadline - $(date +%s)) / (rounds - r) - 1 ))
+  [ "$seconds" -ge 1 ] || seconds=1
   for t in "${targets[@]:r*jobs:jobs}"; do
-    seconds=$(( end - $(date +%s) - 1 ))
-    [ "$seconds" -ge 1 ] || seconds=1
     run_one "$t" "$seconds" "$logs" &
   done
   wait
