@@ -43,13 +43,13 @@ function(kel_library name)
   endif()
 endfunction()
 
-# kel_test(NAME [COST N] DEPS ...): one GoogleTest program from every .cpp in the current test
-# folder. COST puts its cases ahead in CTest's queue (a fresh build has no timings yet): the
-# programs whose cases run for many seconds start first instead of ending the run alone.
-# Each value is a property of its own: a list given through gtest_discover_tests loses all
-# but its first item.
+# kel_test(NAME [COST N] [ALONE regex...] DEPS ...): one GoogleTest program from every .cpp in
+# the current test folder. Each suite is one CTest test; cases whose "Suite.Case" names match
+# an ALONE pattern are tests of their own (the long ones). COST puts its tests ahead in CTest's
+# queue (a fresh build has no timings yet): the programs whose cases run for many seconds
+# start first instead of ending the run alone.
 function(kel_test name)
-  cmake_parse_arguments(K "" "COST" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "COST" "DEPS;ALONE" ${ARGN})
   if(NOT K_COST)
     set(K_COST 0)
   endif()
@@ -65,8 +65,7 @@ function(kel_test name)
     target_compile_options(${name} PRIVATE -Wno-restrict)
   endif()
   target_link_libraries(${name} PRIVATE kel_test_support ${K_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES COST ${K_COST} ENVIRONMENT SDL_VIDEODRIVER=dummy ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy)
+  kel_discover_tests(${name} COST ${K_COST} ALONE ${K_ALONE})
 endfunction()
 
 # kel_bench(NAME SOURCE DEPS ...): one Google Benchmark program.

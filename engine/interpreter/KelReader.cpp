@@ -39,8 +39,13 @@ struct TKelReader::Script {
   std::vector<std::pair<size_t, size_t>> lines;      // offset and length in text
   std::vector<TLabelData> labels;
   std::unordered_map<std::string, int32_t> labelIndex;  // folded name -> first label
+  // The commands at the lines' starts, one table per brace setting, filled as they are
+  // read by ReadCommandView.
+  mutable std::array<std::vector<LineCommand>, 2> commands;
 
-  size_t Bytes() const { return text.size() + lines.size() * 16 + labels.size() * 96; }
+  size_t Bytes() const {
+    return text.size() + lines.size() * (16 + 2 * sizeof(LineCommand)) + labels.size() * 96;
+  }
   std::string_view Line(size_t i) const { return std::string_view(text).substr(lines[i].first, lines[i].second); }
 };
 
@@ -362,6 +367,7 @@ void TKelReader::Switch(std::shared_ptr<const Script> script, std::string_view n
     currentInScript_ = false;
   }
   script_ = std::move(script);
+  serial_ = script_->serial;
   hasLines_ = true;
   lineCount_ = static_cast<int32_t>(script_->lines.size());
   CurrentLabel = -1;
@@ -425,7 +431,6 @@ const std::string& TKelReader::CurrentLabelFile() const {
   return labels[static_cast<size_t>(CurrentLabel)].FileName;
 }
 
-uint64_t TKelReader::ScriptSerial() const { return script_ ? script_->serial : 0; }
 
 int32_t TKelReader::GetLineInLabel() const {
   const auto& labels = Labels();
@@ -519,6 +524,23 @@ std::string_view TKelReader::ReadCommandView() {
   }
   const std::string_view text = current_;
   const size_t start = static_cast<size_t>(Offset);
+  // A command at the start of a line of the parsed script was found before.
+  LineCommand* known = nullptr;
+  if (currentInScript_ && start == 0) {
+    // Where a command ends depends on the brace setting too.
+    std::vector<LineCommand>& commands = script_->commands[OldStringWordEnable ? 1 : 0];
+    if (commands.empty()) commands.resize(script_->lines.size());
+    known = &commands[static_cast<size_t>(Line)];
+  }
+  if (known && known->end >= 0) {
+    Offset = known->end;
+    lastCommandStart_ = 0;
+    if (known->label >= 0) {
+      CurrentLabel = known->label;
+      LineCount = 0;
+    }
+    return text.substr(static_cast<size_t>(known->begin), static_cast<size_t>(known->size));
+  }
   int depth = 0;
   bool quote = false;
   int backslashes = 0;
@@ -547,29 +569,19 @@ std::string_view TKelReader::ReadCommandView() {
   Offset = static_cast<int32_t>(i);
   lastCommandStart_ = static_cast<int32_t>(start);
   const std::string_view command = TrimBlanks(text.substr(start, i - start));
+  int32_t label = -1;
   if (command.size() >= 2 && command[0] == '@' && command[1] == '@') {
-    int32_t label = LabelOfCommand(command, start);
+    label = FindLabel(command);
     if (label >= 0) {
       CurrentLabel = label;
       LineCount = 0;
     }
   }
-  return command;
-}
-
-int32_t TKelReader::LabelOfCommand(std::string_view command, size_t start) {
-  // A line of the parsed script names the same label each time it is read: found once per
-  // script. Rewritten lines, and commands not at a line's start, are looked up each time.
-  if (!currentInScript_ || start != 0) return FindLabel(command);
-  // Where a command ends depends on the brace setting too.
-  if (labelAtSerial_ != script_->serial || labelAtOldWords_ != OldStringWordEnable) {
-    labelAt_.assign(script_->lines.size(), kLabelUnknown);
-    labelAtSerial_ = script_->serial;
-    labelAtOldWords_ = OldStringWordEnable;
+  if (known) {
+    *known = LineCommand{static_cast<int32_t>(i), static_cast<int32_t>(command.data() - text.data()),
+                         static_cast<int32_t>(command.size()), label};
   }
-  int32_t& known = labelAt_[static_cast<size_t>(Line)];
-  if (known == kLabelUnknown) known = FindLabel(command);
-  return known;
+  return command;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -96,7 +96,7 @@ class TKelReader {
   int32_t GetLineInLabel() const;
   // Names the parsed script now current: labels found under one serial stay where they
   // are as long as it is the same (a script once parsed never changes); 0 for none.
-  uint64_t ScriptSerial() const;
+  uint64_t ScriptSerial() const { return serial_; }
   int32_t GetOffset() const { return Offset; }
   const std::string& GetFileName() const { return FileName; }
   int32_t GetLabelFileLine(std::string_view labelName) const;
@@ -152,6 +152,7 @@ class TKelReader {
 
   ScriptSource source_;
   std::shared_ptr<const Script> script_;  // the lines and labels of the current load
+  uint64_t serial_ = 0;                   // its serial (see ScriptSerial)
   bool hasLines_ = false;                 // Clear drops the lines but keeps the labels
   int32_t lineCount_ = 0;                 // lines of the current script; 0 without lines
   int32_t CurrentLabel = -1;
@@ -174,13 +175,15 @@ class TKelReader {
   bool currentInScript_ = false;    // current_ is a view into the parsed script's text
   int32_t lastCommandStart_ = -1;   // see LastCommandPlace
   std::string CurrentText;
-  // The label that the command at the start of each line of the current parsed script
-  // names (-1: none), by line; for ReadCommandView.
-  static constexpr int32_t kLabelUnknown = -2;
-  std::vector<int32_t> labelAt_;
-  uint64_t labelAtSerial_ = 0;
-  bool labelAtOldWords_ = false;
-  int32_t LabelOfCommand(std::string_view command, size_t start);
+  // The command at the start of a line of the parsed script as ReadCommandView found it:
+  // a line of the script reads the same each time under one brace setting, so it is
+  // scanned once. Kept with the script, by line (Script::commands).
+  struct LineCommand {
+    int32_t end = -1;    // where the command ends in the line; -1: not read yet
+    int32_t begin = 0;   // the command without its blanks
+    int32_t size = 0;
+    int32_t label = -1;  // the label it names; -1: none
+  };
   // Folded names for label look-ups, kept between them.
   mutable std::string foldScratch_;
   uint64_t nextSerial_ = 0;

@@ -48,23 +48,21 @@ void TKelScript::ExecNextCommand() {
 bool TKelScript::ExecCommand(std::string_view line) {
   const CommandPlace place = std::exchange(nextPlace_, CommandPlace{});
   TKelScript& owner = Owner();
-  size_t b = 0, e = line.size();
-  while (b < e && static_cast<uint8_t>(line[b]) <= 32) ++b;
-  while (e > b && static_cast<uint8_t>(line[e - 1]) <= 32) --e;
-  const std::string_view trimmed = line.substr(b, e - b);
-  if (trimmed.empty() || (trimmed[0] != '\\' && trimmed[0] != '@')) return false;
-
-  // A long line's split and the copies its handler makes count as script data.
-  const ScriptMemoryHold hold(trimmed.size());
-  if (paramLists_.size() <= execDepth_) paramLists_.emplace_back();
-  ScriptParams& ownList = paramLists_[execDepth_];
+  // A line read again at its place in the script has its kept split there: the same place
+  // and length name the same text, trimmed and split as before.
   SplitLine* split = nullptr;
-  if (trimmed.size() < ScriptMemory::kLongText) {
-    PlaceSlot* slot = place.serial != 0 ? FindPlaceSlot(place) : nullptr;
-    if (slot && slot->entry && slot->start == place.start && slot->size == line.size() &&
-        splitLinesOldWords_ == OldStringWordEnable()) {
-      split = &slot->entry->second;
-    } else {
+  std::string_view trimmed;
+  PlaceSlot* slot = place.serial != 0 ? FindPlaceSlot(place) : nullptr;
+  if (slot && slot->entry && slot->start == place.start && slot->size == line.size() &&
+      splitLinesOldWords_ == OldStringWordEnable()) {
+    split = &slot->entry->second;
+  } else {
+    size_t b = 0, e = line.size();
+    while (b < e && static_cast<uint8_t>(line[b]) <= 32) ++b;
+    while (e > b && static_cast<uint8_t>(line[e - 1]) <= 32) --e;
+    trimmed = line.substr(b, e - b);
+    if (trimmed.empty() || (trimmed[0] != '\\' && trimmed[0] != '@')) return false;
+    if (trimmed.size() < ScriptMemory::kLongText) {
       SplitLines::value_type* entry = SplitCommandLine(trimmed);
       split = entry ? &entry->second : nullptr;
       // Looked up again: the look-up may have emptied the store and the slots with it.
@@ -72,6 +70,12 @@ bool TKelScript::ExecCommand(std::string_view line) {
       if (slot) *slot = PlaceSlot{entry, place.start, static_cast<uint32_t>(line.size())};
     }
   }
+
+  // A long line's split and the copies its handler makes count as script data (kept
+  // lines are all short).
+  const ScriptMemoryHold hold(split ? 0 : trimmed.size());
+  if (paramLists_.size() <= execDepth_) paramLists_.push_back(std::make_unique<ScriptParams>());
+  ScriptParams& ownList = *paramLists_[execDepth_];
   uint32_t code;
   ScriptParams* list = &ownList;
   LineRoute route = LineRoute::kChain;
@@ -218,7 +222,7 @@ void TKelScript::ForgetSplits() {
   placeSlotCount_ = 0;
 }
 
-TKelScript::PlaceSlot* TKelScript::FindPlaceSlot(const CommandPlace& place) {
+TKelScript::PlaceSlot* TKelScript::FindPlaceSlotOfScript(const CommandPlace& place) {
   if (place.serial != placeSerial_ || !placeLines_) {
     auto found = placeSlots_.find(place.serial);
     if (found == placeSlots_.end()) {

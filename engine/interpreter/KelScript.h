@@ -212,6 +212,8 @@ class TKelScript {
   bool IsSoundWaitDone();
   void CountFileUse(std::string_view name);
   void MarkTextRead(std::string_view labelKey, int32_t line);
+  // MarkTextRead for a line of the reader's current label.
+  void MarkLabelLine(std::string_view labelKey, int32_t line);
   void UpdateSelfFile();
   // Read-text tracking and play-mode permissions.
   bool IsTextRead();
@@ -431,6 +433,18 @@ class TKelScript {
     std::array<bool, 3> outer{};
   };
   ParameterShadows parameterShadows_;
+  // The handles of the game-table variables written most (the results), by name, as of
+  // the table's generation.
+  struct KnownVariable {
+    std::string name;
+    int handle = -1;
+  };
+  static constexpr size_t kKnownNameMax = 15;  // kept without an allocation
+  std::array<KnownVariable, 4> knownVariables_;
+  const TValue* knownVariablesTable_ = nullptr;
+  uint64_t knownVariablesGeneration_ = 0;
+  size_t knownVariablesNext_ = 0;
+  int GameVariable(TValue& table, std::string_view name);
   std::array<TReturnValue, 16> callValues_;  // a call's argument values on their way in
   // A call's caller position on its way into the new frame.
   std::string callerFile_;
@@ -445,6 +459,12 @@ class TKelScript {
   std::unordered_map<std::string, int32_t, TransparentHash, std::equal_to<>> knownMarks_;
   const TLabelLog* knownMarksLog_ = nullptr;
   uint64_t knownMarksGeneration_ = 0;
+  // The highest line marked per label of the reader's current script (-1: none yet), as
+  // of the log's generation.
+  std::vector<int32_t> markedLines_;
+  uint64_t markedSerial_ = 0;
+  const TLabelLog* markedLog_ = nullptr;
+  uint64_t markedGeneration_ = 0;
   // Which handler of the chain takes a line: decided once for a kept line (kChain: try
   // them in turn).
   enum class LineRoute : uint8_t { kChain, kControlFlow, kJump, kLabel, kCommand };
@@ -486,7 +506,13 @@ class TKelScript {
   uint64_t placeSerial_ = 0;                    // the serial whose slots placeLines_ holds
   std::vector<PlaceSlot>* placeLines_ = nullptr;
   size_t placeSlotCount_ = 0;
-  PlaceSlot* FindPlaceSlot(const CommandPlace& place);
+  PlaceSlot* FindPlaceSlot(const CommandPlace& place) {
+    if (place.serial == placeSerial_ && placeLines_ && place.line >= 0 &&
+        static_cast<size_t>(place.line) < placeLines_->size())
+      return &(*placeLines_)[static_cast<size_t>(place.line)];
+    return FindPlaceSlotOfScript(place);
+  }
+  PlaceSlot* FindPlaceSlotOfScript(const CommandPlace& place);
   void ForgetSplits();
   struct RecentSplit {
     const char* place = nullptr;
@@ -494,7 +520,7 @@ class TKelScript {
   };
   std::array<RecentSplit, 256> recentSplits_{};
   bool splitLinesOldWords_ = false;
-  std::deque<ScriptParams> paramLists_;  // a deque: nested calls keep their list in place
+  std::vector<std::unique_ptr<ScriptParams>> paramLists_;  // nested lines keep their list in place
   size_t execDepth_ = 0;
   std::string lastMarkKey_;
   int32_t lastMarkLine_ = -1;

@@ -79,7 +79,7 @@ bool TKelScript::Setup(const ScriptServices& services, TKelScript* parent) {
   thread_->Name = name_;
   reader_ = std::make_unique<TKelReader>(ScriptSource{services.resolveDataName, services.openDataFile});
   reader_->OldStringWordEnable = OldStringWordEnable();
-  reader_->OnLabelLine = [this](std::string_view key, int32_t line) { MarkTextRead(key, line); };
+  reader_->OnLabelLine = [this](std::string_view key, int32_t line) { MarkLabelLine(key, line); };
   searchPath_ = std::make_unique<TKelPath>();
   searchPath_->SetFoundHook([this](std::string_view name) { CountFileUse(name); });
   searchPath_->SetExistsHook([this](std::string_view name) { return DataFileExists(name); });

@@ -111,28 +111,44 @@ TReturnValue TKelScript::EvalParam(std::string_view text) {
   return value;
 }
 
+int TKelScript::GameVariable(TValue& table, std::string_view name) {
+  if (knownVariablesTable_ != &table || knownVariablesGeneration_ != table.Generation()) {
+    knownVariables_.fill(KnownVariable{});
+    knownVariablesTable_ = &table;
+    knownVariablesGeneration_ = table.Generation();
+  }
+  for (const KnownVariable& known : knownVariables_)
+    if (known.handle >= 0 && known.name == name) return known.handle;
+  const int v = FindGameVariable(table, name);
+  if (v >= 0 && name.size() <= kKnownNameMax) {
+    knownVariables_[knownVariablesNext_] = KnownVariable{std::string(name), v};
+    knownVariablesNext_ = (knownVariablesNext_ + 1) % knownVariables_.size();
+  }
+  return v;
+}
+
 void TKelScript::SetVarInt(std::string_view name, int index, int32_t value) {
   TValue& table = calculation_->GetVarTable2();
-  const int v = FindGameVariable(table, name);
+  const int v = GameVariable(table, name);
   if (v >= 0) table.SetValue(v, index, 0, 0, 0, TReturnValue::Integer(value), true);
 }
 
 void TKelScript::SetVarStr(std::string_view name, int index, std::string_view text) {
   TValue& table = calculation_->GetVarTable2();
-  const int v = FindGameVariable(table, name);
+  const int v = GameVariable(table, name);
   if (v >= 0) table.SetValue(v, index, 0, 0, 0, TReturnValue::String(std::string(text)), true);
 }
 
 void TKelScript::SetVarObj(std::string_view name, int index, std::string_view objectName) {
   TValue& table = calculation_->GetVarTable2();
-  const int v = FindGameVariable(table, name);
+  const int v = GameVariable(table, name);
   if (v >= 0) table.SetValue(v, index, 0, 0, 0, TReturnValue::Object(std::string(objectName)), true);
 }
 
 void TKelScript::ClearVariable(std::string_view name) {
   TValue& table = calculation_->GetVarTable2();
   // Found: cleared in place (forced, so no lock applies); else as the table reports it.
-  if (!table.ClearElementsAt(FindGameVariable(table, name))) table.ClearVariable(name, 0, true);
+  if (!table.ClearElementsAt(GameVariable(table, name))) table.ClearVariable(name, 0, true);
 }
 
 void TKelScript::ClearResults() {
@@ -197,6 +213,27 @@ void TKelScript::MarkTextRead(std::string_view labelKey, int32_t line) {
   lastMarkKey_.assign(labelKey);
   lastMarkLine_ = line;
   if (raised && stateBlock_.PlayMode() == kPlayReadSkip) CancelPlayMode(true);
+}
+
+void TKelScript::MarkLabelLine(std::string_view labelKey, int32_t line) {
+  if (!readTextLog_ || ReadMarkingOff) return;
+  // The reader reports the lines of its current label. By that label's place in the
+  // script, a line not above the last one marked for it is in the log already; a clear,
+  // load or forced store of the log (its generation) or another script starts over.
+  const uint64_t serial = reader_->ScriptSerial();
+  const int32_t label = reader_->GetCurrentLabelIndex();
+  if (markedSerial_ != serial || markedLog_ != readTextLog_ || markedGeneration_ != readTextLog_->Generation()) {
+    markedLines_.assign(reader_->Labels().size(), -1);
+    markedSerial_ = serial;
+    markedLog_ = readTextLog_;
+    markedGeneration_ = readTextLog_->Generation();
+  }
+  const bool known = label >= 0 && static_cast<size_t>(label) < markedLines_.size();
+  if (known && line <= markedLines_[static_cast<size_t>(label)]) return;
+  MarkTextRead(labelKey, line);
+  // The log holds at least this line for the label now, unless it changed meanwhile.
+  if (known && markedLog_ == readTextLog_ && markedGeneration_ == readTextLog_->Generation())
+    markedLines_[static_cast<size_t>(label)] = line;
 }
 
 void TKelScript::UpdateSelfFile() {

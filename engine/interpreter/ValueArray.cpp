@@ -56,6 +56,19 @@ void StoreText(std::string& element, const std::string& text, ChargeFn charge) {
   element = text;
 }
 
+// Empties every text and gives their bytes back; the slots stay counted. One pass, which
+// passes over empty texts (a result array is mostly empty when it is cleared).
+template <class ChargeFn>
+void ClearTexts(std::vector<std::string>& texts, ChargeFn charge) {
+  uint64_t bytes = 0;
+  for (std::string& s : texts) {
+    if (s.empty()) continue;
+    bytes += s.size();
+    s.clear();
+  }
+  charge(-static_cast<int64_t>(bytes));
+}
+
 bool AllFit(const std::vector<std::string>& texts) {
   for (const std::string& s : texts) {
     if (s.size() > kMaxStreamString) return false;
@@ -259,10 +272,7 @@ bool TValueArrayString::LoadFromStream(Stream& stream) {
 
 bool TValueArrayString::TextsFitStream() const { return AllFit(Elements); }
 
-void TValueArrayString::ClearElements() {
-  Charge(-static_cast<int64_t>(TextBytes(Elements, 0, Elements.size()) - Elements.size() * ScriptMemory::kSlotBytes));
-  for (std::string& s : Elements) s.clear();
-}
+void TValueArrayString::ClearElements() { ClearTexts(Elements, [this](int64_t d) { Charge(d); }); }
 
 void TValueArrayString::Retire() {
   // Long texts' storage goes too: only what a short text keeps inside itself stays.
@@ -378,10 +388,7 @@ bool TValueArrayObject::LoadFromStream(Stream& stream) {
 
 bool TValueArrayObject::TextsFitStream() const { return AllFit(Elements); }
 
-void TValueArrayObject::ClearElements() {
-  Charge(-static_cast<int64_t>(TextBytes(Elements, 0, Elements.size()) - Elements.size() * ScriptMemory::kSlotBytes));
-  for (std::string& s : Elements) s.clear();
-}
+void TValueArrayObject::ClearElements() { ClearTexts(Elements, [this](int64_t d) { Charge(d); }); }
 
 std::unique_ptr<TValueArrayCustom> MakeValueArray(uint8_t kind, ObjectVarCallbacksPtr callbacks) {
   switch (kind) {

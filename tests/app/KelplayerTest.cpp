@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +71,14 @@ bool CatchesTerm(pid_t pid) {
   return false;
 }
 
+// Whether the process's main thread sleeps at this moment (in nanosleep or clock_nanosleep),
+// from /proc.
+bool MainThreadSleeps(pid_t pid) {
+  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return call >> number && (number == SYS_clock_nanosleep || number == SYS_nanosleep);
+}
+
 // A folder without archives: the start-up's archives box waits in the window for the
 // player; closing it (here the end of the process) ends the program with status 1.
 TEST(Kelplayer, EndsOnAFolderWithoutArchives) {
@@ -77,8 +86,16 @@ TEST(Kelplayer, EndsOnAFolderWithoutArchives) {
   pid_t pid = StartPlayer(game.path(), runtime.path());
   Reaper reap_pid(pid);
   ASSERT_GT(pid, 0);
-  for (int waited = 0; waited < 10000 && !CatchesTerm(pid); waited += 10)
+  // SDL's handler alone is not enough: an end asked for before the start-up reaches the box
+  // ends the program without a start (status 0). The box waits frame by frame, sleeping
+  // between frames, and nothing before it sleeps on the main thread: wait until it has been
+  // seen sleeping a few times (a busy machine may take many seconds to get there).
+  int sleeps = 0;
+  for (int waited = 0; waited < 60000 && sleeps < 5; waited += 10) {
+    if (CatchesTerm(pid) && MainThreadSleeps(pid)) ++sleeps;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(sleeps, 5) << "the archives box never came up";
   EXPECT_EQ(WaitExit(pid, 500), -1) << "the box must wait for the player";
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitExit(pid, 10000), 1);

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -386,10 +386,13 @@ constexpr bool kPeaksComparable = false;
 constexpr bool kPeaksComparable = true;
 #endif
 
-// The peak resident size of one kelrun, in bytes (0 when it could not run).
-uint64_t PeakOfRun(const std::vector<std::string>& args, int& status) {
+// The peak resident size of one kelrun, in bytes (0 when it could not run). peakrss starts
+// it, so that this process's own peak is not charged to it; RESULT receives peakrss's answer.
+uint64_t PeakOfRun(const std::vector<std::string>& args, const std::filesystem::path& result, int& status) {
+  std::vector<std::string> command = {PEAKRSS_PATH, result.string()};
+  command.insert(command.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (std::string& a : command) argv.push_back(a.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -410,15 +413,17 @@ uint64_t PeakOfRun(const std::vector<std::string>& args, int& status) {
   std::vector<char*> envp;
   for (std::string& v : variables) envp.push_back(v.data());
   envp.push_back(nullptr);
+  std::filesystem::remove(result);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return 0;
   int raw = 0;
-  rusage usage{};
-  if (wait4(pid, &raw, 0, &usage) != pid) return 0;
-  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+  if (waitpid(pid, &raw, 0) != pid || !WIFEXITED(raw) || WEXITSTATUS(raw) != 0) return 0;
+  std::ifstream answer(result);
+  uint64_t kib = 0;
+  if (!(answer >> status >> kib)) return 0;
+  return kib * 1024;
 }
 
 // A long string literal on one line costs a small multiple of its size: the script, the
@@ -431,7 +436,7 @@ TEST_F(KelrunTest, ALongLiteralCostsASmallMultipleOfItsSize) {
                             std::string(length, 'a') + "\"\r\n\\hlen,s\r\n\\cal,n=ResultInt[0],s=\"\"\r\n"}});
     return PeakOfRun({KELRUN_PATH, game_.path().string(), "--ticks", "5", "--script-memory", budgetMib,
                       "--dump-state", (out_ / "state.json").string()},
-                     status);
+                     out_ / "peak.txt", status);
   };
   int status = -1;
   const uint64_t small = run(16, "1024", status);

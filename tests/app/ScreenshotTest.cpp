@@ -126,7 +126,10 @@ void MakeTwoColourGame(const std::filesystem::path& game) {
 // Starts an X server on a free display number; its name (":N"), or empty when none started.
 // Its root is white, so that a window that shows nothing cannot pass for a black frame.
 // Servers started at the same moment by other test programs can race for one display
-// number, and the loser exits: start again a few times before giving up.
+// number, and the loser exits: start again a few times before giving up. -noreset: by
+// default the server resets whenever its last client leaves, and a client connecting
+// during that reset is refused: the player, starting while xwininfo looks for its window,
+// then ends with "no display".
 std::string StartXvfb(Child& xvfb) {
   std::string number;
   for (int attempt = 0; attempt < 5 && number.empty(); ++attempt) {
@@ -140,7 +143,7 @@ std::string StartXvfb(Child& xvfb) {
     if (xvfb.pid == 0) {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-wr", "-nolisten", "tcp",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-wr", "-noreset", "-nolisten", "tcp",
              static_cast<char*>(nullptr));
       _exit(127);
     }

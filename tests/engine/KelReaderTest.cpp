@@ -207,6 +207,26 @@ TEST_F(KelReaderTest, CutsCommands) {
   }
 }
 
+TEST_F(KelReaderTest, ALineReadAgainIsCutAsItsBraceSettingSays) {
+  archive.Add("t.s", "\\set {a\\b}\\c\n@@x\n\\a 1\\b 2 \\c\n@@y\n");
+  ASSERT_TRUE(reader.LoadFile("t.s", true));
+  const std::vector<std::string> plain = {"\\set {a", "\\b}", "\\c", "@@x", "\\a 1", "\\b 2", "\\c", "@@y"};
+  const std::vector<std::string> braces = {"\\set {a\\b}", "\\c", "@@x", "\\a 1", "\\b 2", "\\c", "@@y"};
+  for (bool on : {false, true, false, true}) {
+    SCOPED_TRACE(on);
+    reader.OldStringWordEnable = on;
+    ASSERT_TRUE(reader.GotoLine(0, 0));
+    EXPECT_EQ(Commands(), on ? braces : plain);
+    EXPECT_EQ(reader.CurrentLabelName(), "@@y");
+  }
+  // A label line read again names its label again, with the count of lines under it.
+  ASSERT_TRUE(reader.GotoLine(1, 0));
+  EXPECT_EQ(reader.ReadCommand(), "@@x");
+  EXPECT_EQ(reader.CurrentLabelName(), "@@x");
+  EXPECT_EQ(reader.ReadCommand(), "\\a 1");
+  EXPECT_EQ(reader.GetLineInLabel(), 1);
+}
+
 TEST_F(KelReaderTest, RulesApplyLongestFirst) {
   reader.AddReplaceRule("ab", "[2]", 0);
   reader.AddReplaceRule("abc", "[3]", 0);

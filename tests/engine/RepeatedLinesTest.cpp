@@ -63,6 +63,21 @@ TEST(RepeatedLines, VariablesChangedBetweenRuns) {
   EXPECT_EQ(h.FirstError(), "");
 }
 
+TEST(RepeatedLines, ResultsGoToTheResultVariablesDeclaredAnew) {
+  test::ScriptHarness h;
+  h.AddScript("StartUp.s", "@@top\n\\len,\"abc\"\n\\wait,10\n\\len,\"abcd\"\n\\cpy,\"xyz\",1,1\n\\wait,99999\n");
+  ASSERT_TRUE(h.Start());
+  h.Run(1);
+  EXPECT_EQ(h.Int("ResultInt[0]"), 3);
+  // The tables are emptied and the predeclared variables made again, in other places.
+  h.Script().RegisterSystemVariables();
+  EXPECT_EQ(h.Int("ResultInt[0]"), 0);
+  h.Run(1);
+  EXPECT_EQ(h.Int("ResultInt[0]"), 0);  // cleared by the later string result
+  EXPECT_EQ(h.Str("ResultStr[0]"), "x");
+  EXPECT_EQ(h.FirstError(), "");
+}
+
 TEST(RepeatedLines, RecursionShadowsLocals) {
   test::ScriptHarness h;
   ASSERT_TRUE(h.RunScript("@@top\n\\gvar,int,out\n\\sub,@@f,self,3\n\\wait,99999\n"

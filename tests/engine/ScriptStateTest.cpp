@@ -52,6 +52,45 @@ TEST(ReadMarks, EventLabelsFollowTheirCaller) {
   EXPECT_FALSE(h.Script().IsTextRead());
 }
 
+TEST(ReadMarks, AreMadeAgainAfterTheLogChanges) {
+  test::ScriptHarness h;
+  h.AddScript("StartUp.s", "@@top\n\\cal,1\n\\wait,10\n\\jmp,@@top\n");
+  ASSERT_TRUE(h.Start());
+  h.Run(2);
+  EXPECT_EQ(h.readTextLog.GetValue("startup.s@@top"), 3);
+  // Lines read before are marked again once the log was cleared.
+  h.readTextLog.Clear();
+  h.Run(1);
+  EXPECT_EQ(h.readTextLog.GetValue("startup.s@@top"), 3);
+  // A forced lower value is raised again by the next run.
+  h.readTextLog.SetValue("startup.s@@top", 1, true);
+  h.Run(1);
+  EXPECT_EQ(h.readTextLog.GetValue("startup.s@@top"), 3);
+  // Lines run while marking is off are marked when they run again with it on.
+  h.readTextLog.Clear();
+  h.Script().ReadMarkingOff = true;
+  h.Run(1);
+  EXPECT_EQ(h.readTextLog.GetValue("startup.s@@top"), -1);
+  h.Script().ReadMarkingOff = false;
+  h.Run(1);
+  EXPECT_EQ(h.readTextLog.GetValue("startup.s@@top"), 3);
+  EXPECT_EQ(h.FirstError(), "");
+}
+
+TEST(ReadMarks, FollowTheLabelNotItsPlaceInAScript) {
+  test::ScriptHarness h;
+  // "@@a" is the first label of its file as "@@top" is of its own.
+  h.AddScript("StartUp.s", "@@top\n\\cal,1\n\\cal,2\n\\cal,3\n\\wait,10\n\\jmp,@@a,\"b.s\"\n");
+  h.AddScript("b.s", "@@a\n\\cal,1\n\\wait,10\n\\jmp,@@top,\"StartUp.s\"\n");
+  ASSERT_TRUE(h.Start());
+  h.Run(1);
+  EXPECT_EQ(h.readTextLog.GetValue("startup.s@@top"), 4);
+  h.Run(1);
+  EXPECT_EQ(h.readTextLog.GetValue("startup.s@@top"), 5);
+  EXPECT_EQ(h.readTextLog.GetValue("b.s@@a"), 2);
+  EXPECT_EQ(h.FirstError(), "");
+}
+
 TEST(SystemData, KeepsSystemVariablesAndLogsAcrossRuns) {
   test::ScriptHarness h;
   h.AddScript("StartUp.s", "@@top\n\\svar,int,sv\n\\svar,str,ss[2]\n\\cal,sv=42,ss[1]=\"x\"\n\\wait,999\n");
