@@ -8,7 +8,7 @@ namespace kel {
 
 namespace {
 
-std::string_view ReadTag(ByteReader& r) { return ModelTagText(r.Bytes(TMQOModel::kTagSize)); }
+std::string_view ReadModelTag(ByteReader& r) { return ModelTagText(r.Bytes(TMQOModel::kTagSize)); }
 
 float F32(ByteReader& r) { return std::bit_cast<float>(r.U32()); }
 
@@ -48,7 +48,7 @@ bool TMQOModel::LoadFromStream(Stream& stream) {
 
 bool TMQOModel::Load(ByteReader& r) {
   Clear();
-  if (ReadTag(r) != "TQMOmdl1.0" || !r.ok()) return Fail("model: not a model record");
+  if (ReadModelTag(r) != "TQMOmdl1.0" || !r.ok()) return Fail("model: not a model record");
   if (!ReadScene(r)) return false;
 
   uint32_t materialCount = r.U32();
@@ -71,7 +71,7 @@ bool TMQOModel::Load(ByteReader& r) {
 }
 
 bool TMQOModel::ReadScene(ByteReader& r) {
-  std::string_view tag = ReadTag(r);
+  std::string_view tag = ReadModelTag(r);
   int version = tag == "MQOscn1.0" ? 10 : tag == "MQOscn1.1" ? 11 : 0;
   if (version == 0 || !r.ok()) return Fail("model: not a scene record");
   TMQOScene s;
@@ -95,7 +95,7 @@ bool TMQOModel::ReadScene(ByteReader& r) {
 }
 
 bool TMQOModel::ReadMaterial(ByteReader& r, TMQOMaterial& m) {
-  if (ReadTag(r) != "MQOmat1.0" || !r.ok()) return Fail("model: not a material record");
+  if (ReadModelTag(r) != "MQOmat1.0" || !r.ok()) return Fail("model: not a material record");
   m.Name = r.StreamString();
   m.TextureName = r.StreamString();
   m.Unlit = r.I32();
@@ -113,7 +113,7 @@ bool TMQOModel::ReadMaterial(ByteReader& r, TMQOMaterial& m) {
 }
 
 bool TMQOModel::ReadObject(ByteReader& r, TMQOObject& o) {
-  if (ReadTag(r) != "MQOobj1.0" || !r.ok()) return Fail("model: not an object record");
+  if (ReadModelTag(r) != "MQOobj1.0" || !r.ok()) return Fail("model: not an object record");
   o.Name = r.StreamString();
   o.Visible = r.U8() != 0;
   o.Smoothing = F32(r);

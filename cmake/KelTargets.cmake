@@ -22,13 +22,18 @@ if(KEL_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
-# kel_library(NAME folder DEPS ...): one static library from every .cpp directly in the folder.
+# kel_library(NAME [NO_UNITY] DEPS ...): one static library from every .cpp directly in the folder,
+# compiled eight files to a unit (the headers they share are read once for eight) unless
+# NO_UNITY: its files still give file-local helpers equal names.
 function(kel_library name)
-  cmake_parse_arguments(K "" "" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(K "NO_UNITY" "" "DEPS;SOURCES" ${ARGN})
   if(NOT K_SOURCES)
     file(GLOB K_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
   add_library(${name} STATIC ${K_SOURCES})
+  if(NOT K_NO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC kel_options ${K_DEPS})
   # The fuzz targets steer by the coverage of the code they reach: the libraries and

@@ -18,7 +18,7 @@ namespace {
 
 namespace im = image_messages;
 
-std::string FindFile(TKelScript& script, const std::string& name) {
+std::string FindPartFile(TKelScript& script, const std::string& name) {
   return name.empty() ? std::string() : script.SearchPath().FindFile(name, true, true);
 }
 
@@ -35,8 +35,8 @@ bool ScriptScrollBarCommand(TKelScript& script, uint32_t code, ScriptParams& par
     case Cmd("l"):
     case Cmd("l2"): {
       const bool withFill = code == Cmd("l2");
-      const std::string thumb = FindFile(script, f.Text(1)), track = FindFile(script, f.Text(2));
-      const std::string fill = withFill ? FindFile(script, f.Text(3)) : std::string();
+      const std::string thumb = FindPartFile(script, f.Text(1)), track = FindPartFile(script, f.Text(2));
+      const std::string fill = withFill ? FindPartFile(script, f.Text(3)) : std::string();
       const bool vertical = f.Int(withFill ? 4 : 3) != 0;
       if (f.Failed()) return true;
       if (!bar.LoadImages(thumb, track, vertical, fill))

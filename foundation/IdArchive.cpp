@@ -12,8 +12,8 @@ namespace kel {
 
 namespace {
 
-constexpr size_t kHeaderSize = 256;
-constexpr size_t kRecordSize = 268;
+constexpr size_t kIdHeaderSize = 256;
+constexpr size_t kIdRecordSize = 268;
 constexpr size_t kIdSize = 256;
 
 [[noreturn]] void Broken() { throw EQDAError(kQdaFormatMessage); }
@@ -27,17 +27,17 @@ std::string NotFoundMessage(std::string_view id) {
 }  // namespace
 
 std::unique_ptr<MemoryStream> ReadIdArchiveEntry(Stream& stream, std::string_view id) {
-  uint8_t header[kHeaderSize];
-  if (!stream.ReadExact(header, kHeaderSize) || std::memcmp(header + 4, "QDA0", 4) != 0) Broken();
+  uint8_t header[kIdHeaderSize];
+  if (!stream.ReadExact(header, kIdHeaderSize) || std::memcmp(header + 4, "QDA0", 4) != 0) Broken();
   const uint32_t compression = GetU32(header);
   const uint32_t count = GetU32(header + 8);
-  if (count > static_cast<uint64_t>(std::max<int64_t>(stream.Remaining(), 0)) / kRecordSize) Broken();
+  if (count > static_cast<uint64_t>(std::max<int64_t>(stream.Remaining(), 0)) / kIdRecordSize) Broken();
   std::string directory;
-  if (!stream.ReadBytes(directory, count * kRecordSize)) Broken();
+  if (!stream.ReadBytes(directory, count * kIdRecordSize)) Broken();
 
   const std::string wanted = AnsiLowerCase(id);
   for (uint32_t i = 0; i < count; ++i) {
-    const auto* rec = reinterpret_cast<const uint8_t*>(directory.data()) + i * kRecordSize;
+    const auto* rec = reinterpret_cast<const uint8_t*>(directory.data()) + i * kIdRecordSize;
     std::string_view entryId(reinterpret_cast<const char*>(rec + 12), kIdSize);
     entryId = entryId.substr(0, entryId.find('\0'));
     if (AnsiLowerCase(entryId) != wanted) continue;

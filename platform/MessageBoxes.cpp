@@ -4,7 +4,7 @@ namespace kel::platform {
 
 namespace {
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char AcceleratorLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -12,7 +12,7 @@ int AcceleratedButton(const MessageBoxRequest& box, char key) {
   for (int index : box.acceleratorOrder) {
     if (index < 0 || static_cast<size_t>(index) >= box.buttons.size()) continue;
     char accelerator = box.buttons[static_cast<size_t>(index)].accelerator;
-    if (accelerator != 0 && AsciiLower(accelerator) == AsciiLower(key)) return index;
+    if (accelerator != 0 && AcceleratorLower(accelerator) == AcceleratorLower(key)) return index;
   }
   return -1;
 }

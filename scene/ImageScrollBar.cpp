@@ -11,7 +11,7 @@ namespace kel {
 namespace {
 
 // The saved block's fields.
-namespace off {
+namespace bar_field {
 constexpr size_t kPosition = 0, kAlpha = 12, kVertical = 16, kThumbName = 20, kTrackName = 148, kValue = 276,
                  kMax = 280, kMasks = 568, kDragMarker = 576, kMoveStart = 581, kMoveTarget = 593, kMoveTime = 605,
                  kFade = 613, kMoveMode = 629, kLocked = 630, kSlide = 631, kFormat = 643;
@@ -19,10 +19,10 @@ constexpr size_t kNameField = 128;
 // The scripts' slots, kept in bytes the form leaves unused (zero in older saves, which load
 // as a fresh bar's slots): four integers, four texts of 64 characters, blocks-below.
 constexpr size_t kUserInts = 284, kUserStrs = 300, kUserStrField = 65, kBlocksBelow = 560;
-}  // namespace off
+}  // namespace bar_field
 
-// Progress 0..1024 of a timed change with `left` of `duration` ms to go.
-int Progress(int left, int duration) {
+// BarProgress 0..1024 of a timed change with `left` of `duration` ms to go.
+int BarProgress(int left, int duration) {
   if (duration < 1) return 1024;
   return static_cast<int>(1024 - int64_t{left} * 1024 / duration);
 }
@@ -230,12 +230,12 @@ int TImageScrollBar::Interpolate(int s, int e, int p, int mode, bool shake) {
 
 void TImageScrollBar::Update(TARGB8888CellDraw* target, uint32_t layerMask, int elapsed) {
   moveLeft_ = std::max(0, moveLeft_ - elapsed);
-  const int p = Progress(moveLeft_, moveDuration_);
+  const int p = BarProgress(moveLeft_, moveDuration_);
   x_ = Interpolate(moveStart_[0], moveTarget_[0], p, moveMode_, true);
   y_ = Interpolate(moveStart_[1], moveTarget_[1], p, moveMode_, true);
   z_ = Interpolate(moveStart_[2], moveTarget_[2], p, 1, false);
   fadeLeft_ = std::max(0, fadeLeft_ - elapsed);
-  alpha_ = Interpolate(fadeStart_, fadeTarget_, Progress(fadeLeft_, fadeDuration_), 1, false);
+  alpha_ = Interpolate(fadeStart_, fadeTarget_, BarProgress(fadeLeft_, fadeDuration_), 1, false);
   if (slideLeft_ > 0) slideLeft_ = std::max(0, slideLeft_ - elapsed);
   Layout();
   PassAlpha();
@@ -277,36 +277,36 @@ void TImageScrollBar::DragTo(uint32_t eventBit, int x, int y) {
 bool TImageScrollBar::SaveToStream(Stream& stream) {
   RecordBlock b(kBlockSize);
   for (size_t i = 0; i < 3; ++i) {
-    b.SetI32(off::kPosition + 4 * i, std::array{x_, y_, z_}[i]);
-    b.SetI32(off::kMoveStart + 4 * i, moveStart_[i]);
-    b.SetI32(off::kMoveTarget + 4 * i, moveTarget_[i]);
+    b.SetI32(bar_field::kPosition + 4 * i, std::array{x_, y_, z_}[i]);
+    b.SetI32(bar_field::kMoveStart + 4 * i, moveStart_[i]);
+    b.SetI32(bar_field::kMoveTarget + 4 * i, moveTarget_[i]);
   }
-  b.SetI32(off::kAlpha, alpha_);
-  b.SetU8(off::kVertical, vertical_ ? 1 : 0);
-  b.SetShortString(off::kThumbName, off::kNameField, thumbName_);
-  b.SetShortString(off::kTrackName, off::kNameField, trackName_);
-  b.SetI32(off::kValue, value_);
-  b.SetI32(off::kMax, max_);
-  b.SetU32(off::kMasks, mouseMask_);
-  b.SetU32(off::kMasks + 4, outputMask_);
-  b.SetI32(off::kDragMarker, DragMarker);
-  b.SetI32(off::kMoveTime, moveLeft_);
-  b.SetI32(off::kMoveTime + 4, moveDuration_);
+  b.SetI32(bar_field::kAlpha, alpha_);
+  b.SetU8(bar_field::kVertical, vertical_ ? 1 : 0);
+  b.SetShortString(bar_field::kThumbName, bar_field::kNameField, thumbName_);
+  b.SetShortString(bar_field::kTrackName, bar_field::kNameField, trackName_);
+  b.SetI32(bar_field::kValue, value_);
+  b.SetI32(bar_field::kMax, max_);
+  b.SetU32(bar_field::kMasks, mouseMask_);
+  b.SetU32(bar_field::kMasks + 4, outputMask_);
+  b.SetI32(bar_field::kDragMarker, DragMarker);
+  b.SetI32(bar_field::kMoveTime, moveLeft_);
+  b.SetI32(bar_field::kMoveTime + 4, moveDuration_);
   const std::array<int, 4> fade = {fadeStart_, fadeTarget_, fadeLeft_, fadeDuration_};
-  for (size_t i = 0; i < 4; ++i) b.SetI32(off::kFade + 4 * i, fade[i]);
-  b.SetU8(off::kMoveMode, static_cast<uint8_t>(moveMode_));
-  b.SetU8(off::kLocked, locked_ ? 1 : 0);
-  b.SetI32(off::kSlide, slideLeft_);
-  b.SetI32(off::kSlide + 4, SlideTime);
-  b.SetI32(off::kSlide + 8, slideStart_);
-  b.SetU8(off::kFormat, 1);
+  for (size_t i = 0; i < 4; ++i) b.SetI32(bar_field::kFade + 4 * i, fade[i]);
+  b.SetU8(bar_field::kMoveMode, static_cast<uint8_t>(moveMode_));
+  b.SetU8(bar_field::kLocked, locked_ ? 1 : 0);
+  b.SetI32(bar_field::kSlide, slideLeft_);
+  b.SetI32(bar_field::kSlide + 4, SlideTime);
+  b.SetI32(bar_field::kSlide + 8, slideStart_);
+  b.SetU8(bar_field::kFormat, 1);
   for (size_t i = 0; i < 4; ++i) {
-    b.SetI32(off::kUserInts + 4 * i, UserInts[i]);
-    b.SetShortString(off::kUserStrs + off::kUserStrField * i, off::kUserStrField, UserStrs[i]);
+    b.SetI32(bar_field::kUserInts + 4 * i, UserInts[i]);
+    b.SetShortString(bar_field::kUserStrs + bar_field::kUserStrField * i, bar_field::kUserStrField, UserStrs[i]);
   }
-  b.SetU8(off::kBlocksBelow, BlocksBelow);
+  b.SetU8(bar_field::kBlocksBelow, BlocksBelow);
   RecordBlock fill(kFillBlockSize);
-  fill.SetShortString(0, off::kNameField, fillName_);
+  fill.SetShortString(0, bar_field::kNameField, fillName_);
   return b.WriteTo(stream) && fill.WriteTo(stream) && thumb_->SaveToStream(stream) && track_->SaveToStream(stream) &&
          fill_->SaveToStream(stream);
 }
@@ -314,7 +314,7 @@ bool TImageScrollBar::SaveToStream(Stream& stream) {
 bool TImageScrollBar::LoadFromStream(Stream& stream) {
   RecordBlock b(kBlockSize), fillBlock(kFillBlockSize);
   if (!b.ReadFrom(stream)) return false;
-  const bool withFill = b.U8(off::kFormat) != 0;
+  const bool withFill = b.U8(bar_field::kFormat) != 0;
   if (withFill && !fillBlock.ReadFrom(stream)) return false;
   std::unique_ptr<TLockImage> thumb = makePart_(), track = makePart_(), fill = makePart_();
   if (!thumb->LoadFromStream(stream) || !track->LoadFromStream(stream)) return false;
@@ -323,37 +323,37 @@ bool TImageScrollBar::LoadFromStream(Stream& stream) {
   Reset();
   thumb_ = std::move(thumb), track_ = std::move(track), fill_ = std::move(fill);
   BindThumb();
-  x_ = b.I32(off::kPosition), y_ = b.I32(off::kPosition + 4), z_ = b.I32(off::kPosition + 8);
+  x_ = b.I32(bar_field::kPosition), y_ = b.I32(bar_field::kPosition + 4), z_ = b.I32(bar_field::kPosition + 8);
   for (size_t i = 0; i < 3; ++i) {
-    moveStart_[i] = b.I32(off::kMoveStart + 4 * i);
-    moveTarget_[i] = b.I32(off::kMoveTarget + 4 * i);
+    moveStart_[i] = b.I32(bar_field::kMoveStart + 4 * i);
+    moveTarget_[i] = b.I32(bar_field::kMoveTarget + 4 * i);
   }
-  alpha_ = b.I32(off::kAlpha);
-  vertical_ = b.U8(off::kVertical) != 0;
-  thumbName_ = b.ShortString(off::kThumbName, off::kNameField);
-  trackName_ = b.ShortString(off::kTrackName, off::kNameField);
-  fillName_ = withFill ? fillBlock.ShortString(0, off::kNameField) : std::string();
+  alpha_ = b.I32(bar_field::kAlpha);
+  vertical_ = b.U8(bar_field::kVertical) != 0;
+  thumbName_ = b.ShortString(bar_field::kThumbName, bar_field::kNameField);
+  trackName_ = b.ShortString(bar_field::kTrackName, bar_field::kNameField);
+  fillName_ = withFill ? fillBlock.ShortString(0, bar_field::kNameField) : std::string();
   // A maximum below 1 would leave no fraction to show: the stream gets the least there is.
-  max_ = std::max(1, b.I32(off::kMax));
-  value_ = std::clamp(b.I32(off::kValue), 0, max_);
-  mouseMask_ = b.U32(off::kMasks);
-  outputMask_ = b.U32(off::kMasks + 4);
-  DragMarker = b.I32(off::kDragMarker);
-  moveLeft_ = b.I32(off::kMoveTime);
-  moveDuration_ = b.I32(off::kMoveTime + 4);
-  fadeStart_ = b.I32(off::kFade), fadeTarget_ = b.I32(off::kFade + 4);
-  fadeLeft_ = b.I32(off::kFade + 8), fadeDuration_ = b.I32(off::kFade + 12);
-  moveMode_ = b.U8(off::kMoveMode);
-  slideLeft_ = b.I32(off::kSlide);
-  SlideTime = b.I32(off::kSlide + 4);
-  slideStart_ = b.I32(off::kSlide + 8);
+  max_ = std::max(1, b.I32(bar_field::kMax));
+  value_ = std::clamp(b.I32(bar_field::kValue), 0, max_);
+  mouseMask_ = b.U32(bar_field::kMasks);
+  outputMask_ = b.U32(bar_field::kMasks + 4);
+  DragMarker = b.I32(bar_field::kDragMarker);
+  moveLeft_ = b.I32(bar_field::kMoveTime);
+  moveDuration_ = b.I32(bar_field::kMoveTime + 4);
+  fadeStart_ = b.I32(bar_field::kFade), fadeTarget_ = b.I32(bar_field::kFade + 4);
+  fadeLeft_ = b.I32(bar_field::kFade + 8), fadeDuration_ = b.I32(bar_field::kFade + 12);
+  moveMode_ = b.U8(bar_field::kMoveMode);
+  slideLeft_ = b.I32(bar_field::kSlide);
+  SlideTime = b.I32(bar_field::kSlide + 4);
+  slideStart_ = b.I32(bar_field::kSlide + 8);
   for (size_t i = 0; i < 4; ++i) {
-    UserInts[i] = b.I32(off::kUserInts + 4 * i);
-    UserStrs[i] = b.ShortString(off::kUserStrs + off::kUserStrField * i, off::kUserStrField);
+    UserInts[i] = b.I32(bar_field::kUserInts + 4 * i);
+    UserStrs[i] = b.ShortString(bar_field::kUserStrs + bar_field::kUserStrField * i, bar_field::kUserStrField);
   }
-  BlocksBelow = b.U8(off::kBlocksBelow) != 0 ? 1 : 0;
+  BlocksBelow = b.U8(bar_field::kBlocksBelow) != 0 ? 1 : 0;
   // The parts' own states do not hold the lock.
-  locked_ = b.U8(off::kLocked) != 0;
+  locked_ = b.U8(bar_field::kLocked) != 0;
   for (TLockImage* part : {track_.get(), thumb_.get(), fill_.get()}) part->SetLocked(locked_);
   fill_->Paused = true;
   Measure();

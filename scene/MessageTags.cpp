@@ -25,7 +25,7 @@ constexpr struct {
     {TagCode("lim"), kTagLimit},
 };
 
-size_t CharLength(std::string_view text, size_t pos) {
+size_t TagCharLength(std::string_view text, size_t pos) {
   return IsSJISLeadByte(text[pos]) && pos + 1 < text.size() ? 2 : 1;
 }
 
@@ -41,11 +41,11 @@ uint32_t TagMaskBit(uint32_t code) {
 
 size_t TokenLength(std::string_view text, size_t pos) {
   if (pos >= text.size()) return 0;
-  if (text[pos] != '[') return CharLength(text, pos);
+  if (text[pos] != '[') return TagCharLength(text, pos);
   int depth = 0;
   size_t i = pos;
   while (i < text.size()) {
-    const size_t n = CharLength(text, i);
+    const size_t n = TagCharLength(text, i);
     if (n == 1 && text[i] == '[') {
       ++depth;
     } else if (n == 1 && text[i] == ']' && --depth == 0) {

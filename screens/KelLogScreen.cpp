@@ -22,8 +22,8 @@ namespace kel {
 
 namespace {
 
-constexpr std::string_view kFolder = "System\\Log\\";
-constexpr std::string_view kFallback = "Layout.dat";
+constexpr std::string_view kLogFolder = "System\\Log\\";
+constexpr std::string_view kLogFallback = "Layout.dat";
 constexpr int kPageStep = 5;
 // The tags the list always ignores.
 constexpr uint32_t kOwnTagMask = 0x11A0;
@@ -85,7 +85,7 @@ TKelLogData* KelLogScreen::Log() { return frame_.Game().LogData(); }
 
 std::string KelLogScreen::ResolvedLayout() {
   TKelScript& game = frame_.Game();
-  return ScreenLayout::Resolve(game, kFolder, game.State().ShortString(StateBlock::kLogLayoutName, 128), kFallback);
+  return ScreenLayout::Resolve(game, kLogFolder, game.State().ShortString(StateBlock::kLogLayoutName, 128), kLogFallback);
 }
 
 bool KelLogScreen::LayoutExists() { return !ResolvedLayout().empty(); }
@@ -160,7 +160,7 @@ void KelLogScreen::Build() {
       return std::make_unique<TLockImage>(sound, frame_.MakeAnimation(), frame_.Files());
     };
     scrollBar_ = std::make_unique<TImageScrollBar>(makePart);
-    const auto named = [](const std::string& file) { return file.empty() ? file : std::string(kFolder) + file; };
+    const auto named = [](const std::string& file) { return file.empty() ? file : std::string(kLogFolder) + file; };
     scrollBar_->LoadImages(named(thumb), named(track), layout.Int("scrollbar.type") != 0, "");
     for (TLockImage* part : {&scrollBar_->Thumb(), &scrollBar_->Track(), &scrollBar_->Fill()})
       frame_.UseScreenSound(*part);
@@ -179,7 +179,7 @@ void KelLogScreen::Build() {
 std::unique_ptr<TImageLib> KelLogScreen::LoadPicture(const std::string& file) {
   if (file.empty()) return nullptr;
   std::unique_ptr<TImageLib> picture = frame_.MakeImage();
-  if (!picture->LoadImages(std::string(kFolder) + file)) return nullptr;
+  if (!picture->LoadImages(std::string(kLogFolder) + file)) return nullptr;
   picture->Show();
   picture->Enable();
   return picture;

@@ -15,8 +15,8 @@ namespace kel {
 
 namespace {
 
-constexpr std::string_view kFolder = "System\\Menu\\";
-constexpr std::string_view kFallback = "Layout.dat";
+constexpr std::string_view kMenuFolder = "System\\Menu\\";
+constexpr std::string_view kMenuFallback = "Layout.dat";
 
 struct ActionRow {
   std::string_view name;
@@ -55,7 +55,7 @@ KelMenuScreen::~KelMenuScreen() = default;
 
 std::string KelMenuScreen::ResolvedLayout() const {
   const TKelScript& game = const_cast<ScreenFrame&>(frame_).Game();
-  return ScreenLayout::Resolve(game, kFolder, game.State().ShortString(StateBlock::kMenuLayoutName, 128), kFallback);
+  return ScreenLayout::Resolve(game, kMenuFolder, game.State().ShortString(StateBlock::kMenuLayoutName, 128), kMenuFallback);
 }
 
 bool KelMenuScreen::LayoutExists() { return !ResolvedLayout().empty(); }
@@ -79,7 +79,7 @@ void KelMenuScreen::Build() {
   clickMuteTime_ = layout.Int("ClickMuteTime");
   for (int i = 0; i < buttonCount; ++i) {
     auto button = std::make_unique<TButtonLib>(frame_.Sound(), frame_.MakeAnimation(), frame_.Files());
-    frame_.Place(*button, "btn", i, kFolder);
+    frame_.Place(*button, "btn", i, kMenuFolder);
     // The whole value is lower-cased, the argument of "script:" and "value:" too.
     std::string action = AnsiLowerCase(layout.Text(ScreenLayout::IndexedKey("btn", i, "Action")));
     if (action.size() > kMaxActionLength) action.resize(kMaxActionLength);
@@ -88,7 +88,7 @@ void KelMenuScreen::Build() {
   }
   for (int i = 0; i < imageCount; ++i) {
     std::unique_ptr<TImageLib> image = frame_.MakeImage();
-    frame_.Place(*image, "img", i, kFolder);
+    frame_.Place(*image, "img", i, kMenuFolder);
     images_.push_back(std::move(image));
   }
   ++layoutReads_;

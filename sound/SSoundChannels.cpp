@@ -10,7 +10,7 @@
 namespace kel {
 namespace {
 
-bool NamesOnly() { return SystemConfig().NamesOnlyMode != 0; }
+bool StreamNamesOnly() { return SystemConfig().NamesOnlyMode != 0; }
 
 int32_t Round(double v) { return static_cast<int32_t>(std::lrint(v)); }
 
@@ -147,7 +147,7 @@ void TSSoundChannels::TakeBackAhead(int channel) {
 
 bool TSSoundChannels::Load(int channel, std::string_view name, int32_t group, bool force, int32_t flags) {
   if (!Valid(channel)) return false;
-  if (NamesOnly()) {
+  if (StreamNamesOnly()) {
     requests_[channel] = Request{std::string(name), 1, group, flags, 256, requests_[channel].agcLimit, true};
     return true;
   }
@@ -176,7 +176,7 @@ bool TSSoundChannels::Load(int channel, std::string_view name, int32_t group, bo
 
 void TSSoundChannels::Play(int channel, bool looped) {
   if (!Valid(channel)) return;
-  if (NamesOnly()) {
+  if (StreamNamesOnly()) {
     requests_[channel].request = looped ? 3 : 2;
     requests_[channel].any = true;
     return;
@@ -188,7 +188,7 @@ void TSSoundChannels::Play(int channel, bool looped) {
 
 void TSSoundChannels::Stop(int channel) {
   if (!Valid(channel)) return;
-  if (NamesOnly()) {
+  if (StreamNamesOnly()) {
     requests_[channel].request = 1;
     requests_[channel].any = true;
     return;
@@ -198,12 +198,12 @@ void TSSoundChannels::Stop(int channel) {
 }
 
 void TSSoundChannels::Pause(int channel) {
-  if (Valid(channel) && !NamesOnly()) streams_[channel]->Pause();
+  if (Valid(channel) && !StreamNamesOnly()) streams_[channel]->Pause();
 }
 
 void TSSoundChannels::SetVolume(int channel, int32_t volume, int32_t fadeMs) {
   if (!Valid(channel)) return;
-  if (NamesOnly()) {
+  if (StreamNamesOnly()) {
     requests_[channel].volume = volume;
     requests_[channel].any = true;
     return;
@@ -216,7 +216,7 @@ void TSSoundChannels::SetVolume(int channel, int32_t volume, int32_t fadeMs) {
 }
 
 void TSSoundChannels::SetPan(int channel, int32_t pan, int32_t fadeMs) {
-  if (!Valid(channel) || NamesOnly()) return;
+  if (!Valid(channel) || StreamNamesOnly()) return;
   pan = std::clamp(pan, -256, 256);
   records_[channel].pan = pan;
   records_[channel].panFadeMs = fadeMs;
@@ -224,14 +224,14 @@ void TSSoundChannels::SetPan(int channel, int32_t pan, int32_t fadeMs) {
 }
 
 void TSSoundChannels::SetPosition(int channel, int32_t ms) {
-  if (!Valid(channel) || NamesOnly()) return;
+  if (!Valid(channel) || StreamNamesOnly()) return;
   records_[channel].positionMs = ms;
   streams_[channel]->SetPosition(true, std::max(ms, 0) / 1000.0);
 }
 
 void TSSoundChannels::SetGroup(int channel, int32_t group) {
   if (!Valid(channel)) return;
-  if (NamesOnly()) {
+  if (StreamNamesOnly()) {
     requests_[channel].group = group;
     requests_[channel].any = true;
   }
@@ -239,14 +239,14 @@ void TSSoundChannels::SetGroup(int channel, int32_t group) {
 }
 
 void TSSoundChannels::SetEqualizer4(int channel, const std::array<int32_t, 4>& gains, int32_t fadeMs) {
-  if (!Valid(channel) || NamesOnly()) return;
+  if (!Valid(channel) || StreamNamesOnly()) return;
   std::array<double, 4> g;
   for (size_t i = 0; i < g.size(); ++i) g[i] = Full(gains[i]) / 256.0;
   streams_[channel]->SetEqualizer4(g, fadeMs / 1000.0);
 }
 
 void TSSoundChannels::SetEqualizer8(int channel, const std::array<int32_t, 8>& gains, int32_t fadeMs) {
-  if (!Valid(channel) || NamesOnly()) return;
+  if (!Valid(channel) || StreamNamesOnly()) return;
   std::array<double, 8> g;
   for (size_t i = 0; i < g.size(); ++i) g[i] = Full(gains[i]) / 256.0;
   streams_[channel]->SetEqualizer8(g, fadeMs / 1000.0);
@@ -254,7 +254,7 @@ void TSSoundChannels::SetEqualizer8(int channel, const std::array<int32_t, 8>& g
 
 void TSSoundChannels::SetAGC(int channel, int32_t gain, int32_t step, int32_t limit, int32_t quiet) {
   if (!Valid(channel)) return;
-  if (NamesOnly()) {
+  if (StreamNamesOnly()) {
     requests_[channel].agcLimit = limit;
     requests_[channel].any = true;
     return;
@@ -283,7 +283,7 @@ TSSound::AGCSettings TSSoundChannels::GetAGC(int channel) const {
 }
 
 void TSSoundChannels::SetSkipSilence(int channel, int32_t threshold) {
-  if (!Valid(channel) || NamesOnly()) return;
+  if (!Valid(channel) || StreamNamesOnly()) return;
   records_[channel].skipSilence = threshold;
   if (threshold >= 1) streams_[channel]->SetSkipSilence(threshold);
 }

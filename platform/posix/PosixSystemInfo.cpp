@@ -15,7 +15,7 @@ namespace kel::platform {
 
 namespace {
 
-std::string_view Trim(std::string_view text) {
+std::string_view TrimSpaces(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
   return text;
@@ -34,7 +34,7 @@ void ForEachLine(std::string_view text, Fn fn) {
 
 // Leading decimal digits as an int; -1 when there are none or they overflow.
 int LeadingInt(std::string_view text) {
-  text = Trim(text);
+  text = TrimSpaces(text);
   int value = -1;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end == text.data() || value < 0) return -1;
@@ -63,7 +63,7 @@ std::string ReadText(const std::filesystem::path& path) {
   return text;
 }
 
-std::string FirstLine(std::string_view text) { return std::string(Trim(text.substr(0, text.find('\n')))); }
+std::string FirstLine(std::string_view text) { return std::string(TrimSpaces(text.substr(0, text.find('\n')))); }
 
 std::string DecodeMountField(std::string_view field) {
   std::string out;
@@ -111,15 +111,15 @@ CpuFacts ParseCpuInfo(std::string_view text) {
   bool done = false;
   ForEachLine(text, [&](std::string_view line) {
     if (done) return;
-    if (Trim(line).empty()) {
+    if (TrimSpaces(line).empty()) {
       // The first processor's block ends at its blank line.
       done = !cpu.vendor.empty() || !cpu.name.empty() || cpu.family >= 0;
       return;
     }
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) return;
-    std::string_view key = Trim(line.substr(0, colon));
-    std::string_view value = Trim(line.substr(colon + 1));
+    std::string_view key = TrimSpaces(line.substr(0, colon));
+    std::string_view value = TrimSpaces(line.substr(colon + 1));
     if (key == "vendor_id") cpu.vendor = value;
     else if (key == "model name") cpu.name = value;
     else if (key == "cpu family") cpu.family = LeadingInt(value);
@@ -145,7 +145,7 @@ MemoryFacts ParseMemInfo(std::string_view text) {
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) return;
     std::string_view key = line.substr(0, colon);
-    std::string_view value = Trim(line.substr(colon + 1));
+    std::string_view value = TrimSpaces(line.substr(colon + 1));
     uint64_t kb = 0;
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), kb);
     if (ec != std::errc() || end == value.data()) return;
@@ -185,7 +185,7 @@ std::string ParseOsRelease(std::string_view text) {
   std::string name;
   ForEachLine(text, [&](std::string_view line) {
     if (!line.starts_with("PRETTY_NAME=")) return;
-    std::string_view value = Trim(line.substr(12));
+    std::string_view value = TrimSpaces(line.substr(12));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
       value = value.substr(1, value.size() - 2);
     name = value;
@@ -194,7 +194,7 @@ std::string ParseOsRelease(std::string_view text) {
 }
 
 int ParseCacheSize(std::string_view text) {
-  text = Trim(text);
+  text = TrimSpaces(text);
   int value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end == text.data() || value < 0) return -1;
