@@ -270,7 +270,7 @@ int main(int argc, char** argv) {
       registryFolder.path.empty() ? nullptr : platform::OpenGameRegistry(files, registryFolder.path);
   devices.registry = registry.get();
   // Fixed answers, so runs repeat; nothing is ever opened on the desktop.
-  platform::FixedDesktop desktop({{}, options.game, registryFolder.path, {2000, 1, 1, 0, 0, 0}, "ja_JP.UTF-8"});
+  platform::FixedDesktop desktop({{}, options.game, registryFolder.path, {2000, 1, 1, 0, 0, 0}, "ja_JP.UTF-8", {}});
   devices.desktop = &desktop;
   devices.fonts = &fonts;
   SoundRig sound(clock.NowMs());

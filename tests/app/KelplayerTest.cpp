@@ -13,10 +13,14 @@
 #include <string>
 #include <thread>
 
+#include "tests/app/PlayerProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace kel {
 namespace {
+
+using test::Reaper;
+using test::WaitExit;
 
 pid_t StartPlayer(const std::filesystem::path& game, const std::filesystem::path& runtime,
                   const char* audioDriver = "dummy", const std::filesystem::path& errors = {}) {
@@ -34,33 +38,6 @@ pid_t StartPlayer(const std::filesystem::path& game, const std::filesystem::path
   }
   return pid;
 }
-
-// Exit status, or -1 when the process has not ended within the time.
-int WaitExit(pid_t pid, int ms) {
-  for (int waited = 0; waited < ms; waited += 10) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return -1;
-}
-
-// Ends a player a failed test left running, so that no test outlives its run (nor keeps a
-// descriptor it inherited open).
-class Reaper {
- public:
-  explicit Reaper(pid_t pid) : pid_(pid) {}
-  ~Reaper() {
-    if (pid_ <= 0 || waitpid(pid_, nullptr, WNOHANG) != 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  Reaper(const Reaper&) = delete;
-  Reaper& operator=(const Reaper&) = delete;
-
- private:
-  pid_t pid_;
-};
 
 // Whether the process catches SIGTERM (SDL's handler is in place), from /proc.
 bool CatchesTerm(pid_t pid) {
