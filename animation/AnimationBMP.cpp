@@ -557,7 +557,6 @@ void TAnimationBMP::RefreshLayers() {
 bool TAnimationBMP::LoadImageData(int32_t index, Stream* stream, std::string_view name) {
   TABMPImageData10* entry = index >= 0 ? images_.Entry(static_cast<size_t>(index)) : nullptr;
   if (entry == nullptr || stream == nullptr) return false;
-  entry->Clear();
   return entry->LoadFromStream(*stream, 0, name);
 }
 
