@@ -91,5 +91,46 @@ TEST(ScriptSound, MusicPlaysAndStopsAndTheChimeRingsOnce) {
   EXPECT_EQ(Rms(raw, 4.0, 5.0), 0.0);
 }
 
+// Music as stories start it, after a chime: silence, play, then a fade up on the next line.
+// The fade is heard; a stream started silent with no fade up pauses, as a faded-out one does.
+TEST(ScriptSound, MusicFadedInFromSilenceIsHeard) {
+  test::TempDir game, out;
+  const char* script =
+      "@@reset\r\n@@top\r\n"
+      "\\gvar,int,silent\r\n\\gvar,int,faded\r\n"
+      "\\scp,dsnd[0]\r\n\\l,\"sound\\chime.ogg\"\r\n\\p,0\r\n\\wait,1000\r\n"
+      "\\scp,snd[1]\r\n\\l,\"sound\\bgm.ogg\"\r\n\\v,0,0\r\n\\p,1\r\n\\wait,1000\r\n"
+      "\\?p\r\n\\cal,silent=ResultInt[0]\r\n"
+      "\\scp,snd[0]\r\n\\l,\"sound\\bgm.ogg\"\r\n\\v,0,0\r\n\\p,1\r\n\\v,256,2000\r\n\\wait,2500\r\n"
+      "\\?p\r\n\\cal,faded=ResultInt[0]\r\n"
+      "\\wait,99999\r\n";
+  std::filesystem::create_directories(game / "GameData");
+  tools::WriteArchiveFiles(game / "GameData" / "data0.pack",
+                           {{"StartUp.s", script},
+                            {"System\\etc\\Game.dat", "GameTitle=Test\r\nScreenWidth=640\r\n"},
+                            {"sound\\bgm.ogg", DemoFile("sound\\bgm.ogg")},
+                            {"sound\\chime.ogg", DemoFile("sound\\chime.ogg")}},
+                           {});
+  // 200 ticks of 25 ms: five seconds.
+  const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() + " --ticks 200 --audio " +
+                              (out / "mix.raw").string() + " --dump-state " + (out / "state.json").string() +
+                              " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string dump = out.Read("state.json");
+  EXPECT_NE(dump.find("\"errors\": []"), std::string::npos) << dump;
+  EXPECT_EQ(Variable(dump, "silent"), 0);
+  EXPECT_EQ(Variable(dump, "faded"), 2);  // looped
+
+  const std::string raw = out.Read("mix.raw");
+  ASSERT_EQ(raw.size(), size_t(5 * 44100 * 4));
+  EXPECT_GT(Rms(raw, 0.0, 0.4), 3000.0);  // the chime
+  EXPECT_EQ(Rms(raw, 1.0, 2.0), 0.0);     // the stream started silent
+  // The music fades in from 2 s: heard within 2.5 s of its start, and louder as it goes.
+  EXPECT_GT(Rms(raw, 3.5, 4.5), 1000.0);
+  EXPECT_GT(Rms(raw, 2.0, 4.5), 0.0);
+  EXPECT_LT(Rms(raw, 2.0, 2.5), Rms(raw, 3.0, 3.5));
+}
+
 }  // namespace
 }  // namespace kel

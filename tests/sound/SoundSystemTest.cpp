@@ -308,6 +308,7 @@ TEST_F(Sound, AStartedStreamIsHeardFromTheWriteCursorOn) {
       if (i > 0) st.Stop(0);
       st.Play(0, false);
     }
+    sound->MixStarts();  // the end of the script's frame
     Run(kCompared + kLead);
     const std::vector<int16_t>& out = sink.Captured();
     ASSERT_GE(out.size(), 2 * (at + kLead + kCompared));
@@ -324,8 +325,93 @@ TEST_F(Sound, AStartedStreamIsHeardFromTheWriteCursorOn) {
   const size_t at = sink.Captured().size();
   st.Play(0, false);
   st.Stop(0);
+  sound->MixStarts();
   Run(kBufferBytes / 2);
   EXPECT_EQ(Loudness(at), 0.0);
+}
+
+// What a script's frame does to a stream after starting it belongs to the start: a fade-in
+// from silence is heard, a volume set on the next line is the volume of the first sample,
+// and a stream left silent pauses as a finished fade-out does.
+TEST_F(Sound, TheLinesAfterAStartAreHeardFromItsFirstSample) {
+  constexpr size_t kLead = 256, kCompared = 3 * kBufferBytes / 4;
+  sink.SetLead(kLead);
+  test::ReferenceDecoder reference("plain44s.ogg");
+  ASSERT_TRUE(reference.ok());
+  std::vector<int32_t> decoded;
+  reference.DecodeTo(-1, decoded);
+  ASSERT_GT(decoded.size(), 2 * kCompared);
+  decoded.resize(2 * kCompared);
+  for (int32_t& v : decoded) v = std::clamp(v, -32767, 32767);
+  TSSoundChannels& st = sound->Streams();
+  ASSERT_TRUE(st.Load(0, "bgm\\plain44s.ogg", 0, false, 0));
+  enum Heard { kSilent, kHalf, kRising };
+  struct Case {
+    const char* name;
+    std::function<void()> frame;
+    Heard heard;
+    int status;  // after the frame
+  };
+  const Case cases[] = {
+      {"faded in from silence",
+       [&] {
+         st.SetVolume(0, 0, 0);
+         st.Play(0, false);
+         st.SetVolume(0, 256, 2000);
+       },
+       kRising, 2},
+      {"turned down on the next line",
+       [&] {
+         st.Play(0, false);
+         st.SetVolume(0, 128, 0);
+       },
+       kHalf, 2},
+      {"started silent", [&] {
+         st.SetVolume(0, 0, 0);
+         st.Play(0, false);
+       },
+       kSilent, 1},
+      {"silenced on the next line",
+       [&] {
+         st.Play(0, false);
+         st.SetVolume(0, 0, 0);
+       },
+       kSilent, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    st.Stop(0);
+    st.SetVolume(0, 256, 0);
+    Run(3 * kBufferBytes / 4);
+    const size_t at = sink.Captured().size() / 2 + kLead;
+    c.frame();
+    sound->MixStarts();
+    EXPECT_EQ(st.GetStatus(0), c.status);
+    Run(kCompared + kLead);
+    const std::vector<int16_t>& out = sink.Captured();
+    ASSERT_GE(out.size(), 2 * (at + kCompared));
+    const std::vector<int32_t> heard(out.begin() + 2 * long(at), out.begin() + 2 * long(at + kCompared));
+    if (c.heard == kSilent) {
+      EXPECT_TRUE(std::all_of(heard.begin(), heard.end(), [](int32_t v) { return v == 0; }));
+    } else if (c.heard == kHalf) {
+      std::vector<int32_t> half(decoded);
+      for (int32_t& v : half) v = v * 128 / 256;
+      EXPECT_EQ(heard, half);
+    } else {
+      // Louder in the last quarter than in the first, never above the decode.
+      const auto sum = [](const std::vector<int32_t>& v, size_t from, size_t to) {
+        double s = 0;
+        for (size_t i = from; i < to; ++i) s += std::abs(v[i]);
+        return s;
+      };
+      const size_t q = heard.size() / 4;
+      const double first = sum(heard, 0, q) / sum(decoded, 0, q), last = sum(heard, 3 * q, 4 * q) / sum(decoded, 3 * q, 4 * q);
+      EXPECT_GT(first, 0.0);
+      EXPECT_GT(last, 2 * first);
+      EXPECT_LT(last, 0.2);  // 0.28 s into a two-second fade
+      for (size_t i = 0; i < heard.size(); ++i) ASSERT_LE(std::abs(heard[i]), std::abs(decoded[i])) << i;
+    }
+  }
 }
 
 // A music file at a rate the mixer does not take loads, and its channel pauses when played:
