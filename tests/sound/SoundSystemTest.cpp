@@ -93,6 +93,17 @@ struct Sound : ::testing::Test {
     clock.Advance(5);
     clock.Settle(1);
   }
+  // The first frames of a fixture as the reference decoder gives them, at the mixer's clamp;
+  // empty when the file is shorter.
+  static std::vector<int32_t> DecodedStart(const char* fixture, size_t frames) {
+    test::ReferenceDecoder reference(fixture);
+    std::vector<int32_t> decoded;
+    if (reference.ok()) reference.DecodeTo(-1, decoded);
+    if (decoded.size() < 2 * frames) return {};
+    decoded.resize(2 * frames);
+    for (int32_t& v : decoded) v = std::clamp(v, -32767, 32767);
+    return decoded;
+  }
   int32_t Attenuation(int channel) { return ddsd.GetChannel(channel)->Volume(); }
   double Loudness(size_t fromSample) {
     const auto& out = sink.Captured();
@@ -287,12 +298,8 @@ TEST_F(Sound, StreamIsHeardThroughTheDeviceAndFadesOut) {
 TEST_F(Sound, AStartedStreamIsHeardFromTheWriteCursorOn) {
   constexpr size_t kLead = 256, kCompared = 3 * kBufferBytes / 4;
   sink.SetLead(kLead);
-  test::ReferenceDecoder reference("plain44s.ogg");
-  ASSERT_TRUE(reference.ok());
-  std::vector<int32_t> expected;
-  reference.DecodeTo(-1, expected);
-  ASSERT_GT(expected.size(), 2 * kCompared);
-  for (int32_t& v : expected) v = std::clamp(v, -32767, 32767);
+  const std::vector<int32_t> expected = DecodedStart("plain44s.ogg", kCompared);
+  ASSERT_EQ(expected.size(), 2 * kCompared);
   TSSoundChannels& st = sound->Streams();
   ASSERT_TRUE(st.Load(0, "bgm\\plain44s.ogg", 0, false, 0));
   struct Case {
@@ -316,8 +323,7 @@ TEST_F(Sound, AStartedStreamIsHeardFromTheWriteCursorOn) {
     EXPECT_TRUE(std::all_of(out.begin() + 2 * long(at), out.begin() + 2 * long(at + kLead),
                             [](int16_t v) { return v == 0; }));
     const std::vector<int32_t> heard(out.begin() + 2 * long(at + kLead), out.begin() + 2 * long(at + kLead + kCompared));
-    const std::vector<int32_t> decoded(expected.begin(), expected.begin() + 2 * long(kCompared));
-    EXPECT_EQ(heard, decoded);
+    EXPECT_EQ(heard, expected);
   }
   // Started and stopped before the device gets there: nothing is heard.
   st.Stop(0);
@@ -336,13 +342,8 @@ TEST_F(Sound, AStartedStreamIsHeardFromTheWriteCursorOn) {
 TEST_F(Sound, TheLinesAfterAStartAreHeardFromItsFirstSample) {
   constexpr size_t kLead = 256, kCompared = 3 * kBufferBytes / 4;
   sink.SetLead(kLead);
-  test::ReferenceDecoder reference("plain44s.ogg");
-  ASSERT_TRUE(reference.ok());
-  std::vector<int32_t> decoded;
-  reference.DecodeTo(-1, decoded);
-  ASSERT_GT(decoded.size(), 2 * kCompared);
-  decoded.resize(2 * kCompared);
-  for (int32_t& v : decoded) v = std::clamp(v, -32767, 32767);
+  const std::vector<int32_t> decoded = DecodedStart("plain44s.ogg", kCompared);
+  ASSERT_EQ(decoded.size(), 2 * kCompared);
   TSSoundChannels& st = sound->Streams();
   ASSERT_TRUE(st.Load(0, "bgm\\plain44s.ogg", 0, false, 0));
   enum Heard { kSilent, kHalf, kRising };
