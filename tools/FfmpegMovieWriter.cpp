@@ -68,8 +68,8 @@ bool WriteFfmpegMovie(const std::filesystem::path& path, const FfmpegMovieSettin
     return false;
   }
   w.video = avcodec_alloc_context3(mpeg4);
-  w.video->width = (settings.width + 1) & ~1;
-  w.video->height = (settings.height + 1) & ~1;
+  w.video->width = settings.width;
+  w.video->height = settings.height;
   w.video->pix_fmt = AV_PIX_FMT_YUV420P;
   w.video->time_base = AVRational{1, settings.fps};
   w.video->framerate = AVRational{settings.fps, 1};
