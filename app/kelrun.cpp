@@ -372,6 +372,7 @@ int main(int argc, char** argv) {
   const std::string document = DumpState(run, threads, dialogs.Transcript());
   if (!engine.StartUpFailure().empty())
     std::fprintf(stderr, "kelrun: %s\n", platform::Cp932ToUtf8(engine.StartUpFailure()).c_str());
+  if (!engine.StartUpDetail().empty()) std::fprintf(stderr, "kelrun: %s\n", engine.StartUpDetail().c_str());
   if (run.halt == "fatal") {
     const std::string& reason = engine.FatalFailure();
     std::fprintf(stderr, "kelrun: %s\n",

@@ -28,10 +28,7 @@ namespace kel {
 
 namespace {
 
-// "\fout:指定されたファイルが見つかりません"
-constexpr std::string_view kDataFileMissing =
-    "\\fout:\x8Ew\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9"
-    "\x82\xF1";
+using namespace misc_messages;
 
 // The special folders "ptof" may write into besides the game's own: the user's documents,
 // not the home folder or the programs' settings.

@@ -57,10 +57,11 @@ bool MainThreadSleeps(pid_t pid) {
 }
 
 // A folder without archives: the start-up's archives box waits in the window for the
-// player; closing it (here the end of the process) ends the program with status 1.
+// player; closing it (here the end of the process) ends the program with status 1, and
+// standard error says where the archives were looked for.
 TEST(Kelplayer, EndsOnAFolderWithoutArchives) {
   test::TempDir game, runtime;
-  pid_t pid = StartPlayer(game.path(), runtime.path());
+  pid_t pid = StartPlayer(game.path(), runtime.path(), "dummy", runtime / "stderr.txt");
   Reaper reap_pid(pid);
   ASSERT_GT(pid, 0);
   // SDL's handler alone is not enough: an end asked for before the start-up reaches the box
@@ -76,6 +77,8 @@ TEST(Kelplayer, EndsOnAFolderWithoutArchives) {
   EXPECT_EQ(WaitExit(pid, 500), -1) << "the box must wait for the player";
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitExit(pid, 10000), 1);
+  EXPECT_NE(runtime.Read("stderr.txt").find("kelplayer: no folder GameData in " + game.path().string()), std::string::npos)
+      << runtime.Read("stderr.txt");
 }
 
 // The demo game plays until the process is told to end; the shutdown then writes the user
