@@ -15,7 +15,6 @@
 #include "engine/interpreter/KelScript.h"
 #include "graphics/DDDD7.h"
 #include "foundation/ErrorLog.h"
-#include "platform/EventInputDevice.h"
 #include "platform/FontEnumerator.h"
 #include "platform/GameFileSystem.h"
 #include "graphics/SystemFontCache.h"
@@ -29,6 +28,7 @@
 #include "platform/sdl/SdlWindow.h"
 #include "scene/Input.h"
 #include "platform/sdl/SdlClipboard.h"
+#include "platform/sdl/SdlInputDevice.h"
 #include "platform/dbus/StatusNotifierIcon.h"
 #include "screens/dialogs/DialogHost.h"
 #include "screens/dialogs/EngineScreenSet.h"
@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::FontEnumerator> fonts = platform::MakeFontconfigEnumerator();
   TDDDD7 ddraw(window, clock);
   DisplayPair display(ddraw);
-  platform::EventInputDevice inputDevice;
+  // Keys and the pointer from the window; the pointer is moved and hidden on the screen.
+  platform::SdlInputDevice inputDevice(window);
   TInput input(inputDevice, clock);
   // Boxes and dialogs are drawn inside the window, in the font the system fonts stand for.
   int dialogFontIndex = 0;
