@@ -45,14 +45,20 @@ int main(int argc, char** argv) {
     std::printf("usage: kelplayer [GAME_DIR]\n");
     return 0;
   }
-  auto lock = platform::MakeFileInstanceLock();
-  if (!AcquireSingleInstance(*lock, argc > 0 ? argv[0] : "kelplayer")) return 0;  // another copy runs
-
   std::error_code ec;
   fs::path root = argc > 1 ? fs::path(argv[1]) : fs::current_path(ec);
   if (!fs::is_directory(root, ec)) {
     std::fprintf(stderr, "kelplayer: %s is not a folder\n", root.c_str());
     return 2;
+  }
+  // One copy a game: the same folder reached through links is the same game.
+  fs::path resolved = fs::canonical(root, ec);
+  if (ec) resolved = fs::absolute(root, ec).lexically_normal();
+  auto lock = platform::MakeFileInstanceLock();
+  if (!AcquireSingleInstance(*lock, argc > 0 ? argv[0] : "kelplayer", resolved.string())) {
+    std::fprintf(stderr, "kelplayer: another copy is already playing the game in %s; this copy ends\n",
+                 resolved.c_str());
+    return 0;
   }
   SetErrorLogFolder(root);
 
