@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
     form.SetTrayIcon(trayIcon.get());
     dialogs.SetEventSink([&form](const platform::Event& event) { form.Dispatch(event); });
     status = form.Run();
+    if (!running->StartUpDetail().empty()) std::fprintf(stderr, "kelplayer: %s\n", running->StartUpDetail().c_str());
     dialogs.Shutdown();
   }
   return status;

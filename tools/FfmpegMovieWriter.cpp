@@ -1,4 +1,5 @@
 #include "tools/FfmpegMovieWriter.h"
+#include "tools/ToolOutput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -67,8 +68,8 @@ bool WriteFfmpegMovie(const std::filesystem::path& path, const FfmpegMovieSettin
     return false;
   }
   w.video = avcodec_alloc_context3(mpeg4);
-  w.video->width = (settings.width + 1) & ~1;
-  w.video->height = (settings.height + 1) & ~1;
+  w.video->width = settings.width;
+  w.video->height = settings.height;
   w.video->pix_fmt = AV_PIX_FMT_YUV420P;
   w.video->time_base = AVRational{1, settings.fps};
   w.video->framerate = AVRational{settings.fps, 1};
@@ -100,7 +101,7 @@ bool WriteFfmpegMovie(const std::filesystem::path& path, const FfmpegMovieSettin
     w.audioStream->time_base = w.audio->time_base;
   }
   if (avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(w.format, nullptr) < 0) {
-    error = "cannot write " + path.string();
+    error = CannotWrite(path);
     return false;
   }
 

@@ -48,6 +48,7 @@ struct Api {
   decltype(&::avcodec_flush_buffers) avcodec_flush_buffers = nullptr;
   decltype(&::av_frame_alloc) av_frame_alloc = nullptr;
   decltype(&::av_frame_free) av_frame_free = nullptr;
+  decltype(&::av_frame_get_buffer) av_frame_get_buffer = nullptr;
   decltype(&::av_rescale_q) av_rescale_q = nullptr;
   decltype(&::av_log_set_level) av_log_set_level = nullptr;
   decltype(&::sws_getCachedContext) sws_getCachedContext = nullptr;
@@ -96,6 +97,7 @@ const Api& Ffmpeg() {
     bind(codec, a.avcodec_flush_buffers, "avcodec_flush_buffers");
     bind(util, a.av_frame_alloc, "av_frame_alloc");
     bind(util, a.av_frame_free, "av_frame_free");
+    bind(util, a.av_frame_get_buffer, "av_frame_get_buffer");
     bind(util, a.av_rescale_q, "av_rescale_q");
     bind(util, a.av_log_set_level, "av_log_set_level");
     bind(scale, a.sws_getCachedContext, "sws_getCachedContext");
@@ -240,22 +242,39 @@ class FfmpegVideo : public MovieVideo {
   }
 
  private:
+  // The scaler writes whole vectors: past the end of a row of 5 to 15 or 16k + 15 pixels. It
+  // converts into a picture of the libraries' own row alignment and padding, and the rows are
+  // copied out of it.
   bool Convert(std::vector<uint32_t>& pixels) {
     AVFrame* f = current_.get();
     if (f->width != width_ || f->height != height_) return false;
     sws_ = Ffmpeg().sws_getCachedContext(sws_, f->width, f->height, static_cast<AVPixelFormat>(f->format), width_, height_,
                                 AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (sws_ == nullptr) return false;
+    if (!bgra_ || bgra_->width != width_ || bgra_->height != height_) {
+      bgra_.reset(Ffmpeg().av_frame_alloc());
+      if (!bgra_) return false;
+      bgra_->format = AV_PIX_FMT_BGRA;
+      bgra_->width = width_;
+      bgra_->height = height_;
+      if (Ffmpeg().av_frame_get_buffer(bgra_.get(), 0) < 0) {
+        bgra_.reset();
+        return false;
+      }
+    }
+    if (Ffmpeg().sws_scale(sws_, f->data, f->linesize, 0, f->height, bgra_->data, bgra_->linesize) != height_) return false;
     pixels.resize(static_cast<size_t>(width_) * height_);
-    uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(pixels.data()), nullptr, nullptr, nullptr};
-    int stride[4] = {width_ * 4, 0, 0, 0};
-    Ffmpeg().sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, stride);
-    for (uint32_t& p : pixels) p |= 0xFF000000u;
+    for (int32_t y = 0; y < height_; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(bgra_->data[0] + static_cast<ptrdiff_t>(y) * bgra_->linesize[0]);
+      uint32_t* out = pixels.data() + static_cast<size_t>(y) * width_;
+      for (int32_t x = 0; x < width_; ++x) out[x] = row[x] | 0xFF000000u;
+    }
     return true;
   }
 
   Track track_;
   Frame current_{Ffmpeg().av_frame_alloc()}, pending_{Ffmpeg().av_frame_alloc()};
+  Frame bgra_;
   bool haveCurrent_ = false, havePending_ = false, started_ = false;
   int64_t currentTime_ = -1, pendingTime_ = -1, shownTime_ = -1;
   int32_t width_ = 0, height_ = 0;
