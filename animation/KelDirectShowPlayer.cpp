@@ -38,7 +38,8 @@ TDirectShowPlayer::~TDirectShowPlayer() {
 uint32_t TDirectShowPlayer::Now() const { return clock_ ? clock_->NowMs() : 0; }
 
 bool TDirectShowPlayer::LoadFile(const std::filesystem::path& path) {
-  // A buffer already made goes first, without lock_, which its last refill may wait for.
+  // A buffer already made goes first: stopped, its refills pause (one under way ends first).
+  if (channel_) channel_->Stop();
   channel_.reset();
   wave_.reset();
   std::unique_ptr<TDDSDWaveData> wave;
