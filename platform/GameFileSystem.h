@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ConfinedWrites.h"
+
 namespace kel::platform {
 
 // Bounds of whole-file reads, by kind: any file (pictures, sounds and scripts outside the
@@ -78,13 +80,5 @@ class GameFileSystem {
 // *tooLarge is set and *size holds its size).
 bool ReadHostFile(const std::filesystem::path& path, std::string& out, uint64_t maxBytes = kMaxWholeFileBytes,
                   bool* tooLarge = nullptr, uint64_t* size = nullptr);
-// Replaces a host file atomically (temporary + fsync + rename); false, with the old file
-// untouched, when any step fails.
-bool WriteHostFileAtomic(const std::filesystem::path& path, std::string_view bytes);
-// For tests that cut a replacement short: called with "flush" once the bytes are written
-// and before they are flushed, and with "rename" before the new file takes the old one's
-// place. Null (the default): nothing is called.
-using AtomicWriteProbe = void (*)(const char* step);
-void SetAtomicWriteProbe(AtomicWriteProbe probe);
 
 }  // namespace kel::platform

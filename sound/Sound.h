@@ -102,6 +102,9 @@ class TSound {
   virtual void Clear() = 0;
   // Replays what a names-only scene skip recorded.
   virtual void ReplayRequests() = 0;
+  // Mixes the streams started during this tick ahead of the device's write cursor, as the
+  // tick left them (the engine calls it once the tick's scripts have run).
+  virtual void MixStarts() {}
   virtual bool SaveToStream(Stream& stream) = 0;
   virtual bool LoadFromStream(Stream& stream) = 0;
 

@@ -33,6 +33,7 @@ class TSoundSystem : public TSound {
   void SetActive(bool active) override;
   void Clear() override;
   void ReplayRequests() override;
+  void MixStarts() override { streams_.MixStarts(); }
   bool SaveToStream(Stream& stream) override;
   bool LoadFromStream(Stream& stream) override;
 

@@ -1,4 +1,5 @@
 #include "tools/FfmpegMovieWriter.h"
+#include "tools/ToolOutput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -100,7 +101,7 @@ bool WriteFfmpegMovie(const std::filesystem::path& path, const FfmpegMovieSettin
     w.audioStream->time_base = w.audio->time_base;
   }
   if (avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(w.format, nullptr) < 0) {
-    error = "cannot write " + path.string();
+    error = CannotWrite(path);
     return false;
   }
 

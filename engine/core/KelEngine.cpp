@@ -82,7 +82,10 @@ bool KelEngine::StartUp() {
   // Until the settings say how checksum errors end the program, they only mark the entry.
   lookup_.SetChecksumErrorHandler([this](const std::string& entry) { checksumFailure_ = entry; });
   // 2. Archives.
-  if (!lookup_.MountPacks(keyStream_.get(), "GameData\\")) return Fail(kArchivesMissing, "OK");
+  if (!lookup_.MountPacks(keyStream_.get(), "GameData\\")) {
+    startUpDetail_ = lookup_.MountFailure();
+    return Fail(kArchivesMissing, "OK");
+  }
   mounted_ = true;
   const DataFileReader read = [this](std::string_view name, std::string& bytes) {
     return lookup_.ReadDataFile(name, bytes);

@@ -196,40 +196,4 @@ bool ReadHostFile(const fs::path& path, std::string& out, uint64_t maxBytes, boo
   return !f.bad();
 }
 
-namespace {
-std::atomic<AtomicWriteProbe> atomicWriteProbe{nullptr};
-
-void Probe(const char* step) {
-  if (AtomicWriteProbe probe = atomicWriteProbe.load()) probe(step);
-}
-}  // namespace
-
-void SetAtomicWriteProbe(AtomicWriteProbe probe) { atomicWriteProbe.store(probe); }
-
-bool WriteHostFileAtomic(const fs::path& path, std::string_view bytes) {
-  fs::path tmp = path;
-  tmp += ".tmp" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (ok) Probe("flush");
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) Probe("rename");
-  if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
-  ::unlink(tmp.c_str());
-  return false;
-}
-
 }  // namespace kel::platform

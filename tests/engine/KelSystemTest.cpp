@@ -543,7 +543,9 @@ TEST(KelSystemTest, DisplayAndPictureMessagesShowTheirBoxes) {
   ASSERT_TRUE(rig.Start());
   EXPECT_EQ(DesktopWidth(), 1280);
   EXPECT_EQ(DesktopHeight(), 1024);
-  SystemConfig().ManualAspectMode = 1;  // 4:3 asked, only 5:4 offered
+  SystemConfig().ManualAspectMode = 1;  // an aspect no picture can hold
+  SystemConfig().AspectWidth = 100000;
+  SystemConfig().AspectHeight = 1;
   rig.engine->ToggleFullScreen();
   ASSERT_EQ(rig.boxes.Transcript().size(), 1u);
   EXPECT_EQ(rig.boxes.Transcript()[0].text, "No mode");
