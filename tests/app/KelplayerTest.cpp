@@ -118,9 +118,12 @@ TEST(Kelplayer, PlaysOnWithoutASoundCard) {
       << game.Read("ERRORLOG.txt");
 }
 
-TEST(Kelplayer, SecondCopyEndsAtOnce) {
-  test::TempDir game, runtime;
+// A second copy of the same game (here through a link to its folder) ends at once and
+// says why; another game plays beside the first.
+TEST(Kelplayer, SecondCopyOfAGameEndsAtOnceAnotherGamePlays) {
+  test::TempDir game, other, runtime;
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+  std::filesystem::copy(DEMO_GAME_DIR, other.path(), std::filesystem::copy_options::recursive);
   pid_t first = StartPlayer(game.path(), runtime.path());
   Reaper reap_first(first);
   ASSERT_GT(first, 0);
@@ -129,10 +132,23 @@ TEST(Kelplayer, SecondCopyEndsAtOnce) {
   for (int waited = 0; waited < 10000 && !std::filesystem::exists(game.path() / "SaveData"); waited += 10)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(WaitExit(first, 100), -1);
-  pid_t second = StartPlayer(game.path(), runtime.path());
+  std::filesystem::create_directory_symlink(game.path(), runtime / "link");
+  pid_t second = StartPlayer(runtime / "link", runtime.path(), "dummy", runtime / "stderr.txt");
   Reaper reap_second(second);
   EXPECT_EQ(WaitExit(second, 10000), 0);
+  EXPECT_EQ(runtime.Read("stderr.txt"), "kelplayer: another copy is already playing the game in " +
+                                            std::filesystem::canonical(game.path()).string() +
+                                            "; this copy ends\n");
   EXPECT_EQ(WaitExit(first, 100), -1) << "the first copy must keep running";
+
+  pid_t third = StartPlayer(other.path(), runtime.path());
+  Reaper reap_third(third);
+  ASSERT_GT(third, 0);
+  for (int waited = 0; waited < 10000 && !std::filesystem::exists(other.path() / "SaveData"); waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(WaitExit(third, 300), -1) << "another game must play beside the first";
+  kill(third, SIGTERM);
+  EXPECT_EQ(WaitExit(third, 10000), 0);
   kill(first, SIGTERM);
   EXPECT_EQ(WaitExit(first, 10000), 0);
 }
