@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
 #include <theora/theoradec.h>
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "foundation/Stream.h"
 #include "graphics/ALSGBitmap.h"
 #include "tests/support/BitmapPixels.h"
+#include "tests/support/VorbisReference.h"
 #include "tools/TheoraMovieWriter.h"
 
 namespace kel {
@@ -166,27 +166,7 @@ TEST(TheoraLibTest, SoundMatchesLibvorbisSampleForSample) {
   const std::string file = tools::WriteTheoraMovie(settings);
 
   // The reference: the Vorbis file library's own decode of the same file.
-  std::vector<int16_t> reference;
-  MemoryStream source(file);
-  ov_callbacks callbacks{
-      [](void* p, size_t size, size_t n, void* s) -> size_t {
-        return static_cast<MemoryStream*>(s)->Read(p, size * n) / size;
-      },
-      [](void* s, ogg_int64_t offset, int whence) -> int {
-        return static_cast<MemoryStream*>(s)->Seek(offset, whence == 0   ? SeekOrigin::Begin
-                                                             : whence == 1 ? SeekOrigin::Current
-                                                                           : SeekOrigin::End) < 0
-                   ? -1
-                   : 0;
-      },
-      nullptr, [](void* s) -> long { return static_cast<long>(static_cast<MemoryStream*>(s)->Position()); }};
-  OggVorbis_File vf;
-  ASSERT_EQ(ov_open_callbacks(&source, &vf, nullptr, 0, callbacks), 0);
-  char chunk[4096];
-  int section = 0;
-  for (long n; (n = ov_read(&vf, chunk, sizeof chunk, 0, 2, 1, &section)) > 0;)
-    reference.insert(reference.end(), reinterpret_cast<int16_t*>(chunk), reinterpret_cast<int16_t*>(chunk + n));
-  ov_clear(&vf);
+  const std::vector<int16_t> reference = test::DecodeVorbis(file);
   ASSERT_EQ(reference.size(), 66150u * 2);
 
   MemoryStream stream(file);
