@@ -14,6 +14,7 @@
 #include "sound/NullSound.h"
 #include "sound/SSoundCallBack.h"
 #include "tests/support/MixingSound.h"
+#include "tests/support/TheoraReference.h"
 #include "tests/support/VorbisReference.h"
 #include "tools/TheoraMovieWriter.h"
 
@@ -316,6 +317,51 @@ TEST(KelTheoraMovieTest, SilentPictureFollowsTheCompositorsTime) {
   MemoryStream junk(std::string(100, 'x'));
   EXPECT_FALSE(t.LoadFromStreamCopy(&junk, 100));
   EXPECT_EQ(t.GetDuration(), 1);
+}
+
+// A movie whose picture is not the whole coded frame (sizes not a multiple of 16, picture
+// offsets) shows through an image its picture only, at its size: drawn 1:1, each pixel is
+// libtheora's own decode of the picture's pixel, and nothing lies beside it.
+TEST(KelTheoraMovieTest, ThroughAnImageOnlyThePictureIsDrawnAtItsSize) {
+  struct Case {
+    int32_t width, height, picX, picY;
+  };
+  for (const Case& c : {Case{40, 30, 0, 0}, Case{32, 24, 4, 2}, Case{48, 32, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "+" << c.picX << "+" << c.picY);
+    tools::TheoraMovieSettings settings;
+    settings.width = c.width;
+    settings.height = c.height;
+    settings.picX = c.picX;
+    settings.picY = c.picY;
+    settings.frames = 10;
+    settings.fpsNumerator = 10;
+    settings.withSound = false;
+    const std::string file = tools::WriteTheoraMovie(settings);
+    const std::vector<std::vector<uint32_t>> reference = test::ReferenceFrames(file);
+    ASSERT_EQ(reference.size(), 10u);
+    const int32_t codedWidth = (c.width + c.picX + 15) & ~15;
+    TARGB8888Theora t;
+    MemoryStream stream(file);
+    ASSERT_TRUE(t.LoadFromStreamCopy(&stream, stream.Size()));
+    EXPECT_EQ(t.Image().GetWidth(), c.width);
+    EXPECT_EQ(t.Image().GetHeight(), c.height);
+    TARGB8888CellDraw target;
+    target.SetSize(64, 48);
+    for (const uint32_t ms : {0u, 350u, 999u, 120u}) {
+      target.ClearLogs();
+      target.DrawImageRect(&t.Image(), ms, 0, 0, 0, 0, float(c.width), float(c.height), 10, 255, 0, 0x00FFFFFF, 0, 1);
+      target.Render(0xFF000000, false, 0, 0, 1, 1, 0, 0x20000);
+      const std::vector<uint32_t>& frame = reference[ms / 100];
+      for (int32_t y = 0; y < 48; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+          const uint32_t expected = x < c.width && y < c.height
+                                        ? frame[size_t(y + c.picY) * size_t(codedWidth) + size_t(x + c.picX)]
+                                        : 0xFF000000u;
+          ASSERT_EQ(target.FrameImage().GetPixel(x, y) | 0xFF000000u, expected) << ms << " ms at " << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
