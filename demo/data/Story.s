@@ -3,7 +3,7 @@
 // the sea or home, each with its own ending and score. Each page types with its speaker's
 // name, waits for a click (the blinking mark at the window's corner) and goes to the back log.
 @@story
-\gvar,img,story_panel,story_bg,story_chara,story_tint,story_sun,story_gem,story_curtain,story_go_sea,story_go_home
+\gvar,img,story_bg,story_chara,story_tint,story_sun,story_gem,story_curtain,story_go_sea,story_go_home
 \gvar,msg,story_msg,story_captions
 \gvar,csr,story_mark
 \gvar,show,story_movie
@@ -98,13 +98,11 @@
 \wait,600
 \ret
 
-// The message window at the bottom and the click mark in its corner.
+// The message window at the bottom, its panel as opaque as the player set the message
+// window in the settings ("anim\window.b"), and the click mark in its corner.
 @@story_window
-\scp,story_panel
-\fr,0,0,600,128,$C0101830
-\p,20,340,45,0
-\e,1
 \scp,story_msg
+\l,"anim\window.b"
 \ts,16,8,584,124
 \p,20,340,50,0
 \e,1
@@ -145,20 +143,20 @@
 \scp,story_msg
 \ac,"ミカ"
 \wf,"sound\voice.ogg"
-\t,[s,22,22][pi,0,8][c,$ffffd070]ミカ[c][n]「やっと来たね！　ここが[rb,夕焼,ゆうや]けの[rb,丘,おか]だよ。」
+\t,[s,22,22][pi,0,12][c,$ffffd070]ミカ[c][n][rs,12,12][rp,0,-13]「やっと来たね！　ここが[rb,夕焼,ゆうや]けの[rb,丘,おか]だよ。」
 \sub,@@story_page
 \scp,story_msg
 \ac,""
-\t,[s,22,22][pi,0,8]丘の上には風が吹いていて、空は[c,$ffffa060]オレンジ色[c]に染まりはじめていた。
+\t,[s,22,22][pi,0,12]丘の上には風が吹いていて、空は[c,$ffffa060]オレンジ色[c]に染まりはじめていた。
 \sub,@@story_page
 \scp,story_msg
 \ac,"ミカ"
-\t,[s,22,22][pi,0,8][c,$ffffd070]ミカ[c][n]「ところで、あなたの[s,30,30]名前[s]は？」
+\t,[s,22,22][pi,0,12][c,$ffffd070]ミカ[c][n]「ところで、あなたの[s,30,30]名前[s]は？」
 \sub,@@story_page
 \sub,@@story_ask_name
 \scp,story_msg
 \ac,"ミカ"
-\t,[s,22,22][pi,0,8][c,$ffffd070]ミカ[c][n]「
+\t,[s,22,22][pi,0,12][c,$ffffd070]ミカ[c][n]「
 \o,story_name
 \t,さん、よろしくね。見て、昨日ここで撮った映像。」
 \scp,story_clip
@@ -205,18 +203,18 @@
 // The stone Mika found turns in her hand, lit by the sunset.
 \scp,story_gem
 \l,"anim\turning.b"
-\p,330,70,12,0
+\p,255,75,12,0
 \e,0
 \sub,@@story_curtain_out
 \scp,story_msg
 \ac,""
-\t,[s,22,22][pi,0,8]日が沈んでいく。ミカの拾った石が夕日にきらめく。丘のむこうには海が、うしろには町の明かりが見える。
+\t,[s,22,22][pi,0,12]日が沈んでいく。ミカの拾った石が夕日にきらめく。丘のむこうには海が、うしろには町の明かりが見える。
 \sub,@@story_page
 \scp,story_chara
 \e,1
 \scp,story_msg
 \ac,"ミカ"
-\t,[s,22,22][pi,0,8][c,$ffffd070]ミカ[c][n]「ねえ、これからどうする？」
+\t,[s,22,22][pi,0,12][c,$ffffd070]ミカ[c][n]「ねえ、これからどうする？」
 \msg
 \ret
 
@@ -276,7 +274,7 @@
 @@story_sea
 \scp,story_msg
 \ac,"ミカ"
-\t,[s,22,22][pi,0,8][c,$ffffd070]ミカ[c][n]「海だね！　走ろう、[c,$ff80ff80]日が沈む前に[c]！」
+\t,[s,22,22][pi,0,12][c,$ffffd070]ミカ[c][n]「海だね！　走ろう、[c,$ff80ff80]日が沈む前に[c]！」
 \sub,@@story_page
 \sub,@@story_curtain_in
 \scp,story_tint
@@ -286,7 +284,7 @@
 \sub,@@story_curtain_out
 \scp,story_msg
 \ac,""
-\t,[s,22,22][pi,0,8]二人は波打ちぎわで、最後の光が海に溶けるまで見ていた。[n][pc,～ 海の終わり ～]
+\t,[s,22,22][pi,0,12]二人は波打ちぎわで、最後の光が海に溶けるまで見ていた。[n][pc,～ 海の終わり ～]
 \cal,story_ending=1
 \sub,@@story_page
 \ret
@@ -294,7 +292,7 @@
 @@story_home
 \scp,story_msg
 \ac,"ミカ"
-\t,[s,22,22][pi,0,8][c,$ffffd070]ミカ[c][n]「そうだね。また明日、ここで会おう。」
+\t,[s,22,22][pi,0,12][c,$ffffd070]ミカ[c][n]「そうだね。また明日、ここで会おう。」
 \sub,@@story_page
 \sub,@@story_curtain_in
 \scp,story_sun
@@ -308,7 +306,7 @@
 \sub,@@story_curtain_out
 \scp,story_msg
 \ac,""
-\t,[s,22,22][pi,0,8]町の明かりがひとつ、またひとつと灯っていく。[n][pc,～ 家路の終わり ～]
+\t,[s,22,22][pi,0,12]町の明かりがひとつ、またひとつと灯っていく。[n][pc,～ 家路の終わり ～]
 \cal,story_ending=2
 \sub,@@story_page
 \ret
@@ -330,8 +328,6 @@
 \d,1
 \scp,story_msg
 \i
-\scp,story_panel
-\d,1
 \scp,story_mark
 \d,1
 \scp,story_bg

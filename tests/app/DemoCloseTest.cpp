@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/app/DemoGame.h"
 #include "tests/support/TempDir.h"
 
 namespace kel {
@@ -15,7 +16,7 @@ namespace {
 // One run of the demo with the given input and answers; its state document.
 std::string RunDemo(const std::string& input, const std::string& answers, int ticks) {
   test::TempDir game, out;
-  std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+  test::CopyDemoGame(game.path());
   const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() + " --ticks " +
                               std::to_string(ticks) + " --seed 1 --input \"" + input + "\" --answers " + answers +
                               " --dump-state " + (out / "state.json").string() + " >/dev/null 2>&1";
@@ -25,7 +26,7 @@ std::string RunDemo(const std::string& input, const std::string& answers, int ti
 }
 
 std::string ExitQuestion(const std::string& answer) {
-  return std::string(R"({"kind":"exit","caption":"kel デモ","text":"ゲームを終了しますか？",)"
+  return std::string(R"({"kind":"exit","caption":"夕焼けの丘","text":"ゲームを終了しますか？",)"
                      R"("buttons":["終了する","タイトルへ","キャンセル"],"answer":")") +
          answer + "\"}";
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/GameFileSystem.h"
+#include "tests/app/DemoGame.h"
 #include "tests/app/DemoTitle.h"
 #include "tests/app/PngRead.h"
 #include "tests/support/TempDir.h"
@@ -33,7 +34,7 @@ constexpr int kOpenX = 540, kOpenY = 450, kThumbX = 110, kThumbY = 50, kScreensS
 
 TEST(DemoScreens, MenuSaveAndLoadThroughTheEnginesScreens) {
   test::TempDir game, out;
-  std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+  test::CopyDemoGame(game.path());
   auto at = [](std::string_view item, int x, int y, int tick) {
     return std::string(item) + ":" + std::to_string(x) + "," + std::to_string(y) + "@" + std::to_string(tick) + " ";
   };

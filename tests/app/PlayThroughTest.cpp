@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/GameFileSystem.h"
+#include "tests/app/DemoGame.h"
 #include "tests/app/PlayThrough.h"
 #include "tests/app/PngRead.h"
 #include "tests/support/TempDir.h"
@@ -32,7 +33,7 @@ struct PlayRun {
   // The run's pictures: every `every`-th one (none when `every` is 0), as far as tick `ticks`;
   // with `audio`, its sound in "mix.raw".
   PlayRun(const test::PlayPath& path, int ticks, int every, bool audio = false) {
-    std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+    test::CopyDemoGame(game.path());
     const std::string pictures =
         every > 0 ? " --frames " + (out / "frames").string() + " --frame-every " + std::to_string(every) : "";
     const std::string sound = audio ? " --audio " + (out / "mix.raw").string() : "";
@@ -207,7 +208,7 @@ TEST(PlayThrough, HomeWithTheNameAsOffered) {
   EXPECT_TRUE(files.IsFile("SaveData\\SaveData1.svd")) << "S saved";
   EXPECT_FALSE(files.IsFile("SaveData\\SaveData0.svd")) << "nothing saved on the screen";
   // The window's close asked, and the game played on.
-  EXPECT_NE(run.state.find(R"({"kind":"exit","caption":"kel デモ","text":"ゲームを終了しますか？",)"
+  EXPECT_NE(run.state.find(R"({"kind":"exit","caption":"夕焼けの丘","text":"ゲームを終了しますか？",)"
                            R"("buttons":["終了する","タイトルへ","キャンセル"],"answer":"cancel"})"),
             std::string::npos);
   // F5 saved to the first quick slot, F9 loaded it back from the quick-load list.
