@@ -25,6 +25,13 @@
 \a,65538,"menu"
 \a,65652,"quicksave"
 \a,65656,"quickload"
+// The quick save's notice "セーブしました" at the top right: the engine shows it after F5
+// ("*OnQuickSave" on the system cursor image), the story after S.
+\gvar,scsr,story_notice
+\scp,story_notice
+\l,"anim\notice.b","image\saved.png"
+\p,452,12,950,0
+\e,1
 \sub,@@story_opening
 \sub,@@story_chapter1
 \sub,@@story_chapter2
@@ -311,19 +318,41 @@
 \sub,@@story_page
 \ret
 
-// The end: the score (the ending's points and ten for each page read) against the best one
-// kept in the registry, the music faded out with the picture, and the title again.
+// The end: the picture and the music fade out, and over the black the score (the ending's
+// points and ten for each page read) and the best one kept in the registry wait for a
+// click; then the title fades in from the black.
 @@story_end
+\gvar,msg,story_result
+\gvar,int,title_fade
+\var,str,line
 \sub,@@story_score
 \scp,snd[0]
 \v,0,1500
 \sub,@@story_curtain_in
-\wait,900
+\scp,story_result
+\ts,0,0,640,480
+\p,0,0,950,0
+\in,0
+\e,1
+\t,[s,20,20][c,$ffa0a4b0][p,0,140][pc,～ おしまい ～][c][s,28,28][p,0,200]
+\cal,line="スコア　"+story_score
+\opc,line
+\t,[p,0,250]
+\cal,line="ベストスコア　"+story_best
+\opc,line
+\t,[s,16,16][c,$ffa0a4b0][p,0,400][pc,クリックでタイトルへ][c]
+\mc
+\clk
+\scp,story_result
+\i
 \scp,snd[0]
 \s,0
 \cal,story_on=0
+\cal,title_fade=1
 \scp,story_keys
 \i
+\scp,story_notice
+\d,1
 \scp,story_curtain
 \d,1
 \scp,story_msg
@@ -360,13 +389,21 @@
 \cal,story_best=ResultInt[0]
 \ret
 
-// Every frame of the story: S saves the game to slot 1 and L loads it back (keys read as
-// held down, one save or load each time the key goes down).
+// Every frame of the story: S saves the game to slot 1 and says so, and L loads it back
+// (keys read as held down, one save or load each time the key goes down). A game loaded
+// from that save goes on right after the save's line, so the notice is not given there: it
+// comes on the next frame, asked for in a system variable, which no save holds.
 @@OnFrameEvent
 \gvar,int,story_on,story_held
+\svar,int,story_notice_due
 \var,int,held
 \if,story_on!=1
 \ret
+\fi
+\if,story_notice_due==1
+\cal,story_notice_due=0
+\scp,story_notice
+\m,"*OnQuickSave"
 \fi
 \scp,pointer
 \k,262227
@@ -380,8 +417,12 @@
 \if,held!=story_held
 \cal,story_held=held
 \if,held==1
+\cal,story_notice_due=1
 \scp,story_saves
 \s,"SaveData1.svd"
+\if,ResultInt[0]!=1
+\cal,story_notice_due=0
+\fi
 \fi
 \if,held==2
 \scp,story_saves
