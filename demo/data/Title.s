@@ -33,31 +33,25 @@
 \l,"image\bg.png"
 \p,0,0,0,0
 \e,0
+// The four buttons: one skin, one below the other.
+\scp,title_start,title_continue,title_extras,title_exit
+\l,"anim\button.b","image\button.png"
+\alg,1,1
+\e,0
 \scp,title_start
-\l,"anim\button.b","image\button.png"
-\alg,1,1
 \p,320,260,20,0
-\e,0
 \scp,title_continue
-\l,"anim\button.b","image\button.png"
-\alg,1,1
 \p,320,310,20,0
-\e,0
-// Without a save the button stays dimmed ("*OnLock") and takes no pointer.
+\scp,title_extras
+\p,320,360,20,0
+\scp,title_exit
+\p,320,410,20,0
+// Without a save "つづきから" stays dimmed ("*OnLock") and takes no pointer.
 \if,title_saved==0
+\scp,title_continue
 \in,0
 \m,"*OnLock"
 \fi
-\scp,title_extras
-\l,"anim\button.b","image\button.png"
-\alg,1,1
-\p,320,360,20,0
-\e,0
-\scp,title_exit
-\l,"anim\button.b","image\button.png"
-\alg,1,1
-\p,320,410,20,0
-\e,0
 // The name and the captions are one window over the whole screen that takes no clicks,
 // written at once.
 \scp,title_text
@@ -88,13 +82,7 @@
 \d,1
 \scp,title_text
 \i
-\scp,title_start
-\d,1
-\scp,title_continue
-\d,1
-\scp,title_extras
-\d,1
-\scp,title_exit
+\scp,title_start,title_continue,title_extras,title_exit
 \d,1
 \if,title_choice==2
 \scp,title_bg
