@@ -21,6 +21,7 @@
 #include "platform/Cp932.h"
 #include "platform/GlyphRasterizer.h"
 #include "tools/ImageWriters.h"
+#include "tools/ToolOutput.h"
 
 namespace {
 
@@ -87,10 +88,9 @@ bool Write(const fs::path& path, const std::string& bytes) {
     std::fprintf(stderr, "kelimage: cannot encode %s\n", path.string().c_str());
     return false;
   }
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) std::fprintf(stderr, "kelimage: cannot write %s\n", path.string().c_str());
-  return static_cast<bool>(out);
+  const std::string error = kel::tools::WriteToolOutput(path, bytes);
+  if (!error.empty()) std::fprintf(stderr, "kelimage: %s\n", error.c_str());
+  return error.empty();
 }
 
 std::string Jpeg(const TALSGBitmap& b, int quality) {
