@@ -72,6 +72,11 @@ bool KelEngine::StartUp() {
     LogWarning(name, "file too large (" + std::to_string(size) + " bytes, at most " + std::to_string(bound) +
                          "): not read");
   });
+  // A game's writes stay inside its folder: a name that leads out, or through a link the folder
+  // holds, is written nowhere.
+  d_.files->SetRefusalHandler([](std::string_view name) {
+    LogWarning(name, "not written: the name leads out of the game folder or through a link");
+  });
   InstallDataFiles(&lookup_);
   // A picture the loader refuses is reported with a box, as the other load failures are.
   SetImageMessageHandler([this](std::string_view text) {
@@ -82,7 +87,10 @@ bool KelEngine::StartUp() {
   // Until the settings say how checksum errors end the program, they only mark the entry.
   lookup_.SetChecksumErrorHandler([this](const std::string& entry) { checksumFailure_ = entry; });
   // 2. Archives.
-  if (!lookup_.MountPacks(keyStream_.get(), "GameData\\")) return Fail(kArchivesMissing, "OK");
+  if (!lookup_.MountPacks(keyStream_.get(), "GameData\\")) {
+    startUpDetail_ = lookup_.MountFailure();
+    return Fail(kArchivesMissing, "OK");
+  }
   mounted_ = true;
   const DataFileReader read = [this](std::string_view name, std::string& bytes) {
     return lookup_.ReadDataFile(name, bytes);
@@ -330,6 +338,7 @@ void KelEngine::Shutdown() {
   if (d_.display) d_.display->SetMessageHandler(nullptr);
   d_.files->SetNameFold(nullptr);
   d_.files->SetOversizeHandler(nullptr);
+  d_.files->SetRefusalHandler(nullptr);
   mounted_ = false;
   InstallDataFiles(nullptr);
 }
