@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     std::printf("usage: kelplayer [GAME_DIR]\n");
     return 0;
   }
+  platform::LetOversizeWritesFail();
   auto lock = platform::MakeFileInstanceLock();
   if (!AcquireSingleInstance(*lock, argc > 0 ? argv[0] : "kelplayer")) return 0;  // another copy runs
 

@@ -210,6 +210,7 @@ int main(int argc, char** argv) {
   }
   const std::optional<Options> parsed = ParseOptions(argc, argv);
   if (!parsed) return 2;
+  platform::LetOversizeWritesFail();
   const Options& options = *parsed;
   std::error_code ec;
   if (!std::filesystem::is_directory(options.game, ec)) {

@@ -177,11 +177,14 @@ bool MiscObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params, 
                              });
         std::error_code error;
         if (allowed) std::filesystem::create_directories(host->parent_path(), error);
-        written = allowed && platform::WriteHostFileAtomic(*host, bytes);
+        std::string why = "outside the folders that take files";
+        written = allowed && platform::WriteHostFileAtomic(*host, bytes, &why);
+        if (!written) LogWarning("\\ptof: " + target + " could not be written: " + why);
       } else {
+        // The game folder's own writes say why they failed.
         written = files && !target.empty() && files->WriteFile(target, bytes);
+        if (!written) LogWarning("\\ptof: " + target + " could not be written");
       }
-      if (!written) LogWarning("\\ptof: " + target + " could not be written");
       return true;
     }
     case Cmd("crc"): {

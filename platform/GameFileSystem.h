@@ -44,6 +44,12 @@ class GameFileSystem {
   void SetOversizeHandler(OversizeHandler handler) { oversize_ = std::move(handler); }
   // Atomic replacement: temporary file in the same folder, flushed, renamed over the old.
   bool WriteFile(std::string_view name, std::string_view bytes) const;
+  // Told of every write or move that failed: (name, what failed and why).
+  using WriteFailureHandler = std::function<void(std::string_view name, std::string_view reason)>;
+  void SetWriteFailureHandler(WriteFailureHandler handler) { writeFailure_ = std::move(handler); }
+  // Gives an existing file a free name, at once and whole; false (nothing moved) when the
+  // new name is taken or the move fails.
+  bool Rename(std::string_view from, std::string_view to) const;
   bool Remove(std::string_view name) const;
   bool CreateFolder(std::string_view name) const;
   // Entry names (CP932) of a folder; empty when absent.
@@ -68,6 +74,7 @@ class GameFileSystem {
   std::filesystem::path root_;
   NameFold fold_;
   OversizeHandler oversize_;
+  WriteFailureHandler writeFailure_;
   // Folded entry name -> host entry name, per folder read so far. Lookups of game files
   // happen every frame; a folder is listed once, not once per lookup.
   mutable std::mutex indexLock_;
@@ -79,8 +86,11 @@ class GameFileSystem {
 bool ReadHostFile(const std::filesystem::path& path, std::string& out, uint64_t maxBytes = kMaxWholeFileBytes,
                   bool* tooLarge = nullptr, uint64_t* size = nullptr);
 // Replaces a host file atomically (temporary + fsync + rename); false, with the old file
-// untouched, when any step fails.
-bool WriteHostFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+// untouched, when any step fails (`why`, when given, then says what failed).
+bool WriteHostFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* why = nullptr);
+// A write past the process's file size limit (`ulimit -f`) fails with EFBIG, as one on a
+// full disk does, instead of ending the process with SIGXFSZ. The programs call it first.
+void LetOversizeWritesFail();
 // For tests that cut a replacement short: called with "flush" once the bytes are written
 // and before they are flushed, and with "rename" before the new file takes the old one's
 // place. Null (the default): nothing is called.

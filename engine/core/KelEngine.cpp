@@ -72,6 +72,9 @@ bool KelEngine::StartUp() {
     LogWarning(name, "file too large (" + std::to_string(size) + " bytes, at most " + std::to_string(bound) +
                          "): not read");
   });
+  // A write that fails (a full disk, the file size limit) leaves the old file; the player's
+  // log says which file and why.
+  d_.files->SetWriteFailureHandler([](std::string_view name, std::string_view reason) { LogWarning(name, reason); });
   InstallDataFiles(&lookup_);
   // A picture the loader refuses is reported with a box, as the other load failures are.
   SetImageMessageHandler([this](std::string_view text) {
@@ -330,6 +333,7 @@ void KelEngine::Shutdown() {
   if (d_.display) d_.display->SetMessageHandler(nullptr);
   d_.files->SetNameFold(nullptr);
   d_.files->SetOversizeHandler(nullptr);
+  d_.files->SetWriteFailureHandler(nullptr);
   mounted_ = false;
   InstallDataFiles(nullptr);
 }

@@ -1,12 +1,16 @@
 #include "platform/GameFileSystem.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <system_error>
 
 #include "platform/AsciiLower.h"
 #include "platform/Cp932.h"
@@ -141,13 +145,62 @@ bool GameFileSystem::ReadFile(std::string_view name, std::string& out, uint64_t 
 
 bool GameFileSystem::WriteFile(std::string_view name, std::string_view bytes) const {
   auto p = PathForWrite(name);
-  if (!p) return false;
+  if (!p) {
+    if (writeFailure_) writeFailure_(name, "not written: the name leads out of the game folder");
+    return false;
+  }
   std::error_code ec;
   fs::create_directories(p->parent_path(), ec);
-  bool ok = WriteHostFileAtomic(*p, bytes);
+  std::string why;
+  bool ok = WriteHostFileAtomic(*p, bytes, &why);
   // New folders and files change the listings along the path.
   Refresh();
+  if (!ok && writeFailure_) writeFailure_(name, "not written: " + why);
   return ok;
+}
+
+namespace {
+
+std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// Makes the folder's entries (a file renamed into it) last through a power cut. A folder
+// that cannot be opened or flushed is not a failure of the move itself.
+void SyncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// rename(2) that never replaces a file: 0, or the errno of the failure.
+int RenameNoReplace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: the name is checked first.
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+bool GameFileSystem::Rename(std::string_view from, std::string_view to) const {
+  const auto source = Resolve(from);
+  const auto target = PathForWrite(to);
+  std::string why;
+  if (!source) {
+    why = "the file to move is missing";
+  } else if (!target) {
+    why = "the name leads out of the game folder";
+  } else if (const int error = RenameNoReplace(*source, *target); error != 0) {
+    why = error == EEXIST ? "the name is taken" : ErrnoText(error);
+  } else {
+    SyncFolder(target->parent_path());
+  }
+  Refresh();
+  if (why.empty()) return true;
+  if (writeFailure_) writeFailure_(from, "not moved to " + std::string(to) + ": " + why);
+  return false;
 }
 
 bool GameFileSystem::Remove(std::string_view name) const {
@@ -206,30 +259,53 @@ void Probe(const char* step) {
 
 void SetAtomicWriteProbe(AtomicWriteProbe probe) { atomicWriteProbe.store(probe); }
 
-bool WriteHostFileAtomic(const fs::path& path, std::string_view bytes) {
+void LetOversizeWritesFail() { ::signal(SIGXFSZ, SIG_IGN); }
+
+bool WriteHostFileAtomic(const fs::path& path, std::string_view bytes, std::string* why) {
   fs::path tmp = path;
   tmp += ".tmp" + std::to_string(::getpid());
+  auto fail = [&](const char* step, int error) {
+    if (why) *why = std::string(step) + ": " + ErrnoText(error);
+    return false;
+  };
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) return fail("cannot create the file", errno);
   const char* p = bytes.data();
   size_t left = bytes.size();
-  bool ok = true;
+  int error = 0;
+  const char* step = nullptr;
   while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      ok = false;
+      // A full disk or the file size limit (with SIGXFSZ ignored, the write answers EFBIG).
+      error = n < 0 ? errno : ENOSPC;
+      step = "cannot write the file";
       break;
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (ok) Probe("flush");
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) Probe("rename");
-  if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
+  if (!step) Probe("flush");
+  if (!step && ::fsync(fd) != 0) {
+    error = errno;
+    step = "cannot flush the file";
+  }
+  if (::close(fd) != 0 && !step) {
+    error = errno;
+    step = "cannot close the file";
+  }
+  if (!step) {
+    Probe("rename");
+    if (std::rename(tmp.c_str(), path.c_str()) == 0) {
+      SyncFolder(path.parent_path());
+      return true;
+    }
+    error = errno;
+    step = "cannot replace the file";
+  }
   ::unlink(tmp.c_str());
-  return false;
+  return fail(step, error);
 }
 
 }  // namespace kel::platform
