@@ -206,7 +206,7 @@ void FileDialogForm::Confirm(DialogFrame& frame) {
 
 void FileDialogForm::Build(DialogFrame& frame) {
   frame.Label(kFolder, 8, 10);
-  frame.Label(folder_.empty() ? std::string("\\") : "\\" + folder_, 60, 10, 360);
+  frame.Label(folder_.empty() ? std::string("\\") : "\\" + folder_, 60, 10, 360, 20);
   std::string up;
   bool enter = false;
   if (!folder_.empty() && frame.Button("..", "up", 432, 4, 40, 22)) {

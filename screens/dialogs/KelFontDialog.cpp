@@ -137,7 +137,7 @@ void TKelFontDialog::Restore() {
 void TKelFontDialog::Build(DialogFrame& frame) {
   TSystemData& c = SystemConfig();
   const size_t s = static_cast<size_t>(slot_);
-  frame.Label(label_, 8, 8, 384);
+  frame.Label(label_, 8, 8, 384, 18);
   frame.TextField("text", text_, 8, 26, 384, 22);
 
   // The face from the slot's list, and the quality.
