@@ -37,6 +37,8 @@ constexpr ImU32 kFocusColour = IM_COL32(0x00, 0x78, 0xD7, 0xFF);
 // Texture 1 is the font atlas; pictures of a frame follow it.
 constexpr intptr_t kFirstPicture = 2;
 constexpr size_t kMaxPictures = 256;
+// Pixels between an open drop-down list's frame and its first and last items.
+constexpr float kListPadding = 2;
 
 uint32_t ToArgb(ImU32 c) {
   const uint32_t r = c & 0xFF, g = c >> 8 & 0xFF, b = c >> 16 & 0xFF, a = c >> 24 & 0xFF;
@@ -981,6 +983,15 @@ void DialogFrame::GroupBox(std::string_view caption, float x, float y, float wid
   draw->AddLine(ImVec2(right - 1, top), ImVec2(right - 1, bottom), edge);
   draw->AddLine(ImVec2(left, bottom - 1), ImVec2(right, bottom - 1), edge);
   if (textSize.x > 0) draw->AddText(ImVec2(left + 8, origin.y + y), ImGui::GetColorU32(ImGuiCol_Text), text);
+}
+
+bool DialogFrame::BeginList(const char* id, const char* preview) {
+  // The forms' windows have no padding; a list without any would put its first and last
+  // items under its frame and let the control below show through the last one.
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, kListPadding));
+  const bool open = ImGui::BeginCombo(id, preview);
+  ImGui::PopStyleVar();
+  return open;
 }
 
 void DialogFrame::Picture(const uint32_t* pixels, int width, int height, float x, float y) {

@@ -115,6 +115,10 @@ class DialogFrame {
   // A multi-line text area over UTF-8 text.
   bool TextArea(std::string_view id, std::string& utf8, float x, float y, float width, float height,
                 bool readOnly);
+  // Begins a drop-down list at the cursor (ImGui::BeginCombo: its items follow, then
+  // ImGui::EndCombo, when it answers true). The open list holds its items whole inside its
+  // frame and is drawn over every other control of the form.
+  bool BeginList(const char* id, const char* preview);
   // An ARGB picture (0xAARRGGBB, rows top-down, blended by its alpha) at (x, y) of the client
   // area at its own size, drawn in its place among the other items.
   void Picture(const uint32_t* pixels, int width, int height, float x, float y);

@@ -262,7 +262,7 @@ void FileDialogForm::Build(DialogFrame& frame) {
   ImGui::SetNextItemWidth(270);
   const std::string shown = static_cast<size_t>(filter_) < filters_.size() ? filters_[static_cast<size_t>(filter_)].first
                                                                           : std::string();
-  if (ImGui::BeginCombo("##filter", frame.U(shown))) {
+  if (frame.BeginList("##filter", frame.U(shown))) {
     for (size_t i = 0; i < filters_.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
       if (ImGui::Selectable(frame.U(filters_[i].first), static_cast<int>(i) == filter_)) filter_ = static_cast<int>(i);

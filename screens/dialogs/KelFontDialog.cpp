@@ -55,7 +55,7 @@ bool Combo(DialogFrame& frame, const char* id, float x, float y, float width, co
   const std::string shown = index >= 0 && static_cast<size_t>(index) < items.size() ? items[static_cast<size_t>(index)]
                                                                                    : std::string();
   bool changed = false;
-  if (ImGui::BeginCombo(id, frame.U(shown))) {
+  if (frame.BeginList(id, frame.U(shown))) {
     for (size_t i = 0; i < items.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
       if (ImGui::Selectable(frame.U(items[i]), static_cast<int>(i) == index)) {

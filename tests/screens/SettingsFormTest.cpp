@@ -136,6 +136,30 @@ TEST(SettingsForm, CancelAndTheCloseBoxPutTheSettingsBack) {
   }
 }
 
+// An open list is drawn over the controls below it and holds its items whole inside its
+// frame: the list "画面モード" over the list "カラーモード" 34 pixels below it.
+TEST(SettingsForm, AnOpenListCoversTheControlsBelowIt) {
+  FormRig f;
+  f.rig.Click(2, X(270), Y(50));
+  f.rig.Click(10, kCancelX, kButtonsY);  // closes the list
+  f.rig.Click(12, kCancelX, kButtonsY);
+  f.dialog.ShowModal();
+  ASSERT_GE(f.rig.shown.size(), 9u);
+  const std::vector<uint32_t>& p = f.rig.shown[8];
+  auto at = [&](int x, int y) { return p[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)] & 0xFFFFFF; };
+  // The list hangs below the list box (40 + 18), over the next one's frame and its arrow.
+  const int inside = X(190 + 160 - 4), top = Y(40 + 18);
+  int bottom = top + 1;
+  while (bottom < 480 && at(inside, bottom) != 0x7A7A7A) ++bottom;
+  ASSERT_GT(bottom, Y(74) + 12) << "the list hangs over the next list's text";
+  for (int y = top + 1; y < bottom; ++y) {
+    const uint32_t c = at(inside, y);
+    EXPECT_TRUE(c == 0xFFFFFF || c == 0xCCE8FF) << "row " << y << ": " << std::hex << c;
+  }
+  // Nothing but the list's face in the rows above its bottom edge: no item reaches under it.
+  for (int x = X(190) + 1; x < X(190 + 160) - 1; ++x) EXPECT_EQ(at(x, bottom - 1), 0xFFFFFFu) << x;
+}
+
 // The reset button asks in a box of its own over the dialog; Yes takes the defaults.
 TEST(SettingsForm, ResetAsksInItsOwnBox) {
   FormRig f;
