@@ -16,6 +16,7 @@
 #include "scene/AutoPlayCountdown.h"
 #include "scene/KelLogData.h"
 #include "sound/Sound.h"
+#include "tests/support/FontTableReset.h"
 #include "tests/graphics/FakeRasterizer.h"
 #include "tests/scene/FakeAnimation.h"
 
@@ -48,7 +49,7 @@ class MessageLibTest : public ::testing::Test {
   void TearDown() override {
     msg.reset();
     GlyphCache().SetRasterizer(nullptr);
-    for (int i = 0; i < kFontTableSize; ++i) FontSlot(i).SetSystemFont("", 0, false, 2);
+    test::ResetFontTable();
     InitSystemConfig();
     SetErrorFlag(false);
     AutoPlayCountdown() = 0;

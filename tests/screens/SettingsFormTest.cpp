@@ -20,6 +20,7 @@
 #include "platform/headless/MemoryClipboard.h"
 #include "screens/dialogs/MessageBoxForm.h"
 #include "tests/screens/HostRig.h"
+#include "tests/support/FontTableReset.h"
 #include "tests/support/SolidBmp.h"
 #include "tests/support/TempDir.h"
 #include "tools/ImageWriters.h"
@@ -55,7 +56,7 @@ struct FormRig {
   ~FormRig() {
     InitSystemConfig();
     GlyphCache().SetRasterizer(nullptr);
-    FontSlot(0).SetSystemFont("", 0, false, 2);
+    test::ResetFontTable();
   }
   // Writes the pictures shown to KEL_DIALOG_FRAMES (a folder) when set, to look at them.
   void Dump(const char* name) const {
