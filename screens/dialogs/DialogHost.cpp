@@ -951,9 +951,13 @@ void DialogFrame::Label(std::string_view cp932, float x, float y, float wrapWidt
   const std::string id = "##label" + std::to_string(label);
   // A form opens with its texts at their start (not where a form before it left its own).
   if (opening_) ImGui::SetNextWindowScroll(ImVec2(0, 0));
-  ImGui::BeginChild(id.c_str(), ImVec2(wrapWidth, height), false);
   const float inner = std::max(1.0f, wrapWidth - ImGui::GetStyle().ScrollbarSize);
-  DrawLines(WrapLines(text, end, inner), inner);
+  lines = WrapLines(text, end, inner);
+  // Its scroll bar, sized by the height given beforehand, is right from the first frame on
+  // (ImGui would show it from the second).
+  ImGui::SetNextWindowContentSize(ImVec2(0, static_cast<float>(lines.size()) * ImGui::GetFontSize()));
+  ImGui::BeginChild(id.c_str(), ImVec2(wrapWidth, height), false, ImGuiWindowFlags_AlwaysVerticalScrollbar);
+  DrawLines(lines, inner);
   ImGui::EndChild();
 }
 
