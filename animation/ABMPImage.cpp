@@ -26,6 +26,10 @@ void TABMPImageData10::Clear() {
   Name.clear();
   filter_.clear();
   Kind = 3;
+  ReleaseContent();
+}
+
+void TABMPImageData10::ReleaseContent() {
   RawBytes.clear();
   nestingRefused_ = false;
   movie_.reset();
@@ -37,12 +41,14 @@ void TABMPImageData10::Clear() {
 }
 
 bool TABMPImageData10::LoadFromStream(Stream& stream, int64_t length, std::string_view name) {
+  // The new content replaces the old (an entry holds one picture, movie, animation or
+  // model); the entry's name and filter stay, since layers and models find it by them.
+  ReleaseContent();
   int64_t start = stream.Position();
   int64_t size = length > 0 ? std::min(length, stream.Remaining()) : stream.Remaining();
   std::string ext = ExtensionOf(name);
   bool ok = false;
   if (ext == ".bmp" || ext == ".jpg" || ext == ".png" || ext == ".argb") {
-    ARGB8888Manager().Release(picture_);
     picture_ = ARGB8888Manager().GetImage(&stream, size, FullName(), name);
     ok = picture_ != nullptr;
     RebuildFilter();

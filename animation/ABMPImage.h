@@ -26,9 +26,11 @@ class TABMPImageData10 : public TABMPBaseClass {
                    int32_t nesting);
   ~TABMPImageData10() override;
 
+  // Name, filter and content emptied.
   void Clear();
-  // length bytes at the stream's position (0: the rest), decoded by the name's extension;
-  // the stream then stands behind them. False when nothing could be loaded.
+  // length bytes at the stream's position (0: the rest), decoded by the name's extension,
+  // in place of the entry's content (its name and filter kept); the stream then stands
+  // behind them. False when nothing could be loaded.
   bool LoadFromStream(Stream& stream, int64_t length, std::string_view name);
   // An entry as stored in a ".b" file.
   bool LoadRecord(const TABMPImageRecord& record);
@@ -61,6 +63,8 @@ class TABMPImageData10 : public TABMPBaseClass {
 
  private:
   void RebuildFilter();
+  // The picture, movie, animation or model and the raw bytes freed.
+  void ReleaseContent();
 
   TAnimationSoundSystem* sound_ = nullptr;
   int32_t nesting_ = 0;

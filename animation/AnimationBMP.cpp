@@ -37,6 +37,12 @@ bool NamedAs(std::string_view name, char letter, std::string_view marker) {
   return AnsiLowerCase(name).find(marker) != std::string::npos;
 }
 
+// opacity × factor / 255 in 64 bits: a script may give an object any opacity, and the
+// compositor takes what is beyond 0..255 as its bounds.
+int32_t ScaledOpacity(int32_t opacity, int32_t factor) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{opacity} * factor / 255, INT32_MIN, INT32_MAX));
+}
+
 uint8_t BlendCode(uint8_t blend) { return blend <= 8 ? (blend == 0 ? 1 : blend == 1 ? 3 : uint8_t(blend + 2)) : 3; }
 uint8_t FilterCode(uint8_t filter) { return filter == 1 || filter == 2 ? filter : 0; }
 
@@ -557,7 +563,6 @@ void TAnimationBMP::RefreshLayers() {
 bool TAnimationBMP::LoadImageData(int32_t index, Stream* stream, std::string_view name) {
   TABMPImageData10* entry = index >= 0 ? images_.Entry(static_cast<size_t>(index)) : nullptr;
   if (entry == nullptr || stream == nullptr) return false;
-  entry->Clear();
   return entry->LoadFromStream(*stream, 0, name);
 }
 
@@ -727,11 +732,11 @@ void TAnimationBMP::DrawLayer(const TAnimationDrawArgs& args, size_t layerIndex,
 
   uint32_t mul = args.MulColor != 0xFFFFFF ? ArgbMultiply(args.MulColor, s.MulColor) : s.MulColor;
   uint32_t add = args.AddColor != 0 ? ArgbAddSaturate(args.AddColor, s.AddColor) : s.AddColor;
-  int32_t opacity = args.Opacity != 255 ? s.Opacity * args.Opacity / 255 : s.Opacity;
+  int32_t opacity = args.Opacity != 255 ? ScaledOpacity(s.Opacity, args.Opacity) : s.Opacity;
   const TABMPImageData10* entryA = images_.Entry(static_cast<size_t>(s.ImageA));
   if (NamedAs(layer.LayerName, 'm', "*message") || NamedAs(layer.LayerName, 'm', "*mesalpha") ||
       (entryA != nullptr && NamedAs(entryA->Name, 'm', "*mesalpha"))) {
-    opacity = opacity * MessageWindowOpacity() / 255;
+    opacity = ScaledOpacity(opacity, MessageWindowOpacity());
   }
   uint8_t blend = args.BlendOverride != 0 ? args.BlendOverride : s.Blend;
   uint8_t filter = args.FilterOverride != 0 ? args.FilterOverride : s.Filter;
@@ -853,7 +858,7 @@ void TAnimationBMP::DrawNested(const TAnimationDrawArgs& args, const TABMPLayer1
   if (args.HitStack == nullptr) {
     inner.MulColor = args.MulColor != 0xFFFFFF ? ArgbMultiply(args.MulColor, s.MulColor) : s.MulColor;
     inner.AddColor = args.AddColor != 0 ? ArgbAddSaturate(args.AddColor, s.AddColor) : s.AddColor;
-    inner.Opacity = args.Opacity != 255 ? s.Opacity * args.Opacity / 255 : s.Opacity;
+    inner.Opacity = args.Opacity != 255 ? ScaledOpacity(s.Opacity, args.Opacity) : s.Opacity;
   }
   for (size_t i = 0; i < 4; ++i) {
     int32_t link = s.Links[i];

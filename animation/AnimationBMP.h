@@ -83,6 +83,8 @@ class TAnimationBMP : public TABMPBaseClass {
   void SetLayerDelay(int32_t layer, int32_t delay);
   // After restoring times: the keys in force count as seen, so their entry events do not fire.
   void RefreshLayers();
+  // Image entry index loaded from the stream in place of its content, its name kept; false
+  // outside the list or without a stream.
   bool LoadImageData(int32_t index, Stream* stream, std::string_view name);
   // Motion 0 becomes one still colour rectangle (0xAARRGGBB).
   void SetColorRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);

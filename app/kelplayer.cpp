@@ -15,7 +15,6 @@
 #include "engine/interpreter/KelScript.h"
 #include "graphics/DDDD7.h"
 #include "foundation/ErrorLog.h"
-#include "platform/EventInputDevice.h"
 #include "platform/FontEnumerator.h"
 #include "platform/GameFileSystem.h"
 #include "graphics/SystemFontCache.h"
@@ -29,6 +28,7 @@
 #include "platform/sdl/SdlWindow.h"
 #include "scene/Input.h"
 #include "platform/sdl/SdlClipboard.h"
+#include "platform/sdl/SdlInputDevice.h"
 #include "platform/dbus/StatusNotifierIcon.h"
 #include "screens/dialogs/DialogHost.h"
 #include "screens/dialogs/EngineScreenSet.h"
@@ -46,14 +46,20 @@ int main(int argc, char** argv) {
     return 0;
   }
   platform::LetOversizeWritesFail();
-  auto lock = platform::MakeFileInstanceLock();
-  if (!AcquireSingleInstance(*lock, argc > 0 ? argv[0] : "kelplayer")) return 0;  // another copy runs
-
   std::error_code ec;
   fs::path root = argc > 1 ? fs::path(argv[1]) : fs::current_path(ec);
   if (!fs::is_directory(root, ec)) {
     std::fprintf(stderr, "kelplayer: %s is not a folder\n", root.c_str());
     return 2;
+  }
+  // One copy a game: the same folder reached through links is the same game.
+  fs::path resolved = fs::canonical(root, ec);
+  if (ec) resolved = fs::absolute(root, ec).lexically_normal();
+  auto lock = platform::MakeFileInstanceLock();
+  if (!AcquireSingleInstance(*lock, argc > 0 ? argv[0] : "kelplayer", resolved.string())) {
+    std::fprintf(stderr, "kelplayer: another copy is already playing the game in %s; this copy ends\n",
+                 resolved.c_str());
+    return 0;
   }
   SetErrorLogFolder(root);
 
@@ -73,7 +79,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::FontEnumerator> fonts = platform::MakeFontconfigEnumerator();
   TDDDD7 ddraw(window, clock);
   DisplayPair display(ddraw);
-  platform::EventInputDevice inputDevice;
+  // Keys and the pointer from the window; the pointer is moved and hidden on the screen.
+  platform::SdlInputDevice inputDevice(window);
   TInput input(inputDevice, clock);
   // Boxes and dialogs are drawn inside the window, in the font the system fonts stand for.
   int dialogFontIndex = 0;
@@ -154,6 +161,7 @@ int main(int argc, char** argv) {
     form.SetTrayIcon(trayIcon.get());
     dialogs.SetEventSink([&form](const platform::Event& event) { form.Dispatch(event); });
     status = form.Run();
+    if (!running->StartUpDetail().empty()) std::fprintf(stderr, "kelplayer: %s\n", running->StartUpDetail().c_str());
     dialogs.Shutdown();
   }
   return status;

@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
       registryFolder.path.empty() ? nullptr : platform::OpenGameRegistry(files, registryFolder.path);
   devices.registry = registry.get();
   // Fixed answers, so runs repeat; nothing is ever opened on the desktop.
-  platform::FixedDesktop desktop({{}, options.game, registryFolder.path, {2000, 1, 1, 0, 0, 0}, "ja_JP.UTF-8"});
+  platform::FixedDesktop desktop({{}, options.game, registryFolder.path, {2000, 1, 1, 0, 0, 0}, "ja_JP.UTF-8", {}});
   devices.desktop = &desktop;
   devices.fonts = &fonts;
   SoundRig sound(clock.NowMs());
@@ -373,6 +373,7 @@ int main(int argc, char** argv) {
   const std::string document = DumpState(run, threads, dialogs.Transcript());
   if (!engine.StartUpFailure().empty())
     std::fprintf(stderr, "kelrun: %s\n", platform::Cp932ToUtf8(engine.StartUpFailure()).c_str());
+  if (!engine.StartUpDetail().empty()) std::fprintf(stderr, "kelrun: %s\n", engine.StartUpDetail().c_str());
   if (run.halt == "fatal") {
     const std::string& reason = engine.FatalFailure();
     std::fprintf(stderr, "kelrun: %s\n",

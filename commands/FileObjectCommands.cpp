@@ -16,12 +16,7 @@ namespace kel {
 
 namespace {
 
-// "これ以上追加できません。:"
-constexpr std::string_view kNoMoreRules =
-    "\x82\xB1\x82\xEA\x88\xC8\x8F\xE3\x92\xC7\x89\xC1\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81" "B:";
-// "\l:ファイルの読み込みに失敗："
-constexpr std::string_view kFileLoadFailed =
-    "\\l:\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x81" "F";
+using namespace file_messages;
 
 // The marker texts are kept as the reader's position block stores them.
 std::string Cut127(std::string text) {

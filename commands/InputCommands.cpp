@@ -66,7 +66,8 @@ bool InputObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params,
     case Cmd("kl"): {
       script.ClearResults();
       int n = 0;
-      for (size_t i = 1; i < params.size() && n < kMaxResults; ++i)
+      // The line is padded with empty fields: the kinds end at the first, as the keys of "k" do.
+      for (size_t i = 1; i < params.size() && !params[i].empty() && n < kMaxResults; ++i)
         for (const std::string& key : input->ListKeys(static_cast<uint32_t>(IntParam(script, params, i)))) {
           if (n >= kMaxResults) break;
           script.SetVarInt("ResultInt", n++, TextToInt(key));

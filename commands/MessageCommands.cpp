@@ -16,11 +16,9 @@ namespace kel {
 
 namespace {
 
-constexpr size_t kNoIndentSetLength = 127;
+using namespace message_messages;
 
-// \o：不正な値が入力されました：
-constexpr const char* kInvalidValue =
-    "\\o\x81" "F\x95s\x90\xB3\x82\xC8\x92l\x82\xAA\x93\xFC\x97\xCD\x82\xB3\x82\xEA\x82\xDC\x82\xB5\x82\xBD\x81" "F";
+constexpr size_t kNoIndentSetLength = 127;
 
 std::string Hex(int32_t v) {
   char digits[16];

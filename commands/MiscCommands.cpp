@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/CommandFields.h"
 #include "commands/TextDialogCommands.h"
@@ -18,6 +19,7 @@
 #include "foundation/Scrambler.h"
 #include "foundation/TextRoutines.h"
 #include "platform/Clock.h"
+#include "platform/ConfinedWrites.h"
 #include "platform/Cp932.h"
 #include "platform/Desktop.h"
 #include "platform/GameFileSystem.h"
@@ -26,10 +28,7 @@ namespace kel {
 
 namespace {
 
-// "\fout:指定されたファイルが見つかりません"
-constexpr std::string_view kDataFileMissing =
-    "\\fout:\x8Ew\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9"
-    "\x82\xF1";
+using namespace misc_messages;
 
 // The special folders "ptof" may write into besides the game's own: the user's documents,
 // not the home folder or the programs' settings.
@@ -47,14 +46,56 @@ std::optional<std::filesystem::path> HostPath(std::string_view text) {
   return std::filesystem::path(utf8).lexically_normal();
 }
 
+// The path without the separators that end it ("/home/me/" names the folder "/home/me").
+std::filesystem::path WithoutTrailingSeparator(std::filesystem::path path) {
+  while (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path;
+}
+
+// Whether path lies strictly below folder (both absolute).
 bool IsUnder(const std::filesystem::path& path, const std::filesystem::path& folder) {
-  const std::filesystem::path base = folder.lexically_normal();
-  auto p = path.begin();
-  for (auto b = base.begin(); b != base.end(); ++b, ++p) {
-    if (b->empty()) continue;  // a final "/"
-    if (p == path.end() || *p != *b) return false;
+  const std::filesystem::path below = WithoutTrailingSeparator(path.lexically_normal())
+                                          .lexically_relative(WithoutTrailingSeparator(folder.lexically_normal()));
+  return !below.empty() && below != "." && *below.begin() != "..";
+}
+
+// Where a copy out of the game may land: a user folder, resolved, and the target's parts below it.
+struct UserFolderTarget {
+  std::filesystem::path folder;
+  std::vector<std::string> parts;
+};
+
+// The user folder the host path lies in, compared as resolved folders (made when missing);
+// nullopt when none takes it. A folder that is the home folder or holds it is none (a user folder that has gone missing
+// is set to the home folder itself), and nothing whose name begins with "." is written below one:
+// those are the programs' own files and settings.
+std::optional<UserFolderTarget> UserFolderOf(platform::Desktop& desktop, const std::filesystem::path& target) {
+  std::error_code error;
+  const std::optional<std::filesystem::path> profile = desktop.SpecialFolder(0x28);
+  if (!profile) return std::nullopt;
+  const std::filesystem::path home = std::filesystem::canonical(*profile, error);
+  if (error) return std::nullopt;
+  for (int id : kWritableFolders) {
+    const std::optional<std::filesystem::path> folder = desktop.SpecialFolder(id);
+    if (!folder) continue;
+    // Resolved as far as it exists: a user folder not made yet is made for the copy.
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(*folder, error);
+    if (error || resolved == home || IsUnder(home, resolved)) continue;
+    for (const std::filesystem::path& base : {*folder, resolved}) {
+      if (!IsUnder(target, base)) continue;
+      UserFolderTarget chosen{resolved, {}};
+      const std::filesystem::path below =
+          target.lexically_normal().lexically_relative(WithoutTrailingSeparator(base.lexically_normal()));
+      for (const std::filesystem::path& part : below) {
+        std::string name = part.string();
+        if (name.empty() || name[0] == '.') return std::nullopt;  // a folder's name, or a hidden one
+        chosen.parts.push_back(std::move(name));
+      }
+      std::filesystem::create_directories(resolved, error);
+      return chosen;
+    }
   }
-  return p != path.end();
+  return std::nullopt;
 }
 
 bool IsAddress(std::string_view text) {
@@ -168,23 +209,21 @@ bool MiscObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params, 
         LogError(kDataFileMissing);
         return true;
       }
-      bool written = false;
+      platform::WriteOutcome outcome = platform::WriteOutcome::kFailed;
+      std::string why;
       if (const std::optional<std::filesystem::path> host = HostPath(target)) {
         // Outside the game folder only the user's document folders take files.
-        const bool allowed = desktop && std::any_of(std::begin(kWritableFolders), std::end(kWritableFolders), [&](int id) {
-                               const auto folder = desktop->SpecialFolder(id);
-                               return folder && IsUnder(*host, *folder);
-                             });
-        std::error_code error;
-        if (allowed) std::filesystem::create_directories(host->parent_path(), error);
-        std::string why = "outside the folders that take files";
-        written = allowed && platform::WriteHostFileAtomic(*host, bytes, &why);
-        if (!written) LogWarning("\\ptof: " + target + " could not be written: " + why);
-      } else {
+        const std::optional<UserFolderTarget> chosen = desktop ? UserFolderOf(*desktop, *host) : std::nullopt;
+        outcome = chosen ? platform::WriteFileBelow(chosen->folder, chosen->parts, bytes, &why)
+                         : platform::WriteOutcome::kRefused;
+      } else if (files && !target.empty()) {
         // The game folder's own writes say why they failed.
-        written = files && !target.empty() && files->WriteFile(target, bytes);
-        if (!written) LogWarning("\\ptof: " + target + " could not be written");
+        outcome = files->WriteFile(target, bytes) ? platform::WriteOutcome::kDone : platform::WriteOutcome::kFailed;
       }
+      if (outcome == platform::WriteOutcome::kRefused)
+        LogWarning("\\ptof: " + target + " is outside the folders a game may write to: not written");
+      else if (outcome == platform::WriteOutcome::kFailed)
+        LogWarning("\\ptof: " + target + " could not be written" + (why.empty() ? "" : ": " + why));
       return true;
     }
     case Cmd("crc"): {

@@ -14,8 +14,9 @@ namespace kel {
 
 namespace {
 
+using namespace save_messages;
+
 constexpr std::string_view kSystemDataName = "SystemData.dat";
-constexpr std::string_view kCopyNamesMissing = "\\cp:コピー元、コピー先ファイルを指定してください。";
 
 std::string SavePath(std::string_view name) { return "SaveData\\" + std::string(name); }
 

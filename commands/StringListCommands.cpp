@@ -21,19 +21,7 @@ namespace kel {
 
 namespace {
 
-// "範囲外の行にアクセスしました："
-constexpr std::string_view kOutOfRange =
-    "\x94\xCD\x88\xCD\x8AO\x82\xCC\x8Ds\x82\xC9\x83" "A\x83N\x83Z\x83X\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "F";
-// "ファイルの読み込みに失敗："
-constexpr std::string_view kLoadFailed =
-    "\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x81" "F";
-// "異なるオブジェクトはAssignできません："
-constexpr std::string_view kOtherKind =
-    "\x88\xD9\x82\xC8\x82\xE9\x83I\x83u\x83W\x83" "F\x83N\x83g\x82\xCD" "Assign\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81"
-    "F";
-// "オブジェクトが存在しません："
-constexpr std::string_view kNoObject =
-    "\x83I\x83u\x83W\x83" "F\x83N\x83g\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB9\x82\xF1\x81" "F";
+using namespace list_messages;
 
 void Fail(std::string_view command, std::string_view text, std::string_view given) {
   std::string message = "\\";

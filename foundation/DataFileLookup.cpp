@@ -1,5 +1,6 @@
 #include "foundation/DataFileLookup.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/CaseFold.h"
@@ -90,6 +91,7 @@ std::string NormaliseDataPath(std::string_view path) {
 
 bool DataFileLookup::MountPacks(const MemoryStream* keyStream, std::string_view folder) {
   mountedFolder_.clear();
+  mountFailure_.clear();
   lastName_.clear();
   lastResolved_.clear();
   lastSlot_ = -1;
@@ -111,12 +113,25 @@ bool DataFileLookup::MountPacks(const MemoryStream* keyStream, std::string_view 
                               : std::make_unique<THashFilePack>(*path, *hashPath, true);
       if (pack->Pack()) pack->Pack()->SetKeyStream(keyStream);
     } catch (const std::exception&) {
+      mountFailure_ = path->string() + " is not an archive the player can read";
       return false;
     }
-    if (pack->Failed() || !pack->Pack()) return false;
+    if (pack->Failed() || !pack->Pack()) {
+      mountFailure_ = path->string() + " is not an archive the player can read";
+      return false;
+    }
     pack->Pack()->ChecksumErrorProc = [this](const std::string& entry) { OnPackChecksumError(entry); };
     packSlots_[static_cast<size_t>(n)] = std::move(pack);
     ++mounted;
+  }
+  if (mounted == 0) {
+    std::string where = folder.empty() ? std::string() : std::string(folder.substr(0, folder.size() - 1));
+    std::replace(where.begin(), where.end(), '\\', '/');
+    const auto folderPath = files_.Resolve(folder);
+    mountFailure_ = folderPath && !files_.IsFile(folder)
+                        ? "no archive named data0.pack ... data15.pack (in any case) in " + folderPath->string()
+                        : "no folder " + where + " in " + files_.Root().string() +
+                              " (the game's archives are " + where + "/data0.pack ... data15.pack)";
   }
   return mounted > 0;
 }

@@ -47,6 +47,9 @@ class DataFileLookup {
   void UnmountPacks();
   bool IsPackSlotMounted(int n) const;
   const std::string& MountedFolder() const { return mountedFolder_; }
+  // After a failed MountPacks: where it looked and what it found there, in words for the
+  // person starting the game (host paths, UTF-8); empty after a mount that worked.
+  const std::string& MountFailure() const { return mountFailure_; }
 
   // The normalised name when the file is found, else empty; slot -1 searches every archive,
   // 0..15 only that one.
@@ -75,6 +78,7 @@ class DataFileLookup {
   const platform::GameFileSystem& files_;
   std::array<std::unique_ptr<THashFilePack>, kPackSlotCount> packSlots_;
   std::string mountedFolder_;
+  std::string mountFailure_;
   std::unique_ptr<TFileMemoryCache> fileCache_;
   DataHookExists hookExists_;
   DataHookOpen hookOpen_;

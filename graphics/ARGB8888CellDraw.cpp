@@ -301,8 +301,6 @@ void TARGB8888CellDraw::Distribute(TDrawCommand& r, bool opaque, int32_t level) 
   const int32_t last = BandCount() - 1;
   const int32_t first = std::clamp(SaturatingTrunc(minY) / kBandRows, 0, last);
   const int32_t end = std::clamp(SaturatingTrunc(maxY) / kBandRows, 0, last);
-  if (r.Image) r.Image->NotifyDraw(r.PlayPosition1);
-  if (r.Image2) r.Image2->NotifyDraw(r.PlayPosition2);
   // Full coverage needs an axis-aligned rectangle: every edge horizontal or vertical.
   bool rectangle = opaque && level == 255 && n == 4;
   for (int k = 0; rectangle && k < 4; ++k) {
@@ -398,6 +396,13 @@ void TARGB8888CellDraw::Render(uint32_t backColor, bool interlaced, float offset
     if (coincide || !(maxX >= 0 && minX <= float(width_ - 1) && maxY >= 0 && minY <= float(height_ - 1))) {
       continue;
     }
+    // A moving picture turns to the frame of its play position now, before its stamps are
+    // compared and its alpha asked for: the band then repaints in the very frame in which
+    // the picture changes, not one frame later.
+    if (r.Image) r.Image->NotifyDraw(r.PlayPosition1);
+    if (r.Image2) r.Image2->NotifyDraw(r.PlayPosition2);
+    r.Stamp1 = r.Image ? r.Image->Stamp() : 0;
+    r.Stamp2 = r.Image2 ? r.Image2->Stamp() : 0;
     bool opaque = false;
     if (r.Kind == kDrawPolygon) {
       if (r.Alpha <= 0) continue;

@@ -60,6 +60,27 @@ void FindBestModeIn(const std::vector<platform::DisplayMode>& modes, int aspectW
   }
 }
 
+void AspectFrame(int aspectWidth, int aspectHeight, int screenWidth, int screenHeight, int& width, int& height) {
+  width = 0;
+  height = 0;
+  if (aspectHeight == 0) {
+    aspectWidth = 4;
+    aspectHeight = 3;
+  }
+  if (aspectWidth <= 0 || aspectHeight <= 0) return;
+  const int64_t sw = std::max(screenWidth, 1), sh = std::max(screenHeight, 1);
+  // The picture's wider side fills the frame; the other side grows to the aspect, rounded up.
+  int64_t w = sw, h = sh;
+  if (sw * aspectHeight >= sh * aspectWidth) {
+    h = (sw * aspectHeight + aspectWidth - 1) / aspectWidth;
+  } else {
+    w = (sh * aspectWidth + aspectHeight - 1) / aspectHeight;
+  }
+  if (w > platform::kMaxPictureSide || h > platform::kMaxPictureSide) return;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+}
+
 TDirectXPack::TDirectXPack(TDDDD7& ddraw, MessageBox showMessage)
     : ddraw_(ddraw), showMessage_(std::move(showMessage)) {
   // Full-screen choices need the desktop's size; a start-up that recorded none gets the screen's.
@@ -131,26 +152,27 @@ bool TDirectXPack::ChooseScreenMode() {
     } else {
       if (config.ManualAspectMode == 0) FindBestMode(DesktopWidth(), DesktopHeight(), w, h);
       if (w == 0 && h == 0) FindBestMode(config.AspectWidth, config.AspectHeight, w, h);
+      // The screen's mode never changes, so a screen offering only its own mode (or none
+      // of the aspect) still shows a frame of the aspect, scaled onto the desktop.
+      if (w == 0 && h == 0 && config.ManualAspectMode == 0)
+        AspectFrame(DesktopWidth(), DesktopHeight(), config.ScreenWidth, config.ScreenHeight, w, h);
+      if (w == 0 && h == 0)
+        AspectFrame(config.AspectWidth, config.AspectHeight, config.ScreenWidth, config.ScreenHeight, w, h);
       if (w == 0 && h == 0) failure = "FullScreenError";
     }
     if (!failure) {
-      // The screen keeps its own depth: the asked-for depths first, then any mode of the
-      // size; the desktop's own size needs no mode at all.
+      // The screen keeps its own depth: an asked-for depth the list offers at that size is
+      // recorded, else the desktop's.
       const int first = config.ColorMode == 1 ? 32 : 16, second = config.ColorMode == 1 ? 24 : 15;
-      int depth = ddraw_.HasDisplayMode(w, h, first, 0)    ? first
-                  : ddraw_.HasDisplayMode(w, h, second, 0) ? second
-                  : ddraw_.HasDisplayMode(w, h, 0, 0) || (w == DesktopWidth() && h == DesktopHeight())
-                      ? TDDDD7::GetDesktopBitDepth()
-                      : 0;
-      if (depth == 0) {
+      const int depth = ddraw_.HasDisplayMode(w, h, first, 0)    ? first
+                        : ddraw_.HasDisplayMode(w, h, second, 0) ? second
+                                                                 : TDDDD7::GetDesktopBitDepth();
+      try {
+        ddraw_.SetFullScreenMode(w, h, depth, 0);
+        return true;
+      } catch (const TDDDDError&) {
+        // The window system would not cover the screen.
         failure = "FullScreenError";
-      } else {
-        try {
-          ddraw_.SetFullScreenMode(w, h, depth, 0);
-          return true;
-        } catch (const TDDDDError&) {
-          failure = "DirectDrawERROR";
-        }
       }
     }
     if (showMessage_) showMessage_(failure);

@@ -1,6 +1,8 @@
 #pragma once
 // Applies the screen mode the live configuration asks for: a window of the game's screen
-// size, or full screen at a size chosen from the screen's mode list. A full-screen request
+// size, or full screen at a picture size chosen from the screen's mode list. The screen
+// itself keeps the desktop's mode: the picture is scaled onto it, aspect kept, centred, so
+// a size the list lacks is a frame of the asked aspect all the same. A full-screen request
 // that cannot be met says why in a message box and falls back to the window.
 
 #include <cstdint>
@@ -23,6 +25,11 @@ int DesktopHeight();
 // At most the first 511 modes count; an aspect height of 0 stands for 4:3.
 void FindBestModeIn(const std::vector<platform::DisplayMode>& modes, int aspectWidth, int aspectHeight,
                     int screenWidth, int screenHeight, int& width, int& height);
+
+// The smallest frame whose width:height is aspectWidth:aspectHeight (an aspect height of 0
+// stands for 4:3) that holds a screenWidth x screenHeight picture; 0 x 0 when the aspect is
+// not positive or the frame would pass the largest picture.
+void AspectFrame(int aspectWidth, int aspectHeight, int screenWidth, int screenHeight, int& width, int& height);
 
 class TDirectXPack {
  public:

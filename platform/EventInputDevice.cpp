@@ -27,7 +27,7 @@ void EventInputDevice::HandleEvent(const Event& event) {
     case EventKind::Deactivated:
       // Releases happen elsewhere while another window has the focus.
       active_ = false;
-      for (bool& d : down_) d = false;
+      for (int k = 0; k < 256; ++k) down_[k] = read_[k] = changed_[k] = false;
       break;
     case EventKind::Minimized: minimized_ = true; break;
     case EventKind::Restored: minimized_ = false; break;
@@ -37,12 +37,18 @@ void EventInputDevice::HandleEvent(const Event& event) {
 
 void EventInputDevice::SetKey(uint16_t key, bool down) {
   if (key == 0 || key >= 256) return;
-  down_[key] = down;
+  Change(key, down);
   // The sided Shift, Ctrl and Alt keys also drive their common key, as on Windows.
   if (key >= vk::LShift && key <= vk::RMenu) {
     const int left = vk::LShift + ((key - vk::LShift) & ~1);
-    down_[vk::Shift + (key - vk::LShift) / 2] = down_[left] || down_[left + 1];
+    Change(vk::Shift + (key - vk::LShift) / 2, down_[left] || down_[left + 1]);
   }
+}
+
+void EventInputDevice::Change(int key, bool down) {
+  if (down_[key] == down) return;
+  down_[key] = down;
+  changed_[key] = true;
 }
 
 void EventInputDevice::GetClientSize(int& width, int& height) const {
@@ -69,7 +75,20 @@ void EventInputDevice::ReadKeyboard(uint8_t (&keys)[256]) {
     SetKey(p.key, p.down);
     posted_.pop_front();
   }
-  for (int k = 0; k < 256; ++k) keys[k] = down_[k] ? 0x80 : 0;
+  for (int k = 0; k < 256; ++k) {
+    // A key back where the last read left it changed twice in between: a tap (or a short
+    // let-go) reads as it was in between for this read, and as it is at the next.
+    read_[k] = changed_[k] && down_[k] == read_[k] ? !read_[k] : down_[k];
+    changed_[k] = false;
+    keys[k] = read_[k] ? 0x80 : 0;
+  }
+}
+
+void EventInputDevice::ForgetChanges() {
+  for (int k = 0; k < 256; ++k) {
+    read_[k] = down_[k];
+    changed_[k] = false;
+  }
 }
 
 void EventInputDevice::GetPointer(int& x, int& y) const {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ConfinedWrites.h"
+
 namespace kel::platform {
 
 // Bounds of whole-file reads, by kind: any file (pictures, sounds and scripts outside the
@@ -33,6 +35,12 @@ class GameFileSystem {
   // The host path a new file of this name gets: existing folders are matched as in
   // Resolve, missing parts are taken as given. nullopt when it would leave the root.
   std::optional<std::filesystem::path> PathForWrite(std::string_view name) const;
+  // Every change below (write, removal, new folder) lands inside the root: it is walked from
+  // the root at that moment and refused when a symbolic link stands on the way (the last part
+  // included) or the name leaves the root. A refusal fails as any failed write does and is told
+  // to this handler. Reads may go through the game's own links.
+  using RefusalHandler = std::function<void(std::string_view name)>;
+  void SetRefusalHandler(RefusalHandler handler) { refused_ = std::move(handler); }
 
   bool Exists(std::string_view name) const;
   bool IsFile(std::string_view name) const;
@@ -44,11 +52,11 @@ class GameFileSystem {
   void SetOversizeHandler(OversizeHandler handler) { oversize_ = std::move(handler); }
   // Atomic replacement: temporary file in the same folder, flushed, renamed over the old.
   bool WriteFile(std::string_view name, std::string_view bytes) const;
-  // Told of every write or move that failed: (name, what failed and why).
+  // Told of every write or move that failed other than by a refusal: (name, what failed and why).
   using WriteFailureHandler = std::function<void(std::string_view name, std::string_view reason)>;
   void SetWriteFailureHandler(WriteFailureHandler handler) { writeFailure_ = std::move(handler); }
-  // Gives an existing file a free name, at once and whole; false (nothing moved) when the
-  // new name is taken or the move fails.
+  // Gives an existing file a free name, whole and at once; false (nothing moved) when the new
+  // name is taken or the move fails.
   bool Rename(std::string_view from, std::string_view to) const;
   bool Remove(std::string_view name) const;
   bool CreateFolder(std::string_view name) const;
@@ -67,13 +75,18 @@ class GameFileSystem {
 
   // The entry of folder whose name matches the UTF-8 component without regard to ASCII case.
   std::optional<std::filesystem::path> FindEntry(const std::filesystem::path& folder, const std::string& utf8) const;
-  void Forget(const std::filesystem::path& folder) const;
+  // The host names (UTF-8) of a name's parts: existing entries matched as in Resolve, the rest
+  // (unless `existing`) as given. nullopt when absent, empty or leaving the root.
+  std::optional<std::vector<std::string>> HostParts(std::string_view name, bool existing) const;
+  // True when done; a refusal is told to its handler, a failure with `why` to the other.
+  bool Outcome(std::string_view name, WriteOutcome outcome, std::string_view why = {}) const;
 
   std::string FoldName(const std::string& utf8) const;
 
   std::filesystem::path root_;
   NameFold fold_;
   OversizeHandler oversize_;
+  RefusalHandler refused_;
   WriteFailureHandler writeFailure_;
   // Folded entry name -> host entry name, per folder read so far. Lookups of game files
   // happen every frame; a folder is listed once, not once per lookup.
@@ -85,16 +98,5 @@ class GameFileSystem {
 // *tooLarge is set and *size holds its size).
 bool ReadHostFile(const std::filesystem::path& path, std::string& out, uint64_t maxBytes = kMaxWholeFileBytes,
                   bool* tooLarge = nullptr, uint64_t* size = nullptr);
-// Replaces a host file atomically (temporary + fsync + rename); false, with the old file
-// untouched, when any step fails (`why`, when given, then says what failed).
-bool WriteHostFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* why = nullptr);
-// A write past the process's file size limit (`ulimit -f`) fails with EFBIG, as one on a
-// full disk does, instead of ending the process with SIGXFSZ. The programs call it first.
-void LetOversizeWritesFail();
-// For tests that cut a replacement short: called with "flush" once the bytes are written
-// and before they are flushed, and with "rename" before the new file takes the old one's
-// place. Null (the default): nothing is called.
-using AtomicWriteProbe = void (*)(const char* step);
-void SetAtomicWriteProbe(AtomicWriteProbe probe);
 
 }  // namespace kel::platform

@@ -19,9 +19,13 @@ class InputDevice {
   virtual bool IsWindowActive() const = 0;
   virtual bool IsMinimized() const = 0;
   virtual void GetClientSize(int& width, int& height) const = 0;
-  // Bit 7 of keys[k] is set while key k is down.
+  // Bit 7 of keys[k] is set while key k is down. A press that began and ended since the
+  // last read reads as down once, then as up: no tap is lost between two reads.
   virtual void ReadKeyboard(uint8_t (&keys)[256]) = 0;
-  // Whether a key is down now; asked for Shift (16), Ctrl (17) and Alt (18).
+  // Drops what the keys did since the last read, unseen (input is muted meanwhile).
+  virtual void ForgetChanges() = 0;
+  // Whether a key is down now, or was read down by the last read; asked for Shift (16),
+  // Ctrl (17) and Alt (18), so that a tapped Ctrl+S reads as Ctrl+S.
   virtual bool IsKeyDown(uint16_t key) const = 0;
   virtual void GetPointer(int& x, int& y) const = 0;
   virtual void SetPointer(int x, int y) = 0;

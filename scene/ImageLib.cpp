@@ -875,14 +875,15 @@ bool TImageLib::LoadFromStream(Stream& stream) {
     scaleY_[i] = StoredOrDefault(IntAt(b, off::kScaleY, i), 2000);
     depth_[i] = IntAt(b, off::kDepth, i);
   }
-  alpha_ = b.I32(off::kAlpha);
+  // Opacities are 0..255; a damaged record's are brought into that range.
+  alpha_ = std::clamp(b.I32(off::kAlpha), 0, 255);
   mouseX_ = IntAt(b, off::kMousePoint, 0);
   mouseY_ = IntAt(b, off::kMousePoint, 1);
   for (size_t i = 0; i < 4; ++i) displayRect_[i] = IntAt(b, off::kDisplayRect, i);
   moveLeft_ = IntAt(b, off::kMoveTime, 0);
   moveDuration_ = IntAt(b, off::kMoveTime, 1);
-  fadeStart_ = IntAt(b, off::kFade, 0);
-  fadeTarget_ = IntAt(b, off::kFade, 1);
+  fadeStart_ = std::clamp(IntAt(b, off::kFade, 0), 0, 255);
+  fadeTarget_ = std::clamp(IntAt(b, off::kFade, 1), 0, 255);
   fadeLeft_ = IntAt(b, off::kFade, 2);
   fadeDuration_ = IntAt(b, off::kFade, 3);
   moveMode_ = b.U8(off::kMoveMode);

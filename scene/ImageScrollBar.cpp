@@ -328,7 +328,8 @@ bool TImageScrollBar::LoadFromStream(Stream& stream) {
     moveStart_[i] = b.I32(bar_field::kMoveStart + 4 * i);
     moveTarget_[i] = b.I32(bar_field::kMoveTarget + 4 * i);
   }
-  alpha_ = b.I32(bar_field::kAlpha);
+  // Opacities are 0..255; a damaged record's are brought into that range.
+  alpha_ = std::clamp(b.I32(bar_field::kAlpha), 0, 255);
   vertical_ = b.U8(bar_field::kVertical) != 0;
   thumbName_ = b.ShortString(bar_field::kThumbName, bar_field::kNameField);
   trackName_ = b.ShortString(bar_field::kTrackName, bar_field::kNameField);
@@ -341,7 +342,8 @@ bool TImageScrollBar::LoadFromStream(Stream& stream) {
   DragMarker = b.I32(bar_field::kDragMarker);
   moveLeft_ = b.I32(bar_field::kMoveTime);
   moveDuration_ = b.I32(bar_field::kMoveTime + 4);
-  fadeStart_ = b.I32(bar_field::kFade), fadeTarget_ = b.I32(bar_field::kFade + 4);
+  fadeStart_ = std::clamp(b.I32(bar_field::kFade), 0, 255);
+  fadeTarget_ = std::clamp(b.I32(bar_field::kFade + 4), 0, 255);
   fadeLeft_ = b.I32(bar_field::kFade + 8), fadeDuration_ = b.I32(bar_field::kFade + 12);
   moveMode_ = b.U8(bar_field::kMoveMode);
   slideLeft_ = b.I32(bar_field::kSlide);

@@ -82,6 +82,8 @@ void TInput::Poll() {
   if (passed > 0) muteTime_ = std::max(muteTime_ - passed, 0);
 
   if (muteTime_ > 0) {
+    // What the keys do while muted is never seen, taps included.
+    device_.ForgetChanges();
     if (active) UpdateMousePosition();
     lastPoll_ = now_;
     return;

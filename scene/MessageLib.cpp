@@ -251,6 +251,7 @@ bool TMessageLib::TakeToken(std::string& token) {
     source = insert_;
     index = &insertIndex_;
   } else if (readIndex_ < toType_.size()) {
+    MarkStyle();
     source = toType_;
     index = &readIndex_;
   } else {
@@ -623,6 +624,8 @@ void TMessageLib::Clear() {
   readIndex_ = 0;
   insert_.clear();
   insertIndex_ = 0;
+  styleMarks_.clear();
+  nextStyleMark_ = kStyleMarkSpacing;
   limit_ = used_ = 0;
   tallest_ = 0;
   // The style is typed back as tags, so the next text (and its back-log entry) starts
@@ -648,6 +651,26 @@ void TMessageLib::Clear() {
   voiceFile_.clear();
   fadeRate_ = -fadeSpeed_;
   fadeLevel_ = 0;
+}
+
+std::string TMessageLib::StyleTags() const {
+  std::string tags = MakeTag("spd", speedOverride_);
+  tags += MakeTag("f", prevFont_) + MakeTag("f", font_);
+  tags += MakeColorTag("c", prevColour_) + MakeColorTag("c", colour_);
+  tags += MakeTag("pi", prevPitch_, prevLinePitch_) + MakeTag("pi", pitch_, linePitch_);
+  tags += MakeTag("s", prevWidth_, prevHeight_) + MakeTag("s", width_, height_);
+  tags += MakeTag("rf", rubyFont_) + MakeColorTag("rc", rubyColour_);
+  tags += MakeTag("rpi", rubyPitchX_, rubyPitchY_) + MakeTag("rs", rubyWidth_, rubyHeight_);
+  tags += MakeTag("rp", rubyOffsetX_, rubyOffsetY_);
+  return tags;
+}
+
+void TMessageLib::MarkStyle() {
+  if (readIndex_ < nextStyleMark_) return;
+  // A mark further from the end than a stream string reaches is of no more use.
+  while (!styleMarks_.empty() && toType_.size() - styleMarks_.front().at > kMaxStreamString) styleMarks_.pop_front();
+  styleMarks_.push_back({readIndex_, StyleTags()});
+  nextStyleMark_ = readIndex_ + kStyleMarkSpacing;
 }
 
 void TMessageLib::FadeVoice() {
@@ -802,7 +825,8 @@ constexpr size_t kState = 0, kVertical = 1, kFont = 2, kRect = 10, kCursor = 26,
 }  // namespace block
 
 // The last part of a text that a stream string holds, from a token's start, and where it
-// begins: a window that was never cleared keeps only what it showed last.
+// begins: a window that was never cleared keeps only what it showed last (when no style
+// mark serves).
 size_t KeptFrom(std::string_view text) {
   if (text.size() <= kMaxStreamString) return 0;
   const size_t least = text.size() - kMaxStreamString;
@@ -813,9 +837,30 @@ size_t KeptFrom(std::string_view text) {
 
 }  // namespace
 
+std::string TMessageLib::Kept(std::string_view text, size_t offset, size_t& from, size_t& prefix) const {
+  from = prefix = 0;
+  if (text.size() <= kMaxStreamString) return std::string(text);
+  for (const StyleMark& mark : styleMarks_) {
+    if (mark.at < offset || mark.at - offset >= text.size()) continue;
+    const size_t at = mark.at - offset;
+    if (text.size() - at + mark.tags.size() > kMaxStreamString) continue;
+    from = at;
+    prefix = mark.tags.size();
+    return mark.tags + std::string(text.substr(at));
+  }
+  from = KeptFrom(text);
+  return std::string(text.substr(from));
+}
+
 bool TMessageLib::SaveToStream(Stream& stream) {
   if (!TImageLib::SaveToStream(stream)) return false;
-  const size_t textFrom = KeptFrom(toType_), logFrom = KeptFrom(logText_);
+  // The log text is the tail of the text to type (both grow together; the log is emptied
+  // when handed on), so the marks serve it too.
+  const size_t logOffset =
+      toType_.ends_with(logText_) ? toType_.size() - logText_.size() : std::numeric_limits<size_t>::max();
+  size_t textFrom = 0, textPrefix = 0, logFrom = 0, logPrefix = 0;
+  const std::string text = Kept(toType_, 0, textFrom, textPrefix);
+  const std::string log = Kept(logText_, logOffset, logFrom, logPrefix);
   RecordBlock b(kBlockSize);
   b.SetU8(block::kState, state_);
   b.SetU8(block::kVertical, vertical_ ? 1 : 0);
@@ -836,7 +881,7 @@ bool TMessageLib::SaveToStream(Stream& stream) {
                              {block::kFade + 4, fadeRate_},   {block::kFade + 8, fadeSpeed_},
                              {block::kIndent, indent_},       {block::kSpeed, speedOverride_}};
   for (const auto& [offset, value] : ints) b.SetI32(static_cast<size_t>(offset), value);
-  b.SetI32(block::kReadIndex, static_cast<int32_t>(readIndex_ > textFrom ? readIndex_ - textFrom : 0));
+  b.SetI32(block::kReadIndex, static_cast<int32_t>(readIndex_ > textFrom ? readIndex_ - textFrom + textPrefix : 0));
   b.SetU32(block::kColour, colour_);
   b.SetU32(block::kColour + 4, prevColour_);
   b.SetU32(block::kRubyColour, rubyColour_);
@@ -852,8 +897,8 @@ bool TMessageLib::SaveToStream(Stream& stream) {
   b.SetU8(block::kReserve, RightReserve);
   b.SetU8(block::kVersion, kBlockVersion);
   if (!b.WriteTo(stream)) return false;
-  WriteStreamString(&stream, std::string_view(toType_).substr(textFrom));
-  WriteStreamString(&stream, std::string_view(logText_).substr(logFrom));
+  WriteStreamString(&stream, text);
+  WriteStreamString(&stream, log);
   WriteStreamString(&stream, SJISCutBytes(LineStartSet, kMaxStreamString));
   WriteStreamString(&stream, SJISCutBytes(LineEndSet, kMaxStreamString));
   return true;

@@ -9,6 +9,7 @@
 // "*messurface" images and layers); without one the window draws the text image itself.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -178,6 +179,15 @@ class TMessageLib : public TImageLib {
   int32_t MeasuredWidth(std::string_view text, int32_t width, int32_t height, int32_t font, int32_t pitch) const;
   void FadeVoice();
   void AddAutoWait(int32_t ms);
+  // The style now as tags: the speed, then font, colour, pitch and size each with the value
+  // the argument-less tag returns to, then the ruby's.
+  std::string StyleTags() const;
+  // Before a token of the text itself is read: every few KiB, the style in force there.
+  void MarkStyle();
+  // What a stream string keeps of a text that starts at `offset` of the text to type: the
+  // whole, else its tail from a style mark, after the style there; else its plain tail.
+  // `from`: where the kept part starts in the text; `prefix`: the tags before it.
+  std::string Kept(std::string_view text, size_t offset, size_t& from, size_t& prefix) const;
 
   TKelLogData* logData_;
   TARGB8888 text_;
@@ -211,6 +221,15 @@ class TMessageLib : public TImageLib {
   bool autoScroll_ = false, autoWait_ = false;
   std::string toType_, logText_, insert_;
   size_t insertIndex_ = 0;
+  // The style where reading stood, at positions of the text to type within a stream
+  // string's length of its end: a save that keeps only the text's tail restores it.
+  struct StyleMark {
+    size_t at;
+    std::string tags;
+  };
+  static constexpr size_t kStyleMarkSpacing = 4096;
+  std::deque<StyleMark> styleMarks_;
+  size_t nextStyleMark_ = kStyleMarkSpacing;
   CharacterSet lineStart_, lineEnd_, noIndent_;
   // The sine and cosine of the last angle the text was drawn at.
   float rotationAngle_ = 0, rotationSin_ = 0, rotationCos_ = 1;

@@ -14,7 +14,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   perl
   xvfb x11-apps x11-utils libx11-dev
-  netpbm imagemagick libjpeg-turbo-progs golang-1.19-src
+  netpbm imagemagick libjpeg-turbo-progs golang-1.19-src ffmpeg valgrind
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -65,6 +65,7 @@ TDDSDChannel* TSSoundChannels::StreamChannel() const {
 void TSSoundChannels::Refill(TDDSDGenWave& wave, TDDSDChannel* channel, uint32_t offset, uint32_t bytes) {
   if (!channel) return;
   bytes = std::min(bytes, mixer_->HalfBytes());
+  started_.clear();  // this refill mixes them
   if (!active_) {
     const std::vector<uint8_t> zeros(bytes, 0);
     wave.Write(offset, zeros.data(), bytes);
@@ -121,9 +122,7 @@ void TSSoundChannels::WriteAhead(TDDSDChannel& channel) {
 
 void TSSoundChannels::StartAhead(int channel) {
   TDDSDChannel* device = StreamChannel();
-  TDDSDNotifyThread* thread = wave_ ? wave_->NotifyThread() : nullptr;
-  if (!device || !thread || !active_) return;
-  std::lock_guard lock(thread->Lock());
+  if (!device || !active_) return;
   std::erase_if(ahead_, [&](const AheadStart& s) { return s.channel == channel; });
   uint32_t write = 0, bytes = 0;
   if (AheadRegion(*device, write, bytes)) {
@@ -135,11 +134,20 @@ void TSSoundChannels::StartAhead(int channel) {
   WriteAhead(*device);
 }
 
+void TSSoundChannels::MixStarts() {
+  TDDSDNotifyThread* thread = wave_ ? wave_->NotifyThread() : nullptr;
+  if (!thread) return;
+  std::lock_guard lock(thread->Lock());
+  for (const int channel : started_) StartAhead(channel);
+  started_.clear();
+}
+
 void TSSoundChannels::TakeBackAhead(int channel) {
   TDDSDChannel* device = StreamChannel();
   TDDSDNotifyThread* thread = wave_ ? wave_->NotifyThread() : nullptr;
   if (!device || !thread) return;
   std::lock_guard lock(thread->Lock());
+  std::erase(started_, channel);
   const size_t before = ahead_.size();
   std::erase_if(ahead_, [&](const AheadStart& s) { return s.channel == channel; });
   if (ahead_.size() != before) WriteAhead(*device);
@@ -183,7 +191,10 @@ void TSSoundChannels::Play(int channel, bool looped) {
   }
   streams_[channel]->SetGroupGain(GroupVolume(records_[channel].group) / 256.0);
   streams_[channel]->Play(looped);
-  StartAhead(channel);
+  TDDSDNotifyThread* thread = wave_ ? wave_->NotifyThread() : nullptr;
+  if (!thread) return;
+  std::lock_guard lock(thread->Lock());
+  if (std::find(started_.begin(), started_.end(), channel) == started_.end()) started_.push_back(channel);
 }
 
 void TSSoundChannels::Stop(int channel) {
@@ -357,6 +368,7 @@ void TSSoundChannels::SetActive(bool on) {
     std::lock_guard lock(thread->Lock());
     filled_ = false;
     ahead_.clear();
+    started_.clear();
   }
   if (!on) {
     savedPosition_ = channel->GetPosition();
@@ -388,6 +400,13 @@ void TSSoundChannels::SwapChannels(int a, int b) {
   std::swap(requests_[a], requests_[b]);
   std::swap(streams_[a], streams_[b]);
   mixer_->SwapSlots(a, b);
+  if (TDDSDNotifyThread* thread = wave_ ? wave_->NotifyThread() : nullptr) {
+    // What was started or mixed ahead goes with its stream.
+    std::lock_guard lock(thread->Lock());
+    const auto other = [&](int c) { return c == a ? b : c == b ? a : c; };
+    for (int& c : started_) c = other(c);
+    for (AheadStart& start : ahead_) start.channel = other(start.channel);
+  }
 }
 
 bool TSSoundChannels::SaveState(Stream& stream) {

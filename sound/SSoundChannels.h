@@ -80,6 +80,11 @@ class TSSoundChannels : public TSSound {
   bool LoadState(Stream& stream);
   void ReplayRequests();
 
+  // Mixes the streams started since the last call ahead of the device's write cursor, with
+  // the volume, pan and position the same frame gave them after starting them. The engine
+  // calls it at the end of each tick; a refill that comes first mixes them itself.
+  void MixStarts();
+
   TOggPlayer& Mixer() { return *mixer_; }
 
  private:
@@ -92,9 +97,10 @@ class TSSoundChannels : public TSSound {
   bool Valid(int channel) const { return channel >= 0 && channel < count_; }
   TDDSDChannel* StreamChannel() const;
   void Refill(TDDSDGenWave& wave, TDDSDChannel* channel, uint32_t offset, uint32_t bytes);
-  // A stream started now is heard from the device's write cursor on: its first samples are
-  // added to what the buffer holds ahead of the cursor, and the next refill goes on from
-  // there. A restart or a stop before the next refill takes back what the start added.
+  // Under the notification lock: a stream started this frame is heard from the device's
+  // write cursor on: its first samples are added to what the buffer holds ahead of the
+  // cursor, and the next refill goes on from there. A restart or a stop before the next
+  // refill takes back what the start added.
   void StartAhead(int channel);
   void TakeBackAhead(int channel);
   // Under the notification lock: the buffer from the write cursor to the end of the last
@@ -128,6 +134,9 @@ class TSSoundChannels : public TSSound {
     std::vector<int32_t> samples;
   };
   std::vector<AheadStart> ahead_;
+  // Channels started since the last refill or MixStarts: not mixed at Play, for the lines
+  // after it (a fade-in from silence, a volume) belong to the same start.
+  std::vector<int> started_;
 };
 
 }  // namespace kel

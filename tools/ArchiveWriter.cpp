@@ -1,4 +1,5 @@
 #include "tools/ArchiveWriter.h"
+#include "tools/ToolOutput.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -144,9 +145,9 @@ void WriteArchiveFiles(const std::filesystem::path& packPath, const std::vector<
     for (const ArchiveEntry& e : entries) names.push_back(e.name);
     std::string hash = BuildHashCompanion(names);
     auto hashPath = std::filesystem::path(packPath).replace_extension(".hash");
-    if (!platform::WriteHostFileAtomic(hashPath, hash)) throw ArchiveWriteError("cannot write " + hashPath.string());
+    if (!platform::WriteHostFileAtomic(hashPath, hash)) throw ArchiveWriteError(CannotWrite(hashPath));
   }
-  if (!platform::WriteHostFileAtomic(packPath, pack)) throw ArchiveWriteError("cannot write " + packPath.string());
+  if (!platform::WriteHostFileAtomic(packPath, pack)) throw ArchiveWriteError(CannotWrite(packPath));
 }
 
 std::vector<ArchiveEntry> CollectEntries(const std::filesystem::path& srcDir) {

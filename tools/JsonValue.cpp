@@ -193,9 +193,30 @@ JsonValue JsonValue::Parse(std::string_view text) { return JsonParser(text).Docu
 
 const JsonValue& JsonValue::operator[](std::string_view name) const {
   for (const auto& [key, value] : members_) {
-    if (key == name) return value;
+    if (key == name) {
+      value.read_ = true;
+      return value;
+    }
   }
   return NullValue();
+}
+
+std::vector<std::string> JsonValue::UnreadMembers() const {
+  std::vector<std::string> out;
+  CollectUnread("", out);
+  return out;
+}
+
+void JsonValue::CollectUnread(const std::string& path, std::vector<std::string>& out) const {
+  for (const auto& [key, value] : members_) {
+    const std::string at = path.empty() ? key : path + "." + key;
+    if (value.read_) {
+      value.CollectUnread(at, out);
+    } else {
+      out.push_back(at);
+    }
+  }
+  for (size_t i = 0; i < items_.size(); ++i) items_[i].CollectUnread(path + "[" + std::to_string(i) + "]", out);
 }
 
 bool JsonValue::Has(std::string_view name) const { return !(*this)[name].IsNull(); }

@@ -42,8 +42,15 @@ class JsonValue {
   int64_t Int(std::string_view name, int64_t fallback, int64_t low, int64_t high) const;
   std::string Str(std::string_view name, std::string fallback = {}) const;
 
+  // The members no read ever asked for, as paths ("motions[0].layers[1].colour"): a tool
+  // reports them, so that a misspelt key is an error rather than a silent default.
+  std::vector<std::string> UnreadMembers() const;
+
  private:
   friend class JsonParser;
+  void CollectUnread(const std::string& path, std::vector<std::string>& out) const;
+
+  mutable bool read_ = false;
   Kind kind_ = Kind::Null;
   bool bool_ = false;
   double number_ = 0;

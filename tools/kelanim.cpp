@@ -23,13 +23,50 @@
 #include "platform/Cp932.h"
 #include "tools/AnimationWriter.h"
 #include "tools/JsonValue.h"
+#include "tools/ToolOutput.h"
 
 namespace kel {
 namespace {
 
 const char* kUsage =
     "usage: kelanim build SPEC.json OUT.b\n"
-    "       kelanim dump FILE.b\n";
+    "       kelanim dump FILE.b\n"
+    "\n"
+    "build writes the animation SPEC.json describes; dump prints a \".b\" file as the player reads\n"
+    "it, in the same JSON shape. Texts are UTF-8 (CP932 inside the file); a key the format does\n"
+    "not use is an error that names it.\n"
+    "\n"
+    "SPEC.json, formats abmp10, abmp11, abmp12 (the default):\n"
+    "  {\"format\", \"dataName\", \"width\", \"height\", \"length\" (time units), \"loopStart\",\n"
+    "   \"timeStep\", \"comment\", \"dataVersion\" (10..13), \"subVersion\",\n"
+    "   \"motions\": [{\"name\", \"layers\": [{\"name\", \"version\" (10..17), \"visible\",\n"
+    "                 \"groupMode\" (0 plain, 1 opens a group, 2 closes it), \"keys\": [KEY...]}]}],\n"
+    "   \"images\": [{\"name\", \"fileName\", \"kind\", \"version\" (10..13), \"origin\": [x, y, z],\n"
+    "               \"file\" (read from beside SPEC.json)}],\n"
+    "   \"sounds\": [{\"name\", \"fileName\", \"kind\" (0 .wav, 1 .ogg), \"version\" (10, 11), \"file\"}]}\n"
+    "  image kinds: 0 .bmp, 1 .jpg, 2 or 3 .png, 4 .m movie, 5 .argb, 6 .b nested animation,\n"
+    "               7 .ogv movie, 8 .mdl model\n"
+    "  KEY: {\"time\", \"kind\", \"blend\", \"imageA\", \"imageB\" (image indices), \"playA\", \"playB\",\n"
+    "        \"posX\", \"posY\", \"sizeX\", \"sizeY\", \"priority\", \"rotX\", \"rotY\", \"rotZ\",\n"
+    "        \"mulColor\", \"addColor\" (numbers or \"0xRRGGBB\"), \"opacity\" (0..255), \"rectA\",\n"
+    "        \"rectB\" ([x, y, w, h]), \"event\" (1 jumps to \"eventArgs\"[0]), \"eventArgs\",\n"
+    "        \"controllers\": [{\"wave\", \"target\", \"curve\", \"strength\", \"p\": [..4]}], and the\n"
+    "        rest of the key's fields by the same names: rectCurve, rectStrength, imageAnchorCode,\n"
+    "        placeCurve, placeStrength, placeAnchorCode, colorCurve, effectValue, effectMode,\n"
+    "        colorStrength, playCurve, playStrength, indexCurve, indexStrength, depthScale, depth,\n"
+    "        filter, subdivision, rotationOrder, depthMode, compositorByte, scaleZ, imageSnap,\n"
+    "        placeSnap, oldEventArgs, anchors, links}\n"
+    "  key kinds: 0 nothing, 1 colour rectangle of the size pair, 2 picture A at its rectangle's\n"
+    "             size, 3 picture A stretched to the size pair, 4 picture A placed with scales and\n"
+    "             turns, 5 redraw the whole frame, 6 hit area, 7 nested animation, 8 hit area of\n"
+    "             picture A, 9 10 11 pictures A and B blended by effect 1, 2, 3, 12 overlay level,\n"
+    "             13 picture A into the overlay, 14 rectangle into the overlay, 15 17 markers,\n"
+    "             16 quad record, 18 the image entry's 3-D model\n"
+    "SPEC.json, format ABMP7 (the oldest):\n"
+    "  {\"format\": \"ABMP7\", \"imageKind\", \"image\" (file), \"sounds\": [{\"name\", \"file\"}],\n"
+    "   \"motions\": [{\"name\", \"layers\": [{\"name\", \"keys\": [{\"time\", \"rect\", \"position\",\n"
+    "   \"priority\", \"color\", \"type\", \"rectCurve\", \"placeCurve\", \"colorCurve\", \"event\",\n"
+    "   \"eventArg\"}] (at most 32 keys)}]}]}\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "kelanim: %s\n", message.c_str());
@@ -310,11 +347,15 @@ int Build(const std::filesystem::path& specPath, const std::filesystem::path& ou
   } else {
     return Fail("unknown format \"" + format + "\"");
   }
-  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return Fail("cannot write " + outPath.string());
-  return 0;
+  // A misspelt key would otherwise build with its default: nothing is written then.
+  const std::vector<std::string> unread = desc.UnreadMembers();
+  for (const std::string& key : unread) {
+    std::fprintf(stderr, "kelanim: %s: unknown key \"%s\" (format %s has no such key there)\n",
+                 specPath.string().c_str(), key.c_str(), format.c_str());
+  }
+  if (!unread.empty()) return 1;
+  const std::string error = tools::WriteToolOutput(outPath, bytes);
+  return error.empty() ? 0 : Fail(error);
 }
 
 // ---- dump ----

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "tools/ModelWriter.h"
+#include "tools/ToolOutput.h"
 
 namespace {
 
@@ -17,9 +17,9 @@ const char kUsage[] =
     "  a gem of N sides (default 8) and radius R (default 90) in two blue materials with a\n"
     "  highlight\n";
 
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
+int Usage(std::FILE* to = stderr, int status = 2) {
+  std::fputs(kUsage, to);
+  return status;
 }
 
 kel::TMQOMaterial Material(const char* name, float r, float g, float b) {
@@ -36,6 +36,7 @@ kel::TMQOMaterial Material(const char* name, float r, float g, float b) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return Usage(stdout, 0);
   if (argc < 3) return Usage();
   const std::string shape = argv[1];
   const char* out = argv[2];
@@ -64,12 +65,7 @@ int main(int argc, char** argv) {
   } else {
     return Usage();
   }
-  std::string bytes = kel::WriteModelFile(desc);
-  std::ofstream file(out, std::ios::binary);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!file) {
-    std::fprintf(stderr, "kelmodel: cannot write %s\n", out);
-    return 1;
-  }
-  return 0;
+  const std::string error = kel::tools::WriteToolOutput(out, kel::WriteModelFile(desc));
+  if (!error.empty()) std::fprintf(stderr, "kelmodel: %s\n", error.c_str());
+  return error.empty() ? 0 : 1;
 }

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "tools/FfmpegMovieWriter.h"
 #include "tools/MotionMovieWriter.h"
 #include "tools/TheoraMovieWriter.h"
+#include "tools/ToolOutput.h"
 #include <stdexcept>
 
 namespace {
@@ -29,10 +29,9 @@ const char kUsage[] =
     "  second) with a 16-bit PCM tone track (default 44100 Hz, 440 Hz)\n";
 
 bool WriteFile(const char* path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) std::fprintf(stderr, "kelmovie: cannot write %s\n", path);
-  return static_cast<bool>(out);
+  const std::string error = kel::tools::WriteToolOutput(path, bytes);
+  if (!error.empty()) std::fprintf(stderr, "kelmovie: %s\n", error.c_str());
+  return error.empty();
 }
 
 int Usage() {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <exception>
 #include <string>
 #include <vector>
@@ -22,9 +23,12 @@
 #include "foundation/FilePack.h"
 #include "foundation/HashFilePack.h"
 #include "foundation/SystemData.h"
+#include "platform/AsciiLower.h"
 #include "platform/Cp932.h"
 #include "platform/GameFileSystem.h"
 #include "tools/ArchiveWriter.h"
+#include "tools/ScriptCheck.h"
+#include "tools/ToolOutput.h"
 
 namespace {
 
@@ -78,6 +82,27 @@ void FoldLikeTheGame(const std::string& src) {
   SetMultiByteNames(!settings.OldFilePackMBCSMode);
 }
 
+// What would make the game fail quietly later: a name the player does not mount, and
+// scripts it would read as garbage. Warnings only; the archive is written all the same.
+void WarnAuthor(const std::string& out, const std::vector<tools::ArchiveEntry>& entries) {
+  const std::string name = platform::AsciiLower(std::filesystem::path(out).filename().string());
+  bool mounted = false;
+  for (int n = 0; n < 16 && !mounted; ++n) mounted = name == "data" + std::to_string(n) + ".pack";
+  if (!mounted) {
+    std::fprintf(stderr,
+                 "kelpack: warning: the player mounts only GameData/data0.pack ... data15.pack; it will not "
+                 "mount %s\n",
+                 out.c_str());
+  }
+  for (const tools::ArchiveEntry& e : entries) {
+    if (e.name.size() < 2 || platform::AsciiLower(e.name.substr(e.name.size() - 2)) != ".s") continue;
+    const std::string fault = tools::Cp932ScriptFault(e.data);
+    if (!fault.empty()) {
+      std::fprintf(stderr, "kelpack: warning: %s: %s\n", platform::Cp932ToUtf8(e.name).c_str(), fault.c_str());
+    }
+  }
+}
+
 int Create(std::vector<std::string> args, bool idArchive) {
   tools::ArchiveOptions options;
   bool foldGiven = false;
@@ -105,9 +130,10 @@ int Create(std::vector<std::string> args, bool idArchive) {
   const std::string out = args[i], src = args[i + 1];
   if (!idArchive && !foldGiven) FoldLikeTheGame(src);
   auto entries = tools::CollectEntries(src);
+  if (!idArchive) WarnAuthor(out, entries);
   if (idArchive) {
     if (!platform::WriteHostFileAtomic(out, tools::BuildIdArchive(entries, options.compress))) {
-      return Fail("cannot write " + out);
+      return Fail(tools::CannotWrite(out));
     }
   } else {
     tools::WriteArchiveFiles(out, entries, options);
@@ -142,7 +168,7 @@ int Extract(const std::string& archive, const std::string& name, const char* out
   if (!stream) return Fail("entry cannot be read: " + name);
   const std::string& bytes = stream->Bytes();
   if (out) {
-    if (!platform::WriteHostFileAtomic(out, bytes)) return Fail(std::string("cannot write ") + out);
+    if (!platform::WriteHostFileAtomic(out, bytes)) return Fail(tools::CannotWrite(out));
   } else if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
     return Fail("cannot write the entry");
   }

@@ -72,6 +72,11 @@ bool KelEngine::StartUp() {
     LogWarning(name, "file too large (" + std::to_string(size) + " bytes, at most " + std::to_string(bound) +
                          "): not read");
   });
+  // A game's writes stay inside its folder: a name that leads out, or through a link the folder
+  // holds, is written nowhere.
+  d_.files->SetRefusalHandler([](std::string_view name) {
+    LogWarning(name, "not written: the name leads out of the game folder or through a link");
+  });
   // A write that fails (a full disk, the file size limit) leaves the old file; the player's
   // log says which file and why.
   d_.files->SetWriteFailureHandler([](std::string_view name, std::string_view reason) { LogWarning(name, reason); });
@@ -85,7 +90,10 @@ bool KelEngine::StartUp() {
   // Until the settings say how checksum errors end the program, they only mark the entry.
   lookup_.SetChecksumErrorHandler([this](const std::string& entry) { checksumFailure_ = entry; });
   // 2. Archives.
-  if (!lookup_.MountPacks(keyStream_.get(), "GameData\\")) return Fail(kArchivesMissing, "OK");
+  if (!lookup_.MountPacks(keyStream_.get(), "GameData\\")) {
+    startUpDetail_ = lookup_.MountFailure();
+    return Fail(kArchivesMissing, "OK");
+  }
   mounted_ = true;
   const DataFileReader read = [this](std::string_view name, std::string& bytes) {
     return lookup_.ReadDataFile(name, bytes);
@@ -333,6 +341,7 @@ void KelEngine::Shutdown() {
   if (d_.display) d_.display->SetMessageHandler(nullptr);
   d_.files->SetNameFold(nullptr);
   d_.files->SetOversizeHandler(nullptr);
+  d_.files->SetRefusalHandler(nullptr);
   d_.files->SetWriteFailureHandler(nullptr);
   mounted_ = false;
   InstallDataFiles(nullptr);

@@ -129,6 +129,9 @@ class KelEngine : public EngineCore, public EngineHost {
   std::string VersionText();
   // The text of the box that ended the start-up (CP932, line breaks as CR LF); empty if none.
   const std::string& StartUpFailure() const { return startUpFailure_; }
+  // What a failed start-up looked for, for the person at the terminal (UTF-8, host paths);
+  // empty when the box says all there is to say.
+  const std::string& StartUpDetail() const { return startUpDetail_; }
   // A checksum error or a lost display ended the program.
   bool Fatal() const;
   // The text of the checksum box that ended the program (CP932, CR LF); empty if none.
@@ -151,6 +154,7 @@ class KelEngine : public EngineCore, public EngineHost {
   std::unique_ptr<TDllSystemInfo> systemInfo_;
   std::unique_ptr<TKelSystem> system_;
   std::string startUpFailure_;
+  std::string startUpDetail_;
   std::string checksumFailure_;
   std::string fatalFailure_;  // the entry that failed its checksum during the start-up
   uint32_t Started = 0;

@@ -251,6 +251,7 @@ uint8_t TKelSystem::Step() {
       HaltMode = kHaltScriptError;
     }
     ShowHaltScreen();
+    if (s_.sound) s_.sound->MixStarts();
     result = State;
   }
   StateFrames = StateFrames >= 0x0FFFFFFF ? 65535 : StateFrames + 1;

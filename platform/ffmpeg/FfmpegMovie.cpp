@@ -48,6 +48,7 @@ struct Api {
   decltype(&::avcodec_flush_buffers) avcodec_flush_buffers = nullptr;
   decltype(&::av_frame_alloc) av_frame_alloc = nullptr;
   decltype(&::av_frame_free) av_frame_free = nullptr;
+  decltype(&::av_frame_get_buffer) av_frame_get_buffer = nullptr;
   decltype(&::av_rescale_q) av_rescale_q = nullptr;
   decltype(&::av_log_set_level) av_log_set_level = nullptr;
   decltype(&::sws_getCachedContext) sws_getCachedContext = nullptr;
@@ -96,6 +97,7 @@ const Api& Ffmpeg() {
     bind(codec, a.avcodec_flush_buffers, "avcodec_flush_buffers");
     bind(util, a.av_frame_alloc, "av_frame_alloc");
     bind(util, a.av_frame_free, "av_frame_free");
+    bind(util, a.av_frame_get_buffer, "av_frame_get_buffer");
     bind(util, a.av_rescale_q, "av_rescale_q");
     bind(util, a.av_log_set_level, "av_log_set_level");
     bind(scale, a.sws_getCachedContext, "sws_getCachedContext");
@@ -131,11 +133,16 @@ using Codec = std::unique_ptr<AVCodecContext, CodecCloser>;
 using Frame = std::unique_ptr<AVFrame, FrameCloser>;
 using Packet = std::unique_ptr<AVPacket, PacketCloser>;
 
-// One stream of a file with its decoder.
+// Times unknown to the file, or beyond what 64 bits hold.
+constexpr int64_t kUnknown = INT64_MIN;
+
+// One stream of a file with its decoder. Its times are on the file's time line: from the
+// start of the earliest stream, so that a sound that begins after the picture stays after it.
 struct Track {
   Format format;
   Codec codec;
   int index = -1;
+  int64_t origin = 0;  // the file's start, in the stream's time base
   Packet packet{Ffmpeg().av_packet_alloc()};
   bool drained = false;
 
@@ -147,6 +154,8 @@ struct Track {
     const AVCodec* decoder = nullptr;
     index = Ffmpeg().av_find_best_stream(f, type, -1, -1, &decoder, 0);
     if (index < 0 || decoder == nullptr) return false;
+    if (f->start_time != AV_NOPTS_VALUE)
+      origin = Ffmpeg().av_rescale_q(f->start_time, AVRational{1, AV_TIME_BASE}, f->streams[index]->time_base);
     codec.reset(Ffmpeg().avcodec_alloc_context3(decoder));
     if (!codec || Ffmpeg().avcodec_parameters_to_context(codec.get(), f->streams[index]->codecpar) < 0) return false;
     codec->thread_count = 1;
@@ -177,16 +186,29 @@ struct Track {
 
   void SeekTo(int64_t ms) {
     const AVRational tb = Stream()->time_base;
-    const int64_t ts = Ffmpeg().av_rescale_q(std::max<int64_t>(ms, 0), AVRational{1, 1000}, tb);
+    int64_t ts = Ffmpeg().av_rescale_q(std::max<int64_t>(ms, 0), AVRational{1, 1000}, tb);
+    if (__builtin_add_overflow(ts, origin, &ts)) ts = INT64_MAX;
     Ffmpeg().av_seek_frame(format.get(), index, ts, AVSEEK_FLAG_BACKWARD);
     Ffmpeg().avcodec_flush_buffers(codec.get());
     drained = false;
   }
 
+  // A time stamp of the stream in units of 1/rate s on the file's time line; kUnknown for none.
+  int64_t At(int64_t pts, int rate) const {
+    int64_t since = 0;
+    if (pts == AV_NOPTS_VALUE || __builtin_sub_overflow(pts, origin, &since)) return kUnknown;
+    return Ffmpeg().av_rescale_q(since, Stream()->time_base, AVRational{1, rate});
+  }
+  // -1 for none (and for times before the file's start).
   int64_t Ms(int64_t pts) const {
-    if (pts == AV_NOPTS_VALUE) return -1;
-    const int64_t start = Stream()->start_time == AV_NOPTS_VALUE ? 0 : Stream()->start_time;
-    return Ffmpeg().av_rescale_q(pts - start, Stream()->time_base, AVRational{1, 1000});
+    const int64_t ms = At(pts, 1000);
+    return ms == kUnknown ? -1 : ms;
+  }
+
+  // The length of the file: to the end of its longest stream (0 when unknown).
+  int64_t DurationMs() const {
+    const AVFormatContext* f = format.get();
+    return f->duration != AV_NOPTS_VALUE && f->duration > 0 ? f->duration / (AV_TIME_BASE / 1000) : 0;
   }
 };
 
@@ -200,8 +222,7 @@ class FfmpegVideo : public MovieVideo {
     if (c->width < 1 || c->height < 1 || c->width > kMaxSide || c->height > kMaxSide) return false;
     width_ = c->width;
     height_ = c->height;
-    const AVFormatContext* f = track_.format.get();
-    if (f->duration != AV_NOPTS_VALUE && f->duration > 0) duration_ = f->duration / (AV_TIME_BASE / 1000);
+    duration_ = track_.DurationMs();
     return current_ && pending_;
   }
 
@@ -240,22 +261,39 @@ class FfmpegVideo : public MovieVideo {
   }
 
  private:
+  // The scaler writes whole vectors: past the end of a row of 5 to 15 or 16k + 15 pixels. It
+  // converts into a picture of the libraries' own row alignment and padding, and the rows are
+  // copied out of it.
   bool Convert(std::vector<uint32_t>& pixels) {
     AVFrame* f = current_.get();
     if (f->width != width_ || f->height != height_) return false;
     sws_ = Ffmpeg().sws_getCachedContext(sws_, f->width, f->height, static_cast<AVPixelFormat>(f->format), width_, height_,
                                 AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (sws_ == nullptr) return false;
+    if (!bgra_ || bgra_->width != width_ || bgra_->height != height_) {
+      bgra_.reset(Ffmpeg().av_frame_alloc());
+      if (!bgra_) return false;
+      bgra_->format = AV_PIX_FMT_BGRA;
+      bgra_->width = width_;
+      bgra_->height = height_;
+      if (Ffmpeg().av_frame_get_buffer(bgra_.get(), 0) < 0) {
+        bgra_.reset();
+        return false;
+      }
+    }
+    if (Ffmpeg().sws_scale(sws_, f->data, f->linesize, 0, f->height, bgra_->data, bgra_->linesize) != height_) return false;
     pixels.resize(static_cast<size_t>(width_) * height_);
-    uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(pixels.data()), nullptr, nullptr, nullptr};
-    int stride[4] = {width_ * 4, 0, 0, 0};
-    Ffmpeg().sws_scale(sws_, f->data, f->linesize, 0, f->height, dst, stride);
-    for (uint32_t& p : pixels) p |= 0xFF000000u;
+    for (int32_t y = 0; y < height_; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(bgra_->data[0] + static_cast<ptrdiff_t>(y) * bgra_->linesize[0]);
+      uint32_t* out = pixels.data() + static_cast<size_t>(y) * width_;
+      for (int32_t x = 0; x < width_; ++x) out[x] = row[x] | 0xFF000000u;
+    }
     return true;
   }
 
   Track track_;
   Frame current_{Ffmpeg().av_frame_alloc()}, pending_{Ffmpeg().av_frame_alloc()};
+  Frame bgra_;
   bool haveCurrent_ = false, havePending_ = false, started_ = false;
   int64_t currentTime_ = -1, pendingTime_ = -1, shownTime_ = -1;
   int32_t width_ = 0, height_ = 0;
@@ -279,18 +317,28 @@ class FfmpegAudio : public MovieAudio {
     return true;
   }
 
+  int64_t DurationMs() const override { return track_.DurationMs(); }
+
   void Seek(int64_t ms) override {
     track_.SeekTo(ms);
     Ffmpeg().swr_init(swr_);
     fifo_.clear();
     readAt_ = 0;
     skipTo_ = std::max<int64_t>(ms, 0) * kOutRate / 1000;
-    position_ = -1;
+    placed_ = false;
+    silence_ = 0;
   }
 
   int32_t Read(int16_t* out, int32_t frames) override {
     int32_t written = 0;
     while (written < frames) {
+      if (silence_ > 0) {
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(silence_, frames - written));
+        std::fill_n(out + static_cast<ptrdiff_t>(written) * 2, static_cast<size_t>(n) * 2, int16_t{0});
+        silence_ -= n;
+        written += n;
+        continue;
+      }
       size_t have = (fifo_.size() - readAt_) / 2;
       if (have == 0) {
         fifo_.clear();
@@ -307,11 +355,17 @@ class FfmpegAudio : public MovieAudio {
   }
 
  private:
-  // Decodes one frame into the queue, dropping what lies before a seek's target.
+  // Decodes one frame into the queue, dropping what lies before a seek's target. A sound
+  // that begins after the target is preceded by the silence up to its beginning.
   bool Decode() {
     if (!track_.Next(frame_.get())) return false;
-    const int64_t ms = track_.Ms(frame_->best_effort_timestamp);
-    if (position_ < 0) position_ = ms >= 0 ? ms * kOutRate / 1000 : skipTo_;
+    if (!placed_) {
+      const int64_t at = track_.At(frame_->best_effort_timestamp, kOutRate);
+      // Held to some centuries either way, so that the sums below cannot overflow.
+      position_ = at == kUnknown ? skipTo_ : std::clamp<int64_t>(at, -(int64_t{1} << 40), int64_t{1} << 40);
+      if (position_ > skipTo_) silence_ = position_ - skipTo_;
+      placed_ = true;
+    }
     const int room = Ffmpeg().swr_get_out_samples(swr_, frame_->nb_samples);
     if (room <= 0) return true;
     std::vector<int16_t> chunk(static_cast<size_t>(room) * 2);
@@ -329,8 +383,10 @@ class FfmpegAudio : public MovieAudio {
   SwrContext* swr_ = nullptr;
   std::vector<int16_t> fifo_;
   size_t readAt_ = 0;
-  int64_t skipTo_ = 0;
-  int64_t position_ = 0;
+  int64_t skipTo_ = 0;   // output frames on the file's time line
+  int64_t position_ = 0;  // of the next decoded frame, once placed
+  bool placed_ = false;
+  int64_t silence_ = 0;  // frames of silence owed before the queue
 };
 
 }  // namespace

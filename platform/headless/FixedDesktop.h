@@ -17,6 +17,7 @@ class FixedDesktop : public Desktop {
     std::filesystem::path home;  // special folders go under it; empty: none
     LocalTime now{2000, 1, 1, 0, 0, 0};
     std::string locale = "ja_JP.UTF-8";
+    std::string userDirs;  // the text of a user-dirs.dirs that places the user folders
   };
   explicit FixedDesktop(Facts facts) : facts_(std::move(facts)) {}
 

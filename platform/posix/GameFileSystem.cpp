@@ -1,16 +1,7 @@
 #include "platform/GameFileSystem.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <fstream>
-#include <system_error>
 
 #include "platform/AsciiLower.h"
 #include "platform/Cp932.h"
@@ -50,11 +41,6 @@ void GameFileSystem::SetNameFold(NameFold fold) {
   std::lock_guard lock(indexLock_);
   fold_ = std::move(fold);
   index_.clear();
-}
-
-void GameFileSystem::Forget(const fs::path& folder) const {
-  std::lock_guard lock(indexLock_);
-  index_.erase(folder);
 }
 
 void GameFileSystem::Refresh() const {
@@ -106,23 +92,40 @@ std::optional<fs::path> GameFileSystem::Resolve(std::string_view name) const {
   return p;
 }
 
-std::optional<fs::path> GameFileSystem::PathForWrite(std::string_view name) const {
+std::optional<std::vector<std::string>> GameFileSystem::HostParts(std::string_view name, bool existing) const {
   auto parts = Components(name);
   if (!parts || parts->empty()) return std::nullopt;
+  std::vector<std::string> host;
   fs::path p = root_;
-  bool existing = true;
+  bool matching = true;
   for (const std::string& part : *parts) {
     std::string utf8 = Cp932ToUtf8(part);
-    if (existing) {
+    if (matching) {
       if (auto next = FindEntry(p, utf8)) {
+        host.push_back(next->filename().string());
         p = *next;
         continue;
       }
-      existing = false;
+      if (existing) return std::nullopt;
+      matching = false;
     }
-    p /= utf8;
+    host.push_back(std::move(utf8));
   }
+  return host;
+}
+
+std::optional<fs::path> GameFileSystem::PathForWrite(std::string_view name) const {
+  auto parts = HostParts(name, false);
+  if (!parts) return std::nullopt;
+  fs::path p = root_;
+  for (const std::string& part : *parts) p /= part;
   return p;
+}
+
+bool GameFileSystem::Outcome(std::string_view name, WriteOutcome outcome, std::string_view why) const {
+  if (outcome == WriteOutcome::kRefused && refused_) refused_(name);
+  if (outcome == WriteOutcome::kFailed && !why.empty() && writeFailure_) writeFailure_(name, why);
+  return outcome == WriteOutcome::kDone;
 }
 
 bool GameFileSystem::Exists(std::string_view name) const { return Resolve(name).has_value(); }
@@ -143,81 +146,40 @@ bool GameFileSystem::ReadFile(std::string_view name, std::string& out, uint64_t 
   return false;
 }
 
+// Writes are walked from the root at the moment of the write, refusing links on the way: the
+// listings only choose the names.
 bool GameFileSystem::WriteFile(std::string_view name, std::string_view bytes) const {
-  auto p = PathForWrite(name);
-  if (!p) {
-    if (writeFailure_) writeFailure_(name, "not written: the name leads out of the game folder");
-    return false;
-  }
-  std::error_code ec;
-  fs::create_directories(p->parent_path(), ec);
+  const auto parts = HostParts(name, false);
   std::string why;
-  bool ok = WriteHostFileAtomic(*p, bytes, &why);
+  const WriteOutcome outcome = parts ? WriteFileBelow(root_, *parts, bytes, &why) : WriteOutcome::kRefused;
   // New folders and files change the listings along the path.
   Refresh();
-  if (!ok && writeFailure_) writeFailure_(name, "not written: " + why);
-  return ok;
+  return Outcome(name, outcome, "not written: " + why);
 }
-
-namespace {
-
-std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-// Makes the folder's entries (a file renamed into it) last through a power cut. A folder
-// that cannot be opened or flushed is not a failure of the move itself.
-void SyncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// rename(2) that never replaces a file: 0, or the errno of the failure.
-int RenameNoReplace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the flag: the name is checked first.
-  struct stat st;
-  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
-  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-}  // namespace
 
 bool GameFileSystem::Rename(std::string_view from, std::string_view to) const {
-  const auto source = Resolve(from);
-  const auto target = PathForWrite(to);
-  std::string why;
-  if (!source) {
-    why = "the file to move is missing";
-  } else if (!target) {
-    why = "the name leads out of the game folder";
-  } else if (const int error = RenameNoReplace(*source, *target); error != 0) {
-    why = error == EEXIST ? "the name is taken" : ErrnoText(error);
-  } else {
-    SyncFolder(target->parent_path());
-  }
+  const auto source = HostParts(from, true);
+  const auto target = HostParts(to, false);
+  std::string why = "the file to move is missing";
+  WriteOutcome outcome = WriteOutcome::kFailed;
+  if (source) outcome = target ? RenameBelow(root_, *source, *target, &why) : WriteOutcome::kRefused;
   Refresh();
-  if (why.empty()) return true;
-  if (writeFailure_) writeFailure_(from, "not moved to " + std::string(to) + ": " + why);
-  return false;
+  return Outcome(from, outcome, "not moved to " + std::string(to) + ": " + why);
 }
 
 bool GameFileSystem::Remove(std::string_view name) const {
-  auto p = Resolve(name);
-  std::error_code ec;
-  if (!p || !fs::remove(*p, ec)) return false;
-  Forget(p->parent_path());
-  return true;
+  const auto parts = HostParts(name, true);
+  if (!parts) return false;
+  const WriteOutcome outcome = RemoveBelow(root_, *parts);
+  Refresh();
+  return Outcome(name, outcome);
 }
 
 bool GameFileSystem::CreateFolder(std::string_view name) const {
-  auto p = PathForWrite(name);
-  std::error_code ec;
-  if (!p) return false;
-  bool ok = fs::create_directories(*p, ec) || fs::is_directory(*p, ec);
+  const auto parts = HostParts(name, false);
+  const WriteOutcome outcome = parts ? MakeFoldersBelow(root_, *parts) : WriteOutcome::kRefused;
   Refresh();
-  return ok;
+  return Outcome(name, outcome);
 }
 
 std::vector<std::string> GameFileSystem::List(std::string_view folder) const {
@@ -247,65 +209,6 @@ bool ReadHostFile(const fs::path& path, std::string& out, uint64_t maxBytes, boo
   f.read(out.data(), static_cast<std::streamsize>(size));
   out.resize(static_cast<size_t>(f.gcount()));
   return !f.bad();
-}
-
-namespace {
-std::atomic<AtomicWriteProbe> atomicWriteProbe{nullptr};
-
-void Probe(const char* step) {
-  if (AtomicWriteProbe probe = atomicWriteProbe.load()) probe(step);
-}
-}  // namespace
-
-void SetAtomicWriteProbe(AtomicWriteProbe probe) { atomicWriteProbe.store(probe); }
-
-void LetOversizeWritesFail() { ::signal(SIGXFSZ, SIG_IGN); }
-
-bool WriteHostFileAtomic(const fs::path& path, std::string_view bytes, std::string* why) {
-  fs::path tmp = path;
-  tmp += ".tmp" + std::to_string(::getpid());
-  auto fail = [&](const char* step, int error) {
-    if (why) *why = std::string(step) + ": " + ErrnoText(error);
-    return false;
-  };
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("cannot create the file", errno);
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  int error = 0;
-  const char* step = nullptr;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // A full disk or the file size limit (with SIGXFSZ ignored, the write answers EFBIG).
-      error = n < 0 ? errno : ENOSPC;
-      step = "cannot write the file";
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (!step) Probe("flush");
-  if (!step && ::fsync(fd) != 0) {
-    error = errno;
-    step = "cannot flush the file";
-  }
-  if (::close(fd) != 0 && !step) {
-    error = errno;
-    step = "cannot close the file";
-  }
-  if (!step) {
-    Probe("rename");
-    if (std::rename(tmp.c_str(), path.c_str()) == 0) {
-      SyncFolder(path.parent_path());
-      return true;
-    }
-    error = errno;
-    step = "cannot replace the file";
-  }
-  ::unlink(tmp.c_str());
-  return fail(step, error);
 }
 
 }  // namespace kel::platform

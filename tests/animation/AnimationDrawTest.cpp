@@ -194,6 +194,24 @@ TEST(AnimationDrawTest, ColoursOpacityAndMessageLayers) {
   EXPECT_EQ(log.Get(1).Alpha, 200 * 128 / 255 * 128 / 255);
 }
 
+// A script may give an object any opacity: the products are formed in 64 bits, and what
+// lies beyond 0..255 is the compositor's to bound.
+TEST(AnimationDrawTest, AnyObjectOpacityScalesWithoutOverflow) {
+  TABMPKey k = Layer(2);
+  k.Opacity = 200;
+  Scene s({k, k}, {"plain", "*message1"});
+  s.AddPicture(2, 2, 0xFFFFFFFF);
+  SetMessageWindowOpacity(128);
+  TAnimationDrawArgs args;
+  args.Opacity = INT32_MAX;
+  const auto& log = s.Draw(args);
+  SetMessageWindowOpacity(255);
+  ASSERT_EQ(log.Count(), 2u);
+  const int64_t scaled = int64_t{200} * INT32_MAX / 255;
+  EXPECT_EQ(log.Get(0).Alpha, scaled);
+  EXPECT_EQ(log.Get(1).Alpha, scaled * 128 / 255);
+}
+
 TEST(AnimationDrawTest, RotationOrdersWithOneAngleAgree) {
   std::vector<TDrawCommand> records;
   for (uint8_t order : {0, 5}) {

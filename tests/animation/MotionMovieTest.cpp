@@ -8,7 +8,10 @@
 #include <random>
 
 #include "animation/ARGB8888Movie.h"
+#include "animation/AnimationBMP.h"
+#include "animation/MovieMedia.h"
 #include "foundation/ErrorLog.h"
+#include "graphics/ARGB8888CellDraw.h"
 #include "graphics/JpegCodec.h"
 #include "tests/support/BitmapPixels.h"
 #include "tools/MotionMovieWriter.h"
@@ -299,6 +302,39 @@ TEST(MotionMovieTest, AnAlphaPictureOfAnotherSizeIsLeftOut) {
   ASSERT_EQ(b->Width, 8);
   for (uint32_t p : Pixels(*b)) EXPECT_EQ(p >> 24, 255u);
   EXPECT_FALSE(ErrorFlag());
+}
+
+TEST(MotionMovieTest, AnAnimatedMovieShowsEachFrameFromItsOwnTick) {
+  // 50 numbered frames at 25 a second, each one plain colour, played as a one-picture
+  // animation at 40 ticks a second: a new frame every 1.6 ticks.
+  constexpr int32_t kFrames = 50, kTick = 25;
+  auto colour = [](int32_t n) { return 0xFF000000u | uint32_t(n * 5) << 16 | uint32_t(255 - n * 5) << 8 | 0x40u; };
+  MotionMovieSettings settings;
+  settings.durationMs = kFrames * 40;
+  for (int32_t n = 0; n < kFrames; ++n) {
+    std::string data("\x08\0\0\0\x06\0\0\0", 8);
+    for (int i = 0; i < 8 * 6; ++i) {
+      const uint32_t c = colour(n);
+      data += {char(c & 0xFF), char(c >> 8 & 0xFF), char(c >> 16 & 0xFF)};
+    }
+    settings.frames.push_back({16, data});
+  }
+  InstallMovieMakers();
+  TAnimationBMP anim;
+  MemoryStream file(tools::WriteMotionMovie(settings));
+  ASSERT_TRUE(anim.LoadFromStream(&file, "count.m"));
+  TARGB8888CellDraw target;
+  target.SetSize(16, 16);
+  std::vector<int32_t> shown;
+  for (int32_t tick = 0; tick < 80; ++tick) {
+    anim.Update(&target, tick == 0 ? 0 : kTick, IdentityMatrix(), 0, false, 0);
+    anim.Draw({&target});
+    target.Render(0xFF000000, false, 0, 0, 1, 1, 0, 0x20000);
+    const int32_t expected = tick * kTick * kFrames / int32_t(settings.durationMs);
+    ASSERT_EQ(target.FrameImage().GetPixel(3, 3), colour(expected)) << "tick " << tick;
+    if (shown.empty() || shown.back() != expected) shown.push_back(expected);
+  }
+  EXPECT_EQ(shown.size(), size_t(kFrames));
 }
 
 }  // namespace

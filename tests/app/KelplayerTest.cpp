@@ -13,10 +13,14 @@
 #include <string>
 #include <thread>
 
+#include "tests/app/PlayerProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace kel {
 namespace {
+
+using test::Reaper;
+using test::WaitExit;
 
 pid_t StartPlayer(const std::filesystem::path& game, const std::filesystem::path& runtime,
                   const char* audioDriver = "dummy", const std::filesystem::path& errors = {}) {
@@ -34,33 +38,6 @@ pid_t StartPlayer(const std::filesystem::path& game, const std::filesystem::path
   }
   return pid;
 }
-
-// Exit status, or -1 when the process has not ended within the time.
-int WaitExit(pid_t pid, int ms) {
-  for (int waited = 0; waited < ms; waited += 10) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return -1;
-}
-
-// Ends a player a failed test left running, so that no test outlives its run (nor keeps a
-// descriptor it inherited open).
-class Reaper {
- public:
-  explicit Reaper(pid_t pid) : pid_(pid) {}
-  ~Reaper() {
-    if (pid_ <= 0 || waitpid(pid_, nullptr, WNOHANG) != 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  Reaper(const Reaper&) = delete;
-  Reaper& operator=(const Reaper&) = delete;
-
- private:
-  pid_t pid_;
-};
 
 // Whether the process catches SIGTERM (SDL's handler is in place), from /proc.
 bool CatchesTerm(pid_t pid) {
@@ -80,10 +57,11 @@ bool MainThreadSleeps(pid_t pid) {
 }
 
 // A folder without archives: the start-up's archives box waits in the window for the
-// player; closing it (here the end of the process) ends the program with status 1.
+// player; closing it (here the end of the process) ends the program with status 1, and
+// standard error says where the archives were looked for.
 TEST(Kelplayer, EndsOnAFolderWithoutArchives) {
   test::TempDir game, runtime;
-  pid_t pid = StartPlayer(game.path(), runtime.path());
+  pid_t pid = StartPlayer(game.path(), runtime.path(), "dummy", runtime / "stderr.txt");
   Reaper reap_pid(pid);
   ASSERT_GT(pid, 0);
   // SDL's handler alone is not enough: an end asked for before the start-up reaches the box
@@ -99,6 +77,8 @@ TEST(Kelplayer, EndsOnAFolderWithoutArchives) {
   EXPECT_EQ(WaitExit(pid, 500), -1) << "the box must wait for the player";
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitExit(pid, 10000), 1);
+  EXPECT_NE(runtime.Read("stderr.txt").find("kelplayer: no folder GameData in " + game.path().string()), std::string::npos)
+      << runtime.Read("stderr.txt");
 }
 
 // The demo game plays until the process is told to end; the shutdown then writes the user
@@ -138,9 +118,12 @@ TEST(Kelplayer, PlaysOnWithoutASoundCard) {
       << game.Read("ERRORLOG.txt");
 }
 
-TEST(Kelplayer, SecondCopyEndsAtOnce) {
-  test::TempDir game, runtime;
+// A second copy of the same game (here through a link to its folder) ends at once and
+// says why; another game plays beside the first.
+TEST(Kelplayer, SecondCopyOfAGameEndsAtOnceAnotherGamePlays) {
+  test::TempDir game, other, runtime;
   std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+  std::filesystem::copy(DEMO_GAME_DIR, other.path(), std::filesystem::copy_options::recursive);
   pid_t first = StartPlayer(game.path(), runtime.path());
   Reaper reap_first(first);
   ASSERT_GT(first, 0);
@@ -149,10 +132,23 @@ TEST(Kelplayer, SecondCopyEndsAtOnce) {
   for (int waited = 0; waited < 10000 && !std::filesystem::exists(game.path() / "SaveData"); waited += 10)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(WaitExit(first, 100), -1);
-  pid_t second = StartPlayer(game.path(), runtime.path());
+  std::filesystem::create_directory_symlink(game.path(), runtime / "link");
+  pid_t second = StartPlayer(runtime / "link", runtime.path(), "dummy", runtime / "stderr.txt");
   Reaper reap_second(second);
   EXPECT_EQ(WaitExit(second, 10000), 0);
+  EXPECT_EQ(runtime.Read("stderr.txt"), "kelplayer: another copy is already playing the game in " +
+                                            std::filesystem::canonical(game.path()).string() +
+                                            "; this copy ends\n");
   EXPECT_EQ(WaitExit(first, 100), -1) << "the first copy must keep running";
+
+  pid_t third = StartPlayer(other.path(), runtime.path());
+  Reaper reap_third(third);
+  ASSERT_GT(third, 0);
+  for (int waited = 0; waited < 10000 && !std::filesystem::exists(other.path() / "SaveData"); waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(WaitExit(third, 300), -1) << "another game must play beside the first";
+  kill(third, SIGTERM);
+  EXPECT_EQ(WaitExit(third, 10000), 0);
   kill(first, SIGTERM);
   EXPECT_EQ(WaitExit(first, 10000), 0);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/DemoGame.h"
 #include "tests/app/DemoTitle.h"
 #include "tests/support/TempDir.h"
 #include "tools/ArchiveWriter.h"
@@ -212,17 +213,32 @@ TEST_F(KelrunTest, ShutdownWritesTheUserSettings) {
   EXPECT_FALSE(std::filesystem::exists(game_ / "SaveData" / "BackUpSaveData.svd"));
 }
 
-// Start-up failures: the box in the document, its text on standard error.
+// Start-up failures: the box in the document, its text on standard error, and there too
+// where the archives were looked for.
 TEST_F(KelrunTest, StartUpFailuresAreShownAndPrinted) {
-  std::filesystem::create_directories(game_ / "GameData");
   const std::string err = (out_ / "err.txt").string();
   const std::string command = std::string(KELRUN_PATH) + " " + game_.path().string() + " --ticks 2 --dump-state " +
                               (out_ / "state.json").string() + " 2>" + err + " >/dev/null";
-  const int raw = std::system(command.c_str());
-  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 4);
-  // "起動に必要なパッケージデータがみつかりません。"
-  EXPECT_TRUE(Has(out_.Read("err.txt"), "\xE8\xB5\xB7\xE5\x8B\x95\xE3\x81\xAB")) << out_.Read("err.txt");
-  EXPECT_TRUE(Has(out_.Read("state.json"), "\"halt\": \"setup\""));
+  const std::string gameData = (game_ / "GameData").string();
+  const struct {
+    const char* make;  // what the game folder holds
+    std::string where;
+  } cases[] = {
+      {"nothing", "kelrun: no folder GameData in " + game_.path().string() +
+                      " (the game's archives are GameData/data0.pack ... data15.pack)\n"},
+      {"GameData/data16.pack", "kelrun: no archive named data0.pack ... data15.pack (in any case) in " + gameData + "\n"},
+      {"GameData/DATA3.PACK", "kelrun: " + gameData + "/DATA3.PACK is not an archive the player can read\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(game_ / "GameData");
+    if (std::string_view(c.make) != "nothing") game_.Write(c.make, "not an archive");
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 4) << c.make;
+    // "起動に必要なパッケージデータがみつかりません。"
+    EXPECT_TRUE(Has(out_.Read("err.txt"), "\xE8\xB5\xB7\xE5\x8B\x95\xE3\x81\xAB")) << out_.Read("err.txt");
+    EXPECT_TRUE(Has(out_.Read("err.txt"), c.where)) << c.make << "\n" << out_.Read("err.txt");
+    EXPECT_TRUE(Has(out_.Read("state.json"), "\"halt\": \"setup\""));
+  }
 }
 
 // Settings that are hostile in size or value: the game runs on, with the defaults where a
@@ -366,7 +382,7 @@ namespace {
 // From the title to the feature scene, which waits in its idle loop.
 TEST(DemoGame, PlaysHeadlessToItsIdleLoop) {
   test::TempDir game, out;
-  std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+  test::CopyDemoGame(game.path());
   const std::string dump = (out / "state.json").string();
   const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() +
                               " --ticks 200 --seed 1 --input \"" + test::ExtrasInput() + "\" --dump-state " + dump +

@@ -51,18 +51,10 @@ int Variable(const std::string& dump, const std::string& name) {
   return values == std::string::npos ? -1 : std::atoi(dump.c_str() + values + 10);
 }
 
-TEST(ScriptSound, MusicPlaysAndStopsAndTheChimeRingsOnce) {
+// Runs a game of the script with the demo's music and chime for 200 ticks of 25 ms (five
+// seconds): its state document and its recorded sound.
+void RunFiveSeconds(const char* script, std::string& dump, std::string& raw) {
   test::TempDir game, out;
-  const char* script =
-      "@@reset\r\n@@top\r\n"
-      "\\gvar,int,level\r\n\\gvar,int,playing\r\n"
-      "\\scp,snd[0]\r\n\\l,\"sound\\bgm.ogg\"\r\n\\p,1\r\n"
-      "\\wait,1500\r\n"
-      "\\?nv,2\r\n\\cal,level=ResultInt[0]\r\n\\?p\r\n\\cal,playing=ResultInt[0]\r\n"
-      "\\wait,500\r\n\\s,0\r\n"
-      "\\wait,1500\r\n"
-      "\\scp,dsnd[0]\r\n\\l,\"sound\\chime.ogg\"\r\n\\p,0\r\n"
-      "\\wait,99999\r\n";
   std::filesystem::create_directories(game / "GameData");
   tools::WriteArchiveFiles(game / "GameData" / "data0.pack",
                            {{"StartUp.s", script},
@@ -76,12 +68,26 @@ TEST(ScriptSound, MusicPlaysAndStopsAndTheChimeRingsOnce) {
                               " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  const std::string dump = out.Read("state.json");
+  dump = out.Read("state.json");
   EXPECT_NE(dump.find("\"errors\": []"), std::string::npos) << dump;
+  raw = out.Read("mix.raw");
+}
+
+TEST(ScriptSound, MusicPlaysAndStopsAndTheChimeRingsOnce) {
+  const char* script =
+      "@@reset\r\n@@top\r\n"
+      "\\gvar,int,level\r\n\\gvar,int,playing\r\n"
+      "\\scp,snd[0]\r\n\\l,\"sound\\bgm.ogg\"\r\n\\p,1\r\n"
+      "\\wait,1500\r\n"
+      "\\?nv,2\r\n\\cal,level=ResultInt[0]\r\n\\?p\r\n\\cal,playing=ResultInt[0]\r\n"
+      "\\wait,500\r\n\\s,0\r\n"
+      "\\wait,1500\r\n"
+      "\\scp,dsnd[0]\r\n\\l,\"sound\\chime.ogg\"\r\n\\p,0\r\n"
+      "\\wait,99999\r\n";
+  std::string dump, raw;
+  ASSERT_NO_FATAL_FAILURE(RunFiveSeconds(script, dump, raw));
   EXPECT_EQ(Variable(dump, "playing"), 2);  // looped
   EXPECT_GT(Variable(dump, "level"), 10);
-
-  const std::string raw = out.Read("mix.raw");
   ASSERT_EQ(raw.size(), size_t(5 * 44100 * 4));
   // The stream buffer holds up to 0.75 s ahead: music from then until 0.75 s after the stop.
   EXPECT_GT(Rms(raw, 0.8, 2.0), 1000.0);
@@ -89,6 +95,31 @@ TEST(ScriptSound, MusicPlaysAndStopsAndTheChimeRingsOnce) {
   // The chime at 3.5 s, on its own buffer at once, and only once.
   EXPECT_GT(Rms(raw, 3.55, 3.85), 3000.0);
   EXPECT_EQ(Rms(raw, 4.0, 5.0), 0.0);
+}
+
+// Music as stories start it, after a chime: silence, play, then a fade up on the next line.
+// The fade is heard; a stream started silent with no fade up pauses, as a faded-out one does.
+TEST(ScriptSound, MusicFadedInFromSilenceIsHeard) {
+  const char* script =
+      "@@reset\r\n@@top\r\n"
+      "\\gvar,int,silent\r\n\\gvar,int,faded\r\n"
+      "\\scp,dsnd[0]\r\n\\l,\"sound\\chime.ogg\"\r\n\\p,0\r\n\\wait,1000\r\n"
+      "\\scp,snd[1]\r\n\\l,\"sound\\bgm.ogg\"\r\n\\v,0,0\r\n\\p,1\r\n\\wait,1000\r\n"
+      "\\?p\r\n\\cal,silent=ResultInt[0]\r\n"
+      "\\scp,snd[0]\r\n\\l,\"sound\\bgm.ogg\"\r\n\\v,0,0\r\n\\p,1\r\n\\v,256,2000\r\n\\wait,2500\r\n"
+      "\\?p\r\n\\cal,faded=ResultInt[0]\r\n"
+      "\\wait,99999\r\n";
+  std::string dump, raw;
+  ASSERT_NO_FATAL_FAILURE(RunFiveSeconds(script, dump, raw));
+  EXPECT_EQ(Variable(dump, "silent"), 0);
+  EXPECT_EQ(Variable(dump, "faded"), 2);  // looped
+  ASSERT_EQ(raw.size(), size_t(5 * 44100 * 4));
+  EXPECT_GT(Rms(raw, 0.0, 0.4), 3000.0);  // the chime
+  EXPECT_EQ(Rms(raw, 1.0, 2.0), 0.0);     // the stream started silent
+  // The music fades in from 2 s: heard within 2.5 s of its start, and louder as it goes.
+  EXPECT_GT(Rms(raw, 3.5, 4.5), 1000.0);
+  EXPECT_GT(Rms(raw, 2.0, 4.5), 0.0);
+  EXPECT_LT(Rms(raw, 2.0, 2.5), Rms(raw, 3.0, 3.5));
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include "commands/InputCommands.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "commands/ObjectCommandSets.h"
 #include "foundation/SystemData.h"
+#include "platform/Window.h"
+#include "platform/sdl/SdlInputDevice.h"
+#include "platform/sdl/SdlWindow.h"
 #include "scene/Input.h"
 #include "scene/SystemKey.h"
 #include "tests/commands/CommandRig.h"
@@ -45,6 +49,8 @@ TEST(InputCommands, KeyQueries) {
       {"\\k2,13,66,65,262209", {13, 65, 262209}},
       {"\\kl,0", {13, 65}},
       {"\\kl,0,262144", {13, 65, 262157, 262209}},
+      {"\\kl,262144", {262157, 262209}},  // the padding's empty fields are no kind 0
+      {"\\kl,262144,,0", {262157, 262209}},  // stops at the first empty field
       {"\\kl2,60,70", {65}},
       {"\\kl2,70,60", {}},
       {"\\kl2,262144,2147483647", {262157, 262209}},
@@ -154,6 +160,61 @@ TEST(InputCommands, SentKeysFireBindings) {
   r.h.Script().ExecCommandText("\\scp,keys\\lk,1\\i\\?lk");
   EXPECT_EQ(keys.Count(), 0);
   EXPECT_EQ(r.h.Int("ResultInt[0]"), 0);
+}
+
+// A key press and a click, each let go before the frame that reads them, come through the
+// SDL window and its input device to the script's key test: down at one frame, up at the next.
+TEST(InputCommands, TapsThroughTheSdlWindowAreSeenOnce) {
+  test::ScriptHarness h;
+  platform::SdlWindow window;
+  if (!window.Open(320, 240)) GTEST_SKIP() << "no SDL video";
+  ASSERT_TRUE(window.SetPictureSize(320, 240));
+  platform::SdlInputDevice device(window);
+  TInput input(device, h.clock);
+  h.services.input = &input;
+  InstallObjectCommands(h.Script().ObjectCommands());
+  h.AddScript("StartUp.s", "@@top\n\\gvar,inp,in\n\\wait,999999\n");
+  ASSERT_TRUE(h.Start());
+  auto frame = [&] {
+    platform::Event event;
+    while (window.PollEvent(event)) input.HandleEvent(event);
+    h.clock.Advance(16);
+    input.Poll();
+    h.Script().RunFrame(16, true, true);
+  };
+  for (int i = 0; i < 12; ++i) frame();  // past the input's start-up mute
+
+  SDL_Event e{};
+  for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    e = {};
+    e.type = type;
+    e.key.keysym.scancode = SDL_SCANCODE_A;
+    SDL_PushEvent(&e);
+  }
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    e = {};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 30;
+    e.button.y = 40;
+    SDL_PushEvent(&e);
+  }
+  // Pressed (0), released (0x10000) and down (0x40000) of A and the left button.
+  const char* query = "\\scp,in\\k2,65,1,65601,65537,262209,262145";
+  frame();
+  h.Script().ExecCommandText(query);
+  EXPECT_EQ(h.Int("ResultInt[0]"), 65);
+  EXPECT_EQ(h.Int("ResultInt[1]"), 1);
+  EXPECT_EQ(h.Int("ResultInt[2]"), 262209);
+  EXPECT_EQ(h.Int("ResultInt[3]"), 262145);
+  frame();
+  h.Script().ExecCommandText(query);
+  EXPECT_EQ(h.Int("ResultInt[0]"), 65601);
+  EXPECT_EQ(h.Int("ResultInt[1]"), 65537);
+  frame();
+  h.Script().ExecCommandText(query);
+  EXPECT_EQ(h.Int("ResultInt[0]"), 0);
+  EXPECT_EQ(h.FirstError(), "");
 }
 
 }  // namespace

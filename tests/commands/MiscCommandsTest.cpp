@@ -22,9 +22,10 @@ namespace {
 using Objects = std::vector<std::pair<std::string, std::string>>;
 
 struct MiscRig : test::CommandRig {
-  explicit MiscRig(std::vector<std::string> arguments = {"-x", "demo"})
+  explicit MiscRig(std::vector<std::string> arguments = {"-x", "demo"}, std::string userDirs = {})
       : test::CommandRig(Objects{{"misc", "m"}}, Objects{{"manual\\readme.txt", "read me\r\n"}}),
-        desktop({std::move(arguments), "/games/kel", home.path(), {2024, 2, 29, 23, 5, 9}, "en_GB.UTF-8"}) {
+        desktop({std::move(arguments), "/games/kel", home.path(), {2024, 2, 29, 23, 5, 9}, "en_GB.UTF-8",
+                 std::move(userDirs)}) {
     h.services.desktop = &desktop;
     h.services.querySystemInfo = [](std::string_view key) {
       return key == "MEM,TotalMemory" ? std::string("2047") : key == "OS,Name" ? std::string("Linux") : std::string();
@@ -155,6 +156,52 @@ TEST(MiscCommands, ExtractsDataFilesOnlyWhereTheyMayGo) {
   const std::vector<std::string> errors = rig.h.Errors();
   EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& e) { return e.ends_with(":" + missing); }));
   EXPECT_FALSE(rig.h.files.Exists("out\\none.txt"));
+}
+
+// Copies out of the game go into the user's document folders only: never into the home folder
+// when a user folder is set to it, never into a hidden file or folder, never through a link.
+TEST(MiscCommands, CopiesOutOfTheGameStayInTheUserFolders) {
+  // Templates has gone missing, so the desktop sets it to the home folder itself; Documents is
+  // written with a final "/"; Pictures is the user's own link to a folder elsewhere.
+  MiscRig rig({}, "XDG_TEMPLATES_DIR=\"$HOME/\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents/\"\nXDG_DESKTOP_DIR=\"/\"\n");
+  test::TempDir elsewhere;
+  const std::string home = rig.home.path().string();
+  rig.home.Write("Documents/keep.txt", "kept");
+  rig.home.Write(".config/autostart/keep", "kept");
+  std::filesystem::create_directory_symlink(rig.home.path() / ".config", rig.home.path() / "Documents" / "out");
+  std::filesystem::create_directory_symlink(elsewhere.path(), rig.home.path() / "Pictures");
+  std::filesystem::create_symlink(rig.home.path() / ".profile", rig.home.path() / "Documents" / "profile.txt");
+  const std::map<std::string, std::string> before = test::FolderTree(rig.home.path());
+  const std::string refused[] = {
+      home + "\\.bashrc",
+      home + "\\.config\\autostart\\x.desktop",
+      home + "\\.ssh\\authorized_keys",
+      home + "\\Templates\\..\\.bashrc",
+      home + "\\Documents\\..\\.profile",
+      home + "\\Documents\\.hidden",
+      home + "\\Documents\\.config\\autostart\\x.desktop",
+      home + "\\Documents\\out\\autostart\\x.desktop",  // through a link in the folder
+      home + "\\Documents\\profile.txt",                  // a link as the file itself
+      home + "\\Documents",
+      home + "\\Documents\\",
+      elsewhere.path().string() + "\\..\\stray.txt",
+      "/etc/kel-stray.txt",
+  };
+  for (const std::string& target : refused) {
+    rig.Exec("m", "\\ptof,\"manual\\readme.txt\",\"" + target + "\"");
+    EXPECT_EQ(test::FolderTree(rig.home.path()), before) << target;
+  }
+  EXPECT_FALSE(std::filesystem::exists(elsewhere.path().parent_path() / "stray.txt"));
+  EXPECT_EQ(rig.h.FirstError(), "");
+
+  // A file directly in Documents, one in folders made for it, and one in the user's linked Pictures.
+  rig.Exec("m", "\\ptof,\"manual\\readme.txt\",\"" + home + "\\Documents\\readme.txt\"");
+  rig.Exec("m", "\\ptof,\"manual\\readme.txt\",\"" + home + "/Documents/Game/Manual/readme.txt\"");
+  rig.Exec("m", "\\ptof,\"manual\\readme.txt\",\"" + home + "\\Pictures\\readme.txt\"");
+  EXPECT_EQ(rig.home.Read("Documents/readme.txt"), "read me\r\n");
+  EXPECT_EQ(rig.home.Read("Documents/Game/Manual/readme.txt"), "read me\r\n");
+  EXPECT_EQ(elsewhere.Read("readme.txt"), "read me\r\n");
+  EXPECT_EQ(rig.h.FirstError(), "");
 }
 
 TEST(MiscCommands, OpensThroughTheDesktopOnly) {

@@ -68,7 +68,7 @@ TEST(SaveDataCommands, SaveFilesFromScripts) {
   EXPECT_EQ(r.Error(), "");
   r.Exec("d", "\\cp,\"Copy.svd\",\"\"");
   EXPECT_EQ(r.Result(), 0);
-  EXPECT_TRUE(r.Error().ends_with("\\cp:コピー元、コピー先ファイルを指定してください。")) << r.Error();
+  EXPECT_TRUE(r.Error().ends_with(save_messages::kCopyNamesMissing)) << r.Error();
 }
 
 TEST(SaveDataCommands, DatePartsAndHeaderEdits) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/core/SingleInstance.h"
 #include "platform/VirtualKeys.h"
 #include "platform/headless/NullWindow.h"
@@ -145,10 +147,17 @@ TEST(Form1Test, SystemMenuKeysAreSwallowed) {
   for (uint16_t k : {vk::F1, vk::Return, uint16_t('A'), vk::Control}) EXPECT_EQ(TForm1::FilterFormKey(k), k);
 }
 
-TEST(SingleInstanceTest, NameIsFoldedFileName) {
-  EXPECT_EQ(SingleInstanceName("/opt/Game/KelPlayer"), "Application_kelplayer");
-  EXPECT_EQ(SingleInstanceName("C:\\Game\\Game.EXE"), "Application_game.exe");
-  EXPECT_EQ(SingleInstanceName("kelplayer"), "Application_kelplayer");
+TEST(SingleInstanceTest, NameIsFoldedFileNameAndTheGameFolder) {
+  const std::string game = SingleInstanceName("/opt/Game/KelPlayer", "/home/a/Game");
+  EXPECT_TRUE(game.starts_with("Application_kelplayer_")) << game;
+  EXPECT_TRUE(SingleInstanceName("C:\\Game\\Game.EXE", "/home/a/Game").starts_with("Application_game.exe_"));
+  EXPECT_EQ(SingleInstanceName("kelplayer", "/home/a/Game"), game);
+  // Another folder is another game, whatever its case; any folder gives a short plain name.
+  EXPECT_NE(SingleInstanceName("kelplayer", "/home/a/game"), game);
+  EXPECT_NE(SingleInstanceName("kelplayer", "/home/a/Game2"), game);
+  const std::string deep = SingleInstanceName("kelplayer", "/" + std::string(4000, 'x') + "/\x81\x5C");
+  EXPECT_EQ(deep.size(), game.size());
+  EXPECT_EQ(deep.find('/'), std::string::npos);
 }
 
 }  // namespace

@@ -164,9 +164,72 @@ TEST_F(DirectXPackTest, ManualAspectUsesTheConfiguredAspect) {
   EXPECT_EQ(p.width, 1440);
 }
 
-TEST_F(DirectXPackTest, NoMatchingModeFallsBackToTheWindowWithAMessage) {
+TEST(AspectFrame, Table) {
+  struct Case {
+    const char* name;
+    int aspectWidth, aspectHeight, screenWidth, screenHeight, width, height;
+  };
+  const Case cases[] = {
+      {"the game's own aspect", 800, 600, 640, 480, 640, 480},
+      {"a wider frame", 16, 9, 800, 600, 1067, 600},
+      {"a taller frame", 4, 3, 1280, 720, 1280, 960},
+      {"5:4 around 4:3", 5, 4, 800, 600, 800, 640},
+      {"aspect height 0 stands for 4:3", 0, 0, 1280, 720, 1280, 960},
+      {"a screen size of 0 counts as 1", 4, 3, 0, 0, 2, 1},
+      {"negative aspect", -4, 3, 800, 600, 0, 0},
+      {"past the largest picture", 100000, 1, 800, 600, 0, 0},
+      {"huge aspect without overflow", 2147483647, 2147483647, 4096, 4096, 4096, 4096},
+  };
+  for (const Case& c : cases) {
+    int w = -1, h = -1;
+    AspectFrame(c.aspectWidth, c.aspectHeight, c.screenWidth, c.screenHeight, w, h);
+    EXPECT_EQ(w, c.width) << c.name;
+    EXPECT_EQ(h, c.height) << c.name;
+  }
+}
+
+// A screen that offers only its own mode (Xvfb, Wayland, many virtual machines): full
+// screen covers it all the same, with a frame of the asked aspect scaled onto it.
+TEST_F(DirectXPackTest, AScreenOfOneModeShowsAFrameOfTheAspect) {
+  struct Case {
+    const char* name;
+    int manualAspectMode, aspectWidth, aspectHeight, screenWidth, screenHeight;
+    int width, height;  // the picture
+    int x, placedWidth;  // where it lands on the 1280 x 800 desktop
+  };
+  const Case cases[] = {
+      {"the defaults: 4:3 around a 640 x 480 game", 1, 800, 600, 640, 480, 640, 480, 106, 1067},
+      {"5:4 asked", 1, 5, 4, 800, 600, 800, 640, 140, 1000},
+      {"the desktop's aspect", 0, 4, 3, 640, 480, 1280, 800, 0, 1280},
+      {"a game larger than the desktop, desktop aspect", 0, 4, 3, 1600, 1200, 1920, 1200, 0, 1280},
+  };
+  Start(Modes({{1280, 800}}), 1280, 800);
+  for (const Case& c : cases) {
+    TSystemData& config = SystemConfig();
+    config.ManualAspectMode = c.manualAspectMode;
+    config.AspectWidth = c.aspectWidth;
+    config.AspectHeight = c.aspectHeight;
+    config.ScreenWidth = c.screenWidth;
+    config.ScreenHeight = c.screenHeight;
+    config.FullScreen = 1;
+    EXPECT_TRUE(pack.ApplyScreenMode()) << c.name;
+    EXPECT_TRUE(window.IsFullScreen()) << c.name;
+    EXPECT_EQ(config.FullScreen, 1) << c.name;
+    EXPECT_EQ(ddraw.CurrentWidth(), c.width) << c.name;
+    EXPECT_EQ(ddraw.CurrentHeight(), c.height) << c.name;
+    const platform::Placement p = ddraw.GetPlacement();
+    EXPECT_EQ(p.x, c.x) << c.name;
+    EXPECT_EQ(p.width, c.placedWidth) << c.name;
+  }
+  EXPECT_TRUE(messages.empty());
+}
+
+// Only a screen that truly cannot be covered keeps the message and the window.
+TEST_F(DirectXPackTest, AnAspectNoPictureCanHoldFallsBackToTheWindowWithAMessage) {
   Start(Modes({{1280, 1024}}), 1280, 1024);
-  SystemConfig().ManualAspectMode = 1;  // 4:3 asked, only 5:4 offered
+  SystemConfig().ManualAspectMode = 1;
+  SystemConfig().AspectWidth = 100000;  // a frame past the largest picture
+  SystemConfig().AspectHeight = 1;
   SystemConfig().FullScreen = 1;
   EXPECT_TRUE(pack.ApplyScreenMode());
   EXPECT_EQ(messages, std::vector<std::string>{"FullScreenError"});
@@ -216,7 +279,8 @@ TEST_F(DirectXPackTest, ADeviceThatRefusesEverythingIsReportedNotHidden) {
   window.SetFailing(true);
   SystemConfig().FullScreen = 1;
   EXPECT_FALSE(pack.ApplyScreenMode());
-  EXPECT_EQ(messages, (std::vector<std::string>{"DirectDrawERROR", "DirectDrawERROR"}));
+  // Full screen refused, then the window too.
+  EXPECT_EQ(messages, (std::vector<std::string>{"FullScreenError", "DirectDrawERROR"}));
   EXPECT_EQ(SystemConfig().FullScreen, 0);
   EXPECT_FALSE(ddraw.Present());
   window.SetFailing(false);

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "animation/ARGB8888Manager.h"
+#include "animation/AnimationMedia.h"
 #include "app/SoundRig.h"
 #include "foundation/SystemData.h"
 #include "graphics/ARGB8888.h"
@@ -224,6 +225,54 @@ TEST_F(ImageAnimationBMPTest, AMessageWindowsTextIsItsPicturesMessageSurface) {
   window.Draw(&target, 255);
   ASSERT_EQ(target.FrameLog().Count(), 1u);
   EXPECT_EQ(target.FrameLog().Get(0).Image, &window.TextImage());
+}
+
+// A window skin whose pictures arrive as layer pictures 1 and 2: the entries keep the names
+// the skin gave them, so the frame follows the player's opacity and the slot shows the text.
+TEST_F(ImageAnimationBMPTest, LayerPicturesKeepTheEntryNamesOfTheSkin) {
+  TABMPData10 data;
+  data.Width = data.Height = 8;
+  data.Motion(0).SetCount(2);
+  for (uint8_t l = 0; l < 2; ++l) {
+    TABMPLayer10& layer = data.Motion(0).Layer(l);
+    layer.Keys.resize(2);
+    layer.Keys[0].Kind = 2;
+    layer.Keys[0].Blend = 1;
+    layer.Keys[0].ImageA = l;
+    layer.Keys[1] = layer.Keys[0];
+    layer.Keys[1].Time = 100000;
+  }
+  AnimationFileDesc desc;
+  for (const char* name : {"*mesalpha frame", "*messurface"}) {
+    AnimationImageDesc image;
+    image.Name = name;
+    image.Kind = 0;
+    image.FileName = "own.bmp";
+    image.Data = Bmp(2, 2, 0xFF000000);
+    desc.Images.push_back(image);
+  }
+  files["skin.b"] = WriteAnimationFile(data, desc);
+  files["frame.bmp"] = Bmp(6, 6, 0xFF4080C0);
+  ImageFiles f;
+  f.resolve = [this](std::string_view n) { return files.count(std::string(n)) ? std::string(n) : std::string(); };
+  f.read = [this](std::string_view n, std::string& bytes) {
+    bytes = files[std::string(n)];
+    return true;
+  };
+  TMessageLib window(nullptr, nullptr, std::make_unique<TImageAnimationBMP>(), f);
+  ASSERT_TRUE(window.LoadImages(TImageLib::LayerNames{"skin.b", "frame.bmp", "blue.bmp"}, true, false));
+  window.SetWindowRect(0, 0, 40, 20);
+  window.Show();
+  SetMessageWindowOpacity(128);
+  window.Update(&target, 255, 16);
+  window.Draw(&target, 255);
+  SetMessageWindowOpacity(255);
+  const TDrawLogStack& log = target.FrameLog();
+  ASSERT_EQ(log.Count(), 2u);
+  ASSERT_NE(log.Get(0).Image, nullptr);
+  EXPECT_EQ(log.Get(0).Image->GetWidth(), 6) << "the layer picture is shown";
+  EXPECT_EQ(log.Get(0).Alpha, 128) << "and follows the player's opacity";
+  EXPECT_EQ(log.Get(1).Image, &window.TextImage());
 }
 
 TEST(AnimationSoundChannels, PlaysDecodedSoundsOnTheEffectChannels) {

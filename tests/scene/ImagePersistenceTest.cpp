@@ -10,6 +10,7 @@
 #include "foundation/LittleEndian.h"
 #include "foundation/SystemData.h"
 #include "graphics/ARGB8888.h"
+#include "graphics/ARGB8888CellDraw.h"
 #include "scene/ImageAnimationBMP.h"
 #include "foundation/RecordBlock.h"
 #include "foundation/StreamString.h"
@@ -308,6 +309,29 @@ TEST_F(EngineMadePictureTest, SurvivesAsAJpegCopyAndSavesAgainUnchanged) {
   back->RememberState();
   back->RestoreState();
   EXPECT_EQ(back->GetWidth(), 40);
+}
+
+// A damaged (or hand-made) record's opacities are brought into 0..255, so drawing the loaded
+// object scales its layers within range.
+TEST_F(EngineMadePictureTest, OpacitiesBeyondTheRangeLoadWithinIt) {
+  auto image = MakeReal(true);
+  ASSERT_TRUE(image->LoadImages("still.bmp"));
+  image->Show();
+  std::string bytes = Saved(*image);
+  for (size_t offset : {2070u, 2410u, 2414u}) PutI32At(bytes, offset, 0x7FFFFFFF);  // alpha, fade from, fade to
+  auto back = MakeReal(true);
+  MemoryStream in(bytes);
+  ASSERT_TRUE(back->LoadFromStream(in));
+  EXPECT_EQ(back->Alpha(), 255);
+  EXPECT_EQ(back->TargetAlpha(), 255);
+  SystemConfig().ScreenWidth = 64;
+  SystemConfig().ScreenHeight = 48;
+  TARGB8888CellDraw target;
+  target.SetSize(64, 48);
+  back->Update(&target, 255, 16);
+  back->Draw(&target, 255);
+  ASSERT_EQ(target.FrameLog().Count(), 1u);
+  EXPECT_EQ(target.FrameLog().Get(0).Alpha, 255);
 }
 
 // The derived objects add their blocks after the display object's own stream, in order and

@@ -374,6 +374,22 @@ TEST_F(ScrollBarTest, BrokenSavesLeaveTheBarAsItWas) {
   EXPECT_EQ(other.Value(), 1);
 }
 
+TEST_F(ScrollBarTest, OpacitiesBeyondTheRangeLoadWithinIt) {
+  Horizontal();
+  std::string saved = Saved(*bar);
+  for (size_t offset : {12u, 613u, 617u}) {  // alpha, fade from, fade to
+    for (size_t k = 0; k < 3; ++k) saved[offset + k] = '\xFF';
+    saved[offset + 3] = '\x7F';
+  }
+  TImageScrollBar loaded(makePart);
+  MemoryStream in(saved);
+  ASSERT_TRUE(loaded.LoadFromStream(in));
+  loaded.Update(nullptr, 255, 16);
+  EXPECT_EQ(loaded.Alpha(), 255);
+  EXPECT_EQ(loaded.TargetAlpha(), 255);
+  EXPECT_EQ(loaded.Thumb().Alpha(), 255);
+}
+
 TEST_F(ScrollBarTest, AnOlderSaveWithoutTheGauge) {
   Horizontal();
   bar->SetPosition(30, false);

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/EventInputDevice.h"
+#include "platform/VirtualKeys.h"
 #include "platform/Window.h"
 #include "platform/headless/VirtualClock.h"
 
@@ -279,6 +282,82 @@ TEST(Input, ResetAndActivityChangesMute) {
   r.Tick(200);
   r.Tick(200);
   EXPECT_FALSE(r.input.GetKeyState(TInput::kDown | 'K'));
+}
+
+// Changes between two polls that end where they began are seen all the same: a tap reads
+// as down for one poll, a short let-go of a held key as up for one poll.
+TEST(Input, ChangesBetweenTwoPollsAreSeenOnce) {
+  struct Row {
+    const char* name;
+    bool heldBefore;
+    std::vector<bool> changes;  // key events between two polls, down or up
+    std::vector<bool> polls;    // the key as the following polls read it
+  };
+  const Row rows[] = {
+      {"a tap", false, {true, false}, {true, false, false}},
+      {"two taps are one press", false, {true, false, true, false}, {true, false}},
+      {"a tap and a press", false, {true, false, true}, {true, true}},
+      {"a let-go of a held key", true, {false, true}, {false, true, true}},
+      {"a press", false, {true}, {true, true}},
+      {"a release", true, {false}, {false, false}},
+      {"repeats of a held key change nothing", true, {true, true}, {true, true}},
+  };
+  for (const Row& row : rows) {
+    InputRig r;
+    if (row.heldBefore) {
+      r.Key('A', true);
+      r.Tick();
+    }
+    for (bool down : row.changes) r.Key('A', down);
+    bool before = row.heldBefore;
+    for (size_t i = 0; i < row.polls.size(); ++i) {
+      r.Tick();
+      const bool now = row.polls[i];
+      EXPECT_EQ(r.input.GetKeyState(TInput::kDown | 'A'), now) << row.name << " poll " << i;
+      EXPECT_EQ(r.input.GetKeyState(TInput::kPressed | 'A'), now && !before) << row.name << " poll " << i;
+      EXPECT_EQ(r.input.GetKeyState(TInput::kReleased | 'A'), !now && before) << row.name << " poll " << i;
+      before = now;
+    }
+  }
+}
+
+// A click shorter than a frame is a press at one poll and a click at the next; a tapped
+// Ctrl+S reads with Ctrl held, as it was pressed.
+TEST(Input, ATappedClickAndATappedChordReadWhole) {
+  InputRig r;
+  r.Button(1, true, 40, 50);
+  r.Button(1, false, 41, 50);
+  r.Tick();
+  EXPECT_TRUE(r.input.GetKeyState(TInput::kPressed | 1));
+  EXPECT_EQ(r.input.ClickCount(), 1);
+  r.Tick();
+  EXPECT_TRUE(r.input.GetKeyState(TInput::kReleased | 1));
+
+  r.Key(vk::LControl, true);
+  r.Key('S', true);
+  r.Key('S', false);
+  r.Key(vk::LControl, false);
+  r.Tick();
+  EXPECT_TRUE(r.input.GetKeyState(0x1000 | 'S'));
+  EXPECT_FALSE(r.input.GetKeyState('S'));
+  r.Tick();
+  EXPECT_TRUE(r.input.GetKeyState(TInput::kReleased | 17));
+  EXPECT_FALSE(r.input.GetKeyState(TInput::kDown | 17));
+}
+
+// A tap made while the input is muted is never seen, after the mute neither.
+TEST(Input, TapsWhileMutedAreDropped) {
+  InputRig r;
+  r.input.Reset();
+  r.Tick();
+  r.Key('A', true);
+  r.Key('A', false);
+  r.Tick();
+  r.Tick(200);
+  EXPECT_FALSE(r.input.GetKeyState(TInput::kDown | 'A'));
+  r.Tick();
+  EXPECT_FALSE(r.input.GetKeyState(TInput::kDown | 'A'));
+  EXPECT_FALSE(r.input.GetKeyState(TInput::kReleased | 'A'));
 }
 
 TEST(Input, CursorHidesWhenIdle) {

@@ -183,5 +183,31 @@ TEST_F(MessagePersistenceTest, HostileRectanglesAndOverlongTextsAreSafe) {
   EXPECT_GT(d->TextToType().size(), 60000u);
 }
 
+// A window that scrolls on and is never cleared holds more text than a stream string: the
+// save keeps the tail after the style in force where it starts, so the loaded window shows
+// the same page in the same colour, size and pitch.
+TEST_F(MessagePersistenceTest, ALongTextKeepsTheStyleInForceWhereItsSavedTailStarts) {
+  auto a = Window();
+  a->DefaultSpeed = 0;
+  a->SetAutoScroll(true);
+  a->AddText("[c,$ffff0000][c,$ff00ff00][pi,2,3][s,20,24]");
+  for (int i = 0; i < 20000; ++i) a->AddText(i % 7 == 0 ? "ab\r" : "xyz\r");
+  ASSERT_GT(a->TextToType().size(), 70000u);
+  const std::string bytes = Saved(*a);
+  auto b = Window();
+  MemoryStream in(bytes);
+  ASSERT_TRUE(b->LoadFromStream(in));
+  EXPECT_LE(b->TextToType().size(), 65535u);
+  EXPECT_GT(b->TextToType().size(), 60000u);
+  EXPECT_EQ(b->TextImage().GetHash(), a->TextImage().GetHash());
+  const std::string own = OwnPart(*a), ownAgain = OwnPart(*b);
+  const auto diff = std::mismatch(ownAgain.begin(), ownAgain.end(), own.begin(), own.end());
+  EXPECT_TRUE(ownAgain == own) << "saved again differs at " << (diff.first - ownAgain.begin()) << " of " << own.size();
+  // The colour the argument-less tag returns to came along too.
+  b->DefaultSpeed = 0;
+  for (TMessageLib* w : {a.get(), b.get()}) w->AddText("[c]q");
+  EXPECT_EQ(b->TextImage().GetHash(), a->TextImage().GetHash());
+}
+
 }  // namespace
 }  // namespace kel

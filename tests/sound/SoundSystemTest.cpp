@@ -93,6 +93,17 @@ struct Sound : ::testing::Test {
     clock.Advance(5);
     clock.Settle(1);
   }
+  // The first frames of a fixture as the reference decoder gives them, at the mixer's clamp;
+  // empty when the file is shorter.
+  static std::vector<int32_t> DecodedStart(const char* fixture, size_t frames) {
+    test::ReferenceDecoder reference(fixture);
+    std::vector<int32_t> decoded;
+    if (reference.ok()) reference.DecodeTo(-1, decoded);
+    if (decoded.size() < 2 * frames) return {};
+    decoded.resize(2 * frames);
+    for (int32_t& v : decoded) v = std::clamp(v, -32767, 32767);
+    return decoded;
+  }
   int32_t Attenuation(int channel) { return ddsd.GetChannel(channel)->Volume(); }
   double Loudness(size_t fromSample) {
     const auto& out = sink.Captured();
@@ -287,12 +298,8 @@ TEST_F(Sound, StreamIsHeardThroughTheDeviceAndFadesOut) {
 TEST_F(Sound, AStartedStreamIsHeardFromTheWriteCursorOn) {
   constexpr size_t kLead = 256, kCompared = 3 * kBufferBytes / 4;
   sink.SetLead(kLead);
-  test::ReferenceDecoder reference("plain44s.ogg");
-  ASSERT_TRUE(reference.ok());
-  std::vector<int32_t> expected;
-  reference.DecodeTo(-1, expected);
-  ASSERT_GT(expected.size(), 2 * kCompared);
-  for (int32_t& v : expected) v = std::clamp(v, -32767, 32767);
+  const std::vector<int32_t> expected = DecodedStart("plain44s.ogg", kCompared);
+  ASSERT_EQ(expected.size(), 2 * kCompared);
   TSSoundChannels& st = sound->Streams();
   ASSERT_TRUE(st.Load(0, "bgm\\plain44s.ogg", 0, false, 0));
   struct Case {
@@ -308,6 +315,7 @@ TEST_F(Sound, AStartedStreamIsHeardFromTheWriteCursorOn) {
       if (i > 0) st.Stop(0);
       st.Play(0, false);
     }
+    sound->MixStarts();  // the end of the script's frame
     Run(kCompared + kLead);
     const std::vector<int16_t>& out = sink.Captured();
     ASSERT_GE(out.size(), 2 * (at + kLead + kCompared));
@@ -315,8 +323,7 @@ TEST_F(Sound, AStartedStreamIsHeardFromTheWriteCursorOn) {
     EXPECT_TRUE(std::all_of(out.begin() + 2 * long(at), out.begin() + 2 * long(at + kLead),
                             [](int16_t v) { return v == 0; }));
     const std::vector<int32_t> heard(out.begin() + 2 * long(at + kLead), out.begin() + 2 * long(at + kLead + kCompared));
-    const std::vector<int32_t> decoded(expected.begin(), expected.begin() + 2 * long(kCompared));
-    EXPECT_EQ(heard, decoded);
+    EXPECT_EQ(heard, expected);
   }
   // Started and stopped before the device gets there: nothing is heard.
   st.Stop(0);
@@ -324,8 +331,88 @@ TEST_F(Sound, AStartedStreamIsHeardFromTheWriteCursorOn) {
   const size_t at = sink.Captured().size();
   st.Play(0, false);
   st.Stop(0);
+  sound->MixStarts();
   Run(kBufferBytes / 2);
   EXPECT_EQ(Loudness(at), 0.0);
+}
+
+// What a script's frame does to a stream after starting it belongs to the start: a fade-in
+// from silence is heard, a volume set on the next line is the volume of the first sample,
+// and a stream left silent pauses as a finished fade-out does.
+TEST_F(Sound, TheLinesAfterAStartAreHeardFromItsFirstSample) {
+  constexpr size_t kLead = 256, kCompared = 3 * kBufferBytes / 4;
+  sink.SetLead(kLead);
+  const std::vector<int32_t> decoded = DecodedStart("plain44s.ogg", kCompared);
+  ASSERT_EQ(decoded.size(), 2 * kCompared);
+  TSSoundChannels& st = sound->Streams();
+  ASSERT_TRUE(st.Load(0, "bgm\\plain44s.ogg", 0, false, 0));
+  enum Heard { kSilent, kHalf, kRising };
+  struct Case {
+    const char* name;
+    std::function<void()> frame;
+    Heard heard;
+    int status;  // after the frame
+  };
+  const Case cases[] = {
+      {"faded in from silence",
+       [&] {
+         st.SetVolume(0, 0, 0);
+         st.Play(0, false);
+         st.SetVolume(0, 256, 2000);
+       },
+       kRising, 2},
+      {"turned down on the next line",
+       [&] {
+         st.Play(0, false);
+         st.SetVolume(0, 128, 0);
+       },
+       kHalf, 2},
+      {"started silent", [&] {
+         st.SetVolume(0, 0, 0);
+         st.Play(0, false);
+       },
+       kSilent, 1},
+      {"silenced on the next line",
+       [&] {
+         st.Play(0, false);
+         st.SetVolume(0, 0, 0);
+       },
+       kSilent, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    st.Stop(0);
+    st.SetVolume(0, 256, 0);
+    Run(3 * kBufferBytes / 4);
+    const size_t at = sink.Captured().size() / 2 + kLead;
+    c.frame();
+    sound->MixStarts();
+    EXPECT_EQ(st.GetStatus(0), c.status);
+    Run(kCompared + kLead);
+    const std::vector<int16_t>& out = sink.Captured();
+    ASSERT_GE(out.size(), 2 * (at + kCompared));
+    const std::vector<int32_t> heard(out.begin() + 2 * long(at), out.begin() + 2 * long(at + kCompared));
+    if (c.heard == kSilent) {
+      EXPECT_TRUE(std::all_of(heard.begin(), heard.end(), [](int32_t v) { return v == 0; }));
+    } else if (c.heard == kHalf) {
+      std::vector<int32_t> half(decoded);
+      for (int32_t& v : half) v = v * 128 / 256;
+      EXPECT_EQ(heard, half);
+    } else {
+      // Louder in the last quarter than in the first, never above the decode.
+      const auto sum = [](const std::vector<int32_t>& v, size_t from, size_t to) {
+        double s = 0;
+        for (size_t i = from; i < to; ++i) s += std::abs(v[i]);
+        return s;
+      };
+      const size_t q = heard.size() / 4;
+      const double first = sum(heard, 0, q) / sum(decoded, 0, q), last = sum(heard, 3 * q, 4 * q) / sum(decoded, 3 * q, 4 * q);
+      EXPECT_GT(first, 0.0);
+      EXPECT_GT(last, 2 * first);
+      EXPECT_LT(last, 0.2);  // 0.28 s into a two-second fade
+      for (size_t i = 0; i < heard.size(); ++i) ASSERT_LE(std::abs(heard[i]), std::abs(decoded[i])) << i;
+    }
+  }
 }
 
 // A music file at a rate the mixer does not take loads, and its channel pauses when played:

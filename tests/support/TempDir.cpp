@@ -34,4 +34,22 @@ std::string TempDir::Read(std::string_view name) const {
   return ss.str();
 }
 
+std::map<std::string, std::string> FolderTree(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> tree;
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::ostringstream value;
+    if (it->is_symlink()) {
+      value << "-> " << std::filesystem::read_symlink(it->path(), ec).string();
+    } else if (it->is_regular_file()) {
+      std::ifstream f(it->path(), std::ios::binary);
+      value << f.rdbuf();
+    } else {
+      value << '/';
+    }
+    tree.emplace(it->path().lexically_relative(folder).string(), value.str());
+  }
+  return tree;
+}
+
 }  // namespace kel::test

@@ -2,6 +2,7 @@
 // A fresh folder per test, removed afterwards.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,9 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Every entry under a folder by its relative name: a file's bytes, "-> target" for a link (never
+// followed), "/" for a folder. Two calls compare equal when nothing under the folder changed.
+std::map<std::string, std::string> FolderTree(const std::filesystem::path& folder);
 
 }  // namespace kel::test

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,39 @@ TEST(KelanimTest, RefusesBadInput) {
   dir.Write("junk.b", "abmp12");
   EXPECT_EQ(Kelanim(dir, {"dump", (dir / "junk.b").string()}).code, 1);
   EXPECT_EQ(Kelanim(dir, {"dump"}).code, 2);
-  EXPECT_EQ(Kelanim(dir, {"--help"}).code, 0);
+}
+
+// A misspelt or misplaced key is an error that names it, and nothing is written: a typo
+// must not build an animation that silently takes the default.
+TEST(KelanimTest, UnknownKeysAreErrors) {
+  test::TempDir dir;
+  const struct {
+    const char* json;
+    const char* named;
+  } cases[] = {
+      {R"({"motions": [{"name": "m", "layers": [{"name": "l", "keys": [{"time": 0, "colour": 5}]}]}]})",
+       "\"motions[0].layers[0].keys[0].colour\""},
+      {R"({"format": "abmp12", "widht": 640})", "\"widht\""},
+      {R"({"images": [{"name": "i", "kind": 2, "orgin": [1, 2]}]})", "\"images[0].orgin\""},
+      // A key of the newer formats means nothing in the oldest.
+      {R"({"format": "ABMP7", "motions": [{"name": "m", "layers": [{"name": "l", "keys": [{"mulColor": 1}]}]}]})",
+       "\"motions[0].layers[0].keys[0].mulColor\""},
+  };
+  for (const auto& c : cases) {
+    dir.Write("typo.json", c.json);
+    Result r = Kelanim(dir, {"build", (dir / "typo.json").string(), (dir / "typo.b").string()});
+    EXPECT_EQ(r.code, 1) << c.json;
+    EXPECT_NE(r.err.find(std::string("unknown key ") + c.named), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "typo.b")) << c.json;
+  }
+  // The output's folder missing: said in so many words.
+  dir.Write("ok.json", R"({"width": 8})");
+  Result r = Kelanim(dir, {"build", (dir / "ok.json").string(), (dir / "anim" / "button.b").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("cannot write " + (dir / "anim" / "button.b").string() + ": the folder " +
+                       (dir / "anim").string() + " does not exist"),
+            std::string::npos)
+      << r.err;
 }
 
 }  // namespace

@@ -126,6 +126,39 @@ TEST_F(KelpackTest, IdentifierArchive) {
   }
 }
 
+// Warnings for what the player would not read as the author meant; the archive is written
+// all the same.
+TEST_F(KelpackTest, WarnsAboutScriptsAndNamesThePlayerWillNotRead) {
+  const struct {
+    const char* archive;
+    std::string script;
+    const char* warning;  // empty: none
+  } cases[] = {
+      {"data0.pack", "@@top\r\n\\mes,\"\x82\xa0\xb1\"\r\n", ""},  // "あ" and a half-width "ｱ" in CP932
+      {"DATA15.PACK", "@@top\r\n", ""},
+      {"data16.pack", "@@top\r\n", "it will not mount"},
+      {"game.pack", "@@top\r\n", "it will not mount"},
+      {"data1.pack", "@@top\r\n\\mes,\"\xE3\x81\x82\"\r\n",
+       "StartUp.s: line 2, column 7: 0xE3 0x81 0x82 (\"\xE3\x81\x82\" in UTF-8): the file looks like UTF-8"},
+      {"data1.pack", "\xEF\xBB\xBF@@top\r\n", "StartUp.s: line 1, column 1: 0xEF 0xBB 0xBF"},
+      {"data1.pack", "@@top\r\n\x85\x40\r\n", "StartUp.s: line 2, column 1: 0x85 0x40 is not a CP932 character"},
+      {"data1.pack", "@@top\r\n\x82", "StartUp.s: line 2, column 1: 0x82 is not a CP932 character"},
+      {"data1.pack", "@@top\r\n\xFD\r\n", "StartUp.s: line 2, column 1: 0xFD is not a CP932 character"},
+  };
+  for (const auto& c : cases) {
+    src_.Write("StartUp.s", c.script);
+    Result r = Kelpack(out_, {"create", Pack(c.archive), src_.path().string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(out_ / c.archive));
+    if (*c.warning) {
+      EXPECT_NE(r.err.find(std::string("kelpack: warning: ")), std::string::npos) << c.archive;
+      EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.archive << "\n" << r.err;
+    } else {
+      EXPECT_EQ(r.err, "") << c.archive;
+    }
+  }
+}
+
 TEST_F(KelpackTest, Failures) {
   ASSERT_EQ(Kelpack(out_, {"create", Pack(), src_.path().string()}).code, 0);
   EXPECT_EQ(Kelpack(out_, {"extract", Pack(), "missing.txt"}).code, 1);
