@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -188,6 +189,36 @@ TEST(HostileGame, TheErrorLogIsWrittenThroughNoLink) {
   fs::create_symlink(outside / "victim.txt", game / "ERRORLOG.txt");
   Play(home, game.path());
   EXPECT_EQ(outside.Read("victim.txt"), "theirs");
+}
+
+// "exct" opens the game's web page, a mail address and a manual it ships; programs, other
+// schemes and files outside the game folder go to no opener.
+TEST(HostileGame, OpensOnlyWebAddressesAndFilesOfTheGame) {
+  ScratchHome home;
+  test::TempDir game, outside;
+  outside.Write("secret.txt", "theirs");
+  game.Write("Manual/readme.txt", "read me");
+  fs::create_directory_symlink(outside.path(), game / "linked");
+  MakeGame(game.path(),
+           "\\gvar,misc,m\n\\scp,m\n"
+           "\\exct,\"/usr/bin/xterm\",\"-e sh\"\n\\exct,\"file:///etc/passwd\"\n\\exct,\"steam://run/1\"\n"
+           "\\exct,\"" + outside.path().string() + "\\secret.txt\"\n\\exct,\"linked\\secret.txt\"\n"
+           "\\exct,\"..\\..\\..\\etc\\passwd\"\n"
+           "\\exct,\"https://example.org/game\"\n\\exct,\"mailto:team@example.org\"\n\\exct,\"manual\\README.txt\",\"\"\n");
+  Play(home, game.path());
+  std::vector<std::string> expected = {"https://example.org/game|", "mailto:team@example.org|",
+                                             (fs::canonical(game.path()) / "Manual" / "readme.txt").string() + "|"};
+  // The opener runs beside the player: give it time to note its calls.
+  for (int waited = 0; waited < 10000 && home.Opened().size() < expected.size(); waited += 20)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::vector<std::string> opened = home.Opened();
+  std::sort(opened.begin(), opened.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(opened, expected);
+  const std::string log = ErrorLog(game);
+  for (const char* target : {"/usr/bin/xterm", "file:///etc/passwd", "steam://run/1", "linked\\secret.txt"})
+    EXPECT_NE(log.find(std::string("\\exct: ") + target + " is neither"), std::string::npos) << target << "\n" << log;
 }
 
 }  // namespace
