@@ -33,8 +33,9 @@ class ScratchHome {
     for (const char* folder : {"Documents", "Desktop", "Pictures", ".config", ".local/share", ".cache", "run"})
       fs::create_directories(home.path() / folder);
     fs::permissions(home.path() / "run", fs::perms::owner_all);
-    // The stand-in opener: one line per call, its arguments as given.
-    bin.Write("xdg-open", "#!/bin/sh\nprintf '%s|' \"$@\" >> \"" + (bin / "opened.txt").string() + "\"\necho >> \"" +
+    // The stand-in opener: one line per call, its arguments as given, appended in one write (the
+    // player may start two at once).
+    bin.Write("xdg-open", "#!/bin/sh\nline=$(printf '%s|' \"$@\")\nprintf '%s\\n' \"$line\" >> \"" +
                               (bin / "opened.txt").string() + "\"\n");
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
   }
