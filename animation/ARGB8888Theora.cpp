@@ -50,8 +50,10 @@ void TARGB8888Theora::Close() {
   handle_ = nullptr;
   stream_.reset();
   frame_ = 0;
+  pictureFrame_ = -1;
   width_ = placeholder_.Width;
   height_ = placeholder_.Height;
+  x_ = y_ = 0;
   image_->SetTarget(&placeholder_);
 }
 
@@ -73,6 +75,8 @@ bool TARGB8888Theora::LoadFromStream(std::unique_ptr<Stream> stream) {
   const int32_t* info = lib->theoralib_m_info(handle_);
   width_ = info[2];
   height_ = info[3];
+  x_ = info[4];
+  y_ = info[5];
   GetImage();
   return true;
 }
@@ -90,11 +94,24 @@ bool TARGB8888Theora::LoadFromStream(Stream& stream, int64_t length, std::string
 }
 
 TARGB8888* TARGB8888Theora::GetImage() {
-  if (handle_) {
-    TheoraLib()->theoralib_m_decodeframe(handle_, frame_);
-    placeholder_.ReplicateEdges();
+  if (!handle_) {
+    image_->SetTarget(&placeholder_);
+    return image_.get();
   }
-  image_->SetTarget(&placeholder_);
+  const TTheoraLibDLL& lib = *TheoraLib();
+  lib.theoralib_m_decodeframe(handle_, frame_);
+  // The coded frame is padded to whole blocks around the picture: only the picture is shown,
+  // at its own size, copied out once for each frame the decoder gives.
+  const int32_t now = lib.theoralib_m_nowframe(handle_);
+  if (now != pictureFrame_ || picture_.Width != std::max(width_, 2) || picture_.Height != std::max(height_, 2)) {
+    theora_callbacks::SizeBitmap(picture_, width_, height_);
+    const int32_t w = std::min(width_, placeholder_.Width - x_), h = std::min(height_, placeholder_.Height - y_);
+    for (int32_t y = 0; y < h; ++y)
+      std::copy_n(placeholder_.Rows[y + y_] + x_, std::max(w, 0), picture_.Rows[y]);
+    picture_.ReplicateEdges();
+    pictureFrame_ = now;
+  }
+  image_->SetTarget(&picture_);
   return image_.get();
 }
 

@@ -51,10 +51,14 @@ class TARGB8888Theora : public TAnimationMovie {
   std::unique_ptr<TARGB8888> image_;
   void* handle_ = nullptr;
   std::unique_ptr<Stream> stream_;
+  // The decoder's target, the whole coded frame (8 x 8 while nothing is open).
   TALSGBitmap placeholder_;
+  // The picture region of the frame in placeholder_, at its size: what the image shows.
+  TALSGBitmap picture_;
+  int32_t pictureFrame_ = -1;  // the frame picture_ holds
   uint32_t baseStamp_ = 0;
   int32_t frame_ = 0;
-  int32_t width_ = 0, height_ = 0;
+  int32_t width_ = 0, height_ = 0, x_ = 0, y_ = 0;
 };
 
 }  // namespace kel

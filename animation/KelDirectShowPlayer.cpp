@@ -9,49 +9,157 @@
 #include "graphics/ARGB8888CellDraw.h"
 #include "platform/Clock.h"
 #include "platform/MovieDecoder.h"
-#include "sound/SSoundCallBack.h"
+#include "sound/DDSD7.h"
 #include "sound/Sound.h"
 
 namespace kel {
 
-TDirectShowPlayer::TDirectShowPlayer(platform::Clock* clock) : clock_(clock) {}
-TDirectShowPlayer::~TDirectShowPlayer() = default;
+namespace {
+
+constexpr int64_t kSoundRate = 44100;
+// The movie's stream buffer: two halves of 8192 frames (186 ms each), refilled in turn.
+constexpr uint32_t kSoundBufferBytes = 2 * 8192 * 4;
+
+// A volume 0..255 as the attenuation the renderer is given, in hundredths of a decibel.
+int32_t Attenuation(int32_t volume) {
+  return static_cast<int32_t>(std::round(10000.0 * std::pow(volume / 255.0, 1.0 / 16.0))) - 10000;
+}
+
+}  // namespace
+
+TDirectShowPlayer::TDirectShowPlayer(platform::Clock* clock, TDDSD7* component) : clock_(clock), component_(component) {}
+
+TDirectShowPlayer::~TDirectShowPlayer() {
+  // The buffer falls silent and its notification thread ends before the decoders go.
+  channel_.reset();
+  wave_.reset();
+}
+
+uint32_t TDirectShowPlayer::Now() const { return clock_ ? clock_->NowMs() : 0; }
 
 bool TDirectShowPlayer::LoadFile(const std::filesystem::path& path) {
+  // A buffer already made goes first: stopped, its refills pause (one under way ends first).
+  if (channel_) channel_->Stop();
+  channel_.reset();
+  wave_.reset();
+  std::unique_ptr<TDDSDWaveData> wave;
+  std::unique_ptr<TDDSDChannel> channel;
+  auto video = platform::MovieVideo::Open(path);
+  auto audio = platform::MovieAudio::Open(path);
+  if (audio && component_ && component_->Initialized()) {
+    wave = TDDSDWaveData::CreateStream(*component_, static_cast<uint32_t>(kSoundRate), 16, true, kSoundBufferBytes);
+    if (wave->HasBuffer() && wave->NotifyThread()) {
+      wave->SetNotifyRoutine([this](TDDSDGenWave&, TDDSDChannel*, uint32_t offset, uint32_t bytes) { Refill(offset, bytes); });
+      channel = std::make_unique<TDDSDChannel>(*component_);
+      channel->SetWaveData(wave.get());
+    } else {
+      wave.reset();
+    }
+  }
   std::lock_guard guard(lock_);
-  video_ = platform::MovieVideo::Open(path);
-  audio_ = platform::MovieAudio::Open(path);
+  video_ = std::move(video);
+  audio_ = std::move(audio);
+  wave_ = std::move(wave);
+  channel_ = std::move(channel);
+  written_.assign(kSoundBufferBytes / 4, -1);
   state_ = 0;
   position_ = 0;
-  duration_ = video_ ? video_->DurationMs() : 0;
+  fresh_ = true;
+  // The longer of the two: a file of sound alone ends with its sound.
+  duration_ = std::max(video_ ? video_->DurationMs() : 0, audio_ ? audio_->DurationMs() : 0);
   width_ = video_ ? video_->Width() : 0;
   height_ = video_ ? video_->Height() : 0;
+  if (channel_) channel_->SetVolume(Attenuation(volume_));
   return video_ || audio_;
 }
 
 int64_t TDirectShowPlayer::PositionLocked() {
-  if (state_ != 2 || !clock_) return position_;
-  const int64_t t = position_ + static_cast<uint32_t>(clock_->NowMs() - startTime_);
+  if (state_ != 2) return position_;
+  const uint32_t now = Now();
+  int64_t t = anchorMs_ + static_cast<uint32_t>(now - anchorAt_);
+  uint32_t play = 0, write = 0;
+  if (channel_ && channel_->GetPositions(play, write)) {
+    // The device plays what it took ahead of the play cursor over the next lead frames: the
+    // middle of them is what is heard now.
+    const size_t frames = written_.size();
+    const size_t lead = ((write + kSoundBufferBytes - play) % kSoundBufferBytes) / 4;
+    const int64_t heard = written_[(play / 4 + frames - lead / 2) % frames];
+    if (heard >= 0) {
+      t = heard * 1000 / kSoundRate;
+      anchorMs_ = t;
+      anchorAt_ = now;
+    }
+  }
   return duration_ > 0 ? std::min(t, duration_) : t;
 }
 
-void TDirectShowPlayer::Play() {
+void TDirectShowPlayer::Refill(uint32_t offset, uint32_t bytes) {
   std::lock_guard guard(lock_);
-  if (state_ == 2) return;
-  startTime_ = clock_ ? clock_->NowMs() : 0;
-  state_ = 2;
+  FillLocked(offset, bytes);
+}
+
+void TDirectShowPlayer::FillLocked(uint32_t offset, uint32_t bytes) {
+  const uint32_t frames = bytes / 4;
+  scratch_.assign(static_cast<size_t>(frames) * 2, 0);
+  const int32_t n = audio_ ? std::max(audio_->Read(scratch_.data(), static_cast<int32_t>(frames)), 0) : 0;
+  for (uint32_t i = 0; i < frames; ++i)
+    written_[(offset / 4 + i) % written_.size()] = static_cast<int32_t>(i) < n ? next_ + i : -1;
+  next_ += n;
+  wave_->Write(offset, scratch_.data(), frames * 4);
+}
+
+void TDirectShowPlayer::StartSound() {
+  if (!channel_) return;
+  channel_->Stop();  // the refills pause; one under way ends first
+  uint32_t start = 0;
+  {
+    std::lock_guard guard(lock_);
+    if (state_ != 2) return;
+    if (fresh_) {
+      audio_->Seek(position_);
+      next_ = position_ * kSoundRate / 1000;
+      std::fill(written_.begin(), written_.end(), -1);
+      // The half that the notification thread fills next is the one not played first.
+      start = wave_->NotifyThread()->Half() == 0 ? 0 : wave_->HalfSize();
+      FillLocked(start, wave_->HalfSize());
+      fresh_ = false;
+    } else {
+      start = stoppedAt_;
+    }
+  }
+  channel_->PlayLooped(start);
+}
+
+void TDirectShowPlayer::StopSound() {
+  if (!channel_) return;
+  channel_->Stop();
+  stoppedAt_ = channel_->GetPosition();
+}
+
+void TDirectShowPlayer::Play() {
+  {
+    std::lock_guard guard(lock_);
+    if (state_ == 2) return;
+    state_ = 2;
+    anchorMs_ = position_;
+    anchorAt_ = Now();
+  }
+  StartSound();
 }
 
 void TDirectShowPlayer::Pause() {
+  StopSound();
   std::lock_guard guard(lock_);
   position_ = PositionLocked();
   state_ = 1;
 }
 
 void TDirectShowPlayer::Stop() {
+  StopSound();
   std::lock_guard guard(lock_);
   position_ = PositionLocked();
   state_ = 0;
+  fresh_ = true;
 }
 
 int TDirectShowPlayer::GetState() {
@@ -67,32 +175,27 @@ int64_t TDirectShowPlayer::GetPosition() {
 }
 
 void TDirectShowPlayer::Seek(int64_t ms) {
-  std::lock_guard guard(lock_);
-  position_ = std::max<int64_t>(ms, 0);
-  if (duration_ > 0) position_ = std::min(position_, duration_);
-  startTime_ = clock_ ? clock_->NowMs() : 0;
-  if (audio_) audio_->Seek(position_);
+  {
+    std::lock_guard guard(lock_);
+    position_ = std::max<int64_t>(ms, 0);
+    if (duration_ > 0) position_ = std::min(position_, duration_);
+    anchorMs_ = position_;
+    anchorAt_ = Now();
+    fresh_ = true;
+    if (state_ != 2) return;
+  }
+  StartSound();
 }
 
 void TDirectShowPlayer::SetVolume(int32_t volume) {
   std::lock_guard guard(lock_);
   volume_ = std::clamp(volume, 0, 255);
-  const double hundredths = std::round(10000.0 * std::pow(volume_ / 255.0, 1.0 / 16.0)) - 10000.0;
-  gain_ = volume_ == 0 ? 0 : static_cast<int32_t>(std::lround(std::pow(10.0, hundredths / 2000.0) * 65536.0));
+  if (channel_) channel_->SetVolume(Attenuation(volume_));
 }
 
 bool TDirectShowPlayer::GrabFrame(std::vector<uint32_t>& pixels) {
   std::lock_guard guard(lock_);
   return video_ && video_->FrameAt(PositionLocked(), pixels);
-}
-
-void TDirectShowPlayer::Mix(int32_t* mix, uint32_t frames) {
-  std::lock_guard guard(lock_);
-  if (state_ != 2 || !audio_ || gain_ == 0) return;
-  scratch_.resize(static_cast<size_t>(frames) * 2);
-  const int32_t n = audio_->Read(scratch_.data(), static_cast<int32_t>(frames));
-  for (int32_t i = 0; i < n * 2; ++i)
-    mix[i] += static_cast<int32_t>((static_cast<int64_t>(scratch_[static_cast<size_t>(i)]) * gain_) >> 16);
 }
 
 TKelDirectShowPlayer::TKelDirectShowPlayer() : TKelDirectShowPlayer(Environment{}) {}
@@ -101,18 +204,9 @@ TKelDirectShowPlayer::TKelDirectShowPlayer(Environment environment)
     : env_(std::move(environment)), frame_(std::make_unique<TARGB8888>()) {
   frame_->SetHasAlphaProvider([] { return false; });
   Clear();
-  if (env_.sound && env_.sound->SoundCallBacks()) env_.sound->SoundCallBacks()->Add(&MixRoutine, this);
 }
 
-TKelDirectShowPlayer::~TKelDirectShowPlayer() {
-  if (env_.sound && env_.sound->SoundCallBacks()) env_.sound->SoundCallBacks()->Remove(&MixRoutine, this);
-}
-
-void TKelDirectShowPlayer::MixRoutine(void* data, int32_t* mix, uint32_t frames, int32_t, void*) {
-  auto* self = static_cast<TKelDirectShowPlayer*>(data);
-  std::lock_guard guard(self->playerLock_);
-  if (self->player_) self->player_->Mix(mix, frames);
-}
+TKelDirectShowPlayer::~TKelDirectShowPlayer() = default;
 
 void TKelDirectShowPlayer::Clear() {
   block_.Zero();
@@ -121,8 +215,7 @@ void TKelDirectShowPlayer::Clear() {
   block_.SetI32(kHeight, 200);
   block_.SetI32(kVolume, 255);
   block_.SetI32(kVolumeKind, 15);
-  std::lock_guard guard(playerLock_);
-  player_.reset();
+  player_.reset();  // what it plays stops being heard here
 }
 
 bool TKelDirectShowPlayer::LoadMovie(std::string_view name) {
@@ -130,17 +223,14 @@ bool TKelDirectShowPlayer::LoadMovie(std::string_view name) {
   if (SystemConfig().MovieDecoder == 0) return true;
   const std::optional<std::filesystem::path> path = env_.findMovie ? env_.findMovie(name) : std::nullopt;
   if (!path) return false;
-  auto player = std::make_unique<TDirectShowPlayer>(env_.clock);
+  auto player = std::make_unique<TDirectShowPlayer>(env_.clock, env_.sound ? env_.sound->Component() : nullptr);
   player->LoadFile(*path);  // a file no decoder takes plays nothing, as a graph that renders nothing
   block_.SetName(kName, name);
   if (player->VideoWidth() > 0) {
     block_.SetI32(kWidth, player->VideoWidth());
     block_.SetI32(kHeight, player->VideoHeight());
   }
-  {
-    std::lock_guard guard(playerLock_);
-    player_ = std::move(player);
-  }
+  player_ = std::move(player);
   ApplyVolume();
   return true;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The script "show" object's movie: a file in any format the FFmpeg libraries play, its
-// frames drawn into the game picture like any other image and its sound mixed into the
-// stream output at the volume of its volume kind. "MovieDecoder" 0 turns it off (a load
-// answers True and plays nothing); 2 asked for a video window of its own, which draws here
-// as 1 does.
+// frames drawn into the game picture like any other image and its sound played on a stream
+// buffer of its own at the volume of its volume kind, as a movie renderer plays it. The
+// sound that is heard is the movie's clock. "MovieDecoder" 0 turns it off (a load answers
+// True and plays nothing); 2 asked for a video window of its own, which draws here as 1 does.
 
 #include <cstdint>
 #include <filesystem>
@@ -27,16 +27,25 @@ class MovieVideo;
 }  // namespace platform
 class TARGB8888;
 class TARGB8888CellDraw;
+class TDDSD7;
+class TDDSDChannel;
+class TDDSDWaveData;
 class TSound;
 
-// The player of one file: the play state, its clock and volume, the grabbed frame.
+// The player of one file: the play state, its clock and volume, the grabbed frame. Its sound
+// plays on the device component's stream buffer of its own; the position heard there is the
+// movie's time, and the picture follows it. Without a device, or once the sound has ended,
+// the time runs on the clock from the last position heard.
 class TDirectShowPlayer {
  public:
-  explicit TDirectShowPlayer(platform::Clock* clock);
+  explicit TDirectShowPlayer(platform::Clock* clock, TDDSD7* component = nullptr);
   ~TDirectShowPlayer();
+  TDirectShowPlayer(const TDirectShowPlayer&) = delete;
+  TDirectShowPlayer& operator=(const TDirectShowPlayer&) = delete;
 
   // False when neither a picture nor a sound track could be opened.
   bool LoadFile(const std::filesystem::path& path);
+  // Pause and Stop silence the sound at once; Stop lets the next Play start afresh.
   void Play();
   void Pause();
   void Stop();
@@ -51,23 +60,41 @@ class TDirectShowPlayer {
   int32_t VideoHeight() const { return height_; }
   // The frame of the current position into pixels (width x height, top-down); false when none.
   bool GrabFrame(std::vector<uint32_t>& pixels);
-  // Adds the sound of the next frames into the mix while running.
-  void Mix(int32_t* mix, uint32_t frames);
 
  private:
+  // The time heard now while running, else the time kept.
   int64_t PositionLocked();
+  uint32_t Now() const;
+  // Starts the sound at the time kept: afresh after a load, a seek or a stop, else where
+  // the buffer stopped. Called without lock_, which the refills take under the
+  // notification lock.
+  void StartSound();
+  void StopSound();
+  // Notification thread: the half just played, filled with the sound that follows.
+  void Refill(uint32_t offset, uint32_t bytes);
+  void FillLocked(uint32_t offset, uint32_t bytes);
 
   std::mutex lock_;
   platform::Clock* clock_;
+  TDDSD7* component_;
   std::unique_ptr<platform::MovieVideo> video_;
   std::unique_ptr<platform::MovieAudio> audio_;
   int state_ = 0;
+  // The time kept while not running; the last time heard (or started from) and when, while running.
   int64_t position_ = 0;
-  uint32_t startTime_ = 0;
+  int64_t anchorMs_ = 0;
+  uint32_t anchorAt_ = 0;
   int64_t duration_ = 0;
   int32_t width_ = 0, height_ = 0;
   int32_t volume_ = 255;
-  int32_t gain_ = 65536;  // 16.16
+  // The sound's own stream buffer, and for each of its frames the movie's 44100 Hz frame
+  // written there (-1: none of the movie's sound).
+  std::unique_ptr<TDDSDWaveData> wave_;
+  std::unique_ptr<TDDSDChannel> channel_;
+  std::vector<int64_t> written_;
+  int64_t next_ = 0;  // the movie's frame the next refill starts with
+  bool fresh_ = true;
+  uint32_t stoppedAt_ = 0;  // the play cursor where the buffer stopped
   std::vector<int16_t> scratch_;
 };
 
@@ -118,13 +145,10 @@ class TKelDirectShowPlayer {
   bool HasPlayer() const { return player_ != nullptr; }
 
  private:
-  static void MixRoutine(void* data, int32_t* mix, uint32_t frames, int32_t syncMs, void* owner);
   void ApplyVolume();
 
   Environment env_;
   std::unique_ptr<TARGB8888> frame_;
-  // Shared with the audio thread's mixing routine.
-  std::mutex playerLock_;
   std::unique_ptr<TDirectShowPlayer> player_;
   std::vector<uint32_t> pixels_;
   Block block_;

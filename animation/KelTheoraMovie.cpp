@@ -85,6 +85,8 @@ void TKelTheoraMovie::CloseLocked() {
   totalTime_ = totalFrames_ = 0;
   startTime_ = 0;
   basePosition_ = 0;
+  nextBlockStart_ = -1;
+  soundDone_ = false;
   lastReported_ = -65535;
   scratch_.clear();
 }
@@ -218,6 +220,8 @@ void TKelTheoraMovie::SeekLocked(int32_t ms) {
   } else {
     block_.SetI32(kTime, ms);
   }
+  nextBlockStart_ = -1;
+  soundDone_ = false;
   lastReported_ = -65535;
 }
 
@@ -226,8 +230,12 @@ int32_t TKelTheoraMovie::SoundClock() {
   const int64_t blockMs = static_cast<int64_t>(scratch_.size() / 2) * 1000 / kRate;
   const int64_t elapsed = static_cast<int64_t>(clock_->NowMs()) - startTime_;
   int64_t t = basePosition_ + std::min(2 * blockMs, elapsed);
-  if (const TTheoraLibDLL* lib = TheoraLib(); lib && soundHandle_)
-    t = std::min<int64_t>(t, lib->theoralib_w_totaltime(soundHandle_));
+  if (const TTheoraLibDLL* lib = TheoraLib(); lib && soundHandle_) {
+    const int64_t total = lib->theoralib_w_totaltime(soundHandle_);
+    // A looped movie's blocks run on from its start: so does its clock.
+    if (block_.U8(kLoop) != 0 && total > 0 && t >= total) t %= total;
+    else t = std::min(t, total);
+  }
   if (lastReported_ != -65535 && t < lastReported_ && t > lastReported_ - 250) t = lastReported_;
   lastReported_ = static_cast<int32_t>(t);
   return lastReported_;
@@ -238,7 +246,18 @@ void TKelTheoraMovie::Update(int32_t elapsed) {
   if (!pictureHandle_ || block_.U8(kPlaying) == 0) return;
   const int32_t total = totalTime_;
   if (OwnSound()) {
-    block_.SetI32(kTime, SoundClock());
+    int64_t t = SoundClock();
+    const TTheoraLibDLL* lib = TheoraLib();
+    if (soundDone_ && block_.U8(kLoop) == 0 && lib && t >= lib->theoralib_w_totaltime(soundHandle_)) {
+      // The last of the sound has been heard: the picture runs on by elapsed time to its own
+      // end, and the movie ends there, on its last frame.
+      t = std::max<int64_t>(t, static_cast<int64_t>(block_.I32(kTime)) + elapsed);
+      if (t >= total) {
+        t = total;
+        block_.SetU8(kPlaying, 0);
+      }
+    }
+    block_.SetI32(kTime, static_cast<int32_t>(t));
   } else if (block_.U8(kFollow) == 0) {
     int64_t t = static_cast<int64_t>(block_.I32(kTime)) + elapsed;
     if (t > total - 1) {
@@ -261,20 +280,40 @@ void TKelTheoraMovie::Update(int32_t elapsed) {
 void TKelTheoraMovie::Mix(int32_t* mix, uint32_t frames, int32_t syncMs, const void* owner) {
   std::lock_guard guard(lock_);
   const TTheoraLibDLL* lib = TheoraLib();
-  if (!lib || !OwnSound() || block_.U8(kPlaying) == 0 || !soundHandle_ || !lib->theoralib_w_exists(soundHandle_))
+  if (!lib || !OwnSound() || block_.U8(kPlaying) == 0 || !soundHandle_ || !lib->theoralib_w_exists(soundHandle_) ||
+      (block_.U8(kOwnerOnly) != 0 && owner != owner_)) {
+    nextBlockStart_ = -1;
     return;
-  if (block_.U8(kOwnerOnly) != 0 && owner != owner_) return;
+  }
   scratch_.resize(static_cast<size_t>(frames) * 2);
   const int64_t gain = static_cast<int64_t>(block_.I32(kVolume)) * MovieKindVolume(block_.I32(kVolumeKind)) / 256;
   startTime_ = static_cast<int64_t>(clock_ ? clock_->NowMs() : 0) - syncMs;
   const int32_t p = lib->theoralib_w_nowsample(soundHandle_);
-  basePosition_ = static_cast<int32_t>((static_cast<int64_t>(p) - frames) * 1000 / kRate);
-  const int32_t n = lib->theoralib_w_decodesample(soundHandle_, scratch_.data(), p, static_cast<int32_t>(frames));
-  for (int32_t i = 0; i < n * 2; ++i) mix[i] += static_cast<int32_t>(scratch_[static_cast<size_t>(i)] * gain / 256);
-  if (n == 0) {
-    if (block_.U8(kLoop)) SeekLocked(0);
-    else block_.SetU8(kPlaying, 0);
+  // The block heard now is the one the last call mixed; after a pause or a seek it holds
+  // nothing of the movie, whose sound then begins with this block.
+  const int64_t heard = nextBlockStart_ >= 0 ? nextBlockStart_ : static_cast<int64_t>(p) - frames;
+  basePosition_ = static_cast<int32_t>(heard * 1000 / kRate);
+  nextBlockStart_ = p;
+  soundDone_ = false;
+  uint32_t written = 0;
+  for (int32_t at = p; written < frames;) {
+    const int32_t n = lib->theoralib_w_decodesample(soundHandle_, scratch_.data() + 2 * written, at,
+                                                     static_cast<int32_t>(frames - written));
+    if (n > 0) {
+      written += static_cast<uint32_t>(n);
+      at += n;
+      continue;
+    }
+    // The end of the sound. A looped movie goes on from its start in the same block, so its
+    // loop has no gap; one that gives nothing from its start either is silent.
+    if (block_.U8(kLoop) == 0) {
+      soundDone_ = true;
+      break;
+    }
+    if (at == 0) break;
+    at = 0;
   }
+  for (uint32_t i = 0; i < written * 2; ++i) mix[i] += static_cast<int32_t>(scratch_[i] * gain / 256);
 }
 
 void TKelTheoraMovie::Draw(TARGB8888CellDraw* target, uint32_t layerMask, float offsetX, float offsetY, float scaleX,

@@ -104,6 +104,11 @@ class TKelTheoraMovie {
   MovieFiles files_;
   int64_t startTime_ = 0;
   int32_t basePosition_ = 0;
+  // The sample the block mixed last begins with (it is heard after the block playing now);
+  // -1 when that call mixed nothing of the movie or a seek came after it.
+  int64_t nextBlockStart_ = -1;
+  // A movie played once whose sound decoder has given its last sample.
+  bool soundDone_ = false;
   int32_t lastReported_ = -65535;
   std::vector<int16_t> scratch_;
   float sin_ = 0, cos_ = 1, angle_ = 0;

@@ -7,6 +7,8 @@ HeadlessDisplay::HeadlessDisplay(platform::Clock& clock) : ddraw_(window_, clock
 bool HeadlessDisplay::RecordFrames(const std::filesystem::path& folder, int every) {
   recorder_ = std::make_unique<FrameRecorder>(folder, every);
   if (!recorder_->Prepare()) return false;
+  // The recording lists a picture for every frame the engine draws, unchanged ones included.
+  ddraw_.SetShowEveryFrame(true);
   window_.SetFrameSink([this](const uint32_t* pixels, int width, int height) {
     recorder_->Record(pixels, width, height);
   });

@@ -17,8 +17,8 @@ class HeadlessDisplay {
  public:
   explicit HeadlessDisplay(platform::Clock& clock);
 
-  // Writes every K-th shown picture into the folder; false (with Error()) when the folder
-  // cannot be made.
+  // Writes every K-th shown picture into the folder, showing every frame the engine draws;
+  // false (with Error()) when the folder cannot be made.
   bool RecordFrames(const std::filesystem::path& folder, int every);
   // Opens the window and starts the display at the game's screen size; false when the
   // display refuses the size.

@@ -90,7 +90,10 @@ int Usage(const char* error, std::FILE* to = stderr) {
   std::fprintf(to,
                "usage: kelrun GAME_DIR --ticks N [--step MS] [--dump-state FILE] [--answers LIST] [--seed N]\n"
                "             [--frames DIR [--frame-every K]] [--input LIST] [--script-memory MIB]\n"
-               "             [--audio FILE]\n");
+               "             [--audio FILE]\n"
+               "  --answers LIST  the boxes' and dialogs' answers in order, comma-separated: ok, yes, no,\n"
+               "                  cancel, close, key:X, text:T, input, wait:MS (held open MS milliseconds\n"
+               "                  of its frames, 0..3600000, before the next answer)\n");
   return 2;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/DemoGame.h"
 #include "tests/app/PlayThrough.h"
 
 extern char** environ;
@@ -50,7 +51,7 @@ void BM_PlayThrough(benchmark::State& state, const kel::test::PlayPath& path) {
     // A fresh copy each time, outside the timing: a run writes its saves and system data.
     state.PauseTiming();
     std::filesystem::remove_all(game);
-    std::filesystem::copy(DEMO_GAME_DIR, game, std::filesystem::copy_options::recursive);
+    kel::test::CopyDemoGame(game);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     const long run = PlayOnce(path, game);

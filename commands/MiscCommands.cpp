@@ -98,8 +98,30 @@ std::optional<UserFolderTarget> UserFolderOf(platform::Desktop& desktop, const s
   return std::nullopt;
 }
 
-bool IsAddress(std::string_view text) {
-  return text.find("://") != std::string_view::npos || AnsiLowerCase(text.substr(0, 7)) == "mailto:";
+// A web page or a mail address: the desktop hands these to a browser or a mail program. Any
+// other scheme ("file:", "steam:", ...) may start programs, so it is none.
+bool IsWebAddress(std::string_view text) {
+  const std::string lower = AnsiLowerCase(text.substr(0, 8));
+  const bool web = lower.starts_with("http://") || lower.starts_with("https://") || lower.starts_with("mailto:");
+  return web && std::none_of(text.begin(), text.end(), [](char c) {
+           const auto b = static_cast<unsigned char>(c);
+           return b < 0x20 || b == 0x7F;
+         });
+}
+
+// The file of the game a name or host path stands for, with every link resolved; nullopt when it
+// is no regular file inside the game folder.
+std::optional<std::filesystem::path> GameFileOf(const platform::GameFileSystem* files, std::string_view target) {
+  if (!files) return std::nullopt;
+  std::optional<std::filesystem::path> path = HostPath(target);
+  if (!path) path = files->Resolve(target);
+  if (!path) return std::nullopt;
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::canonical(*path, error);
+  if (error || !std::filesystem::is_regular_file(resolved, error)) return std::nullopt;
+  const std::filesystem::path root = std::filesystem::canonical(files->Root(), error);
+  if (error || !IsUnder(resolved, root)) return std::nullopt;
+  return resolved;
 }
 
 }  // namespace
@@ -188,14 +210,13 @@ bool MiscObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params, 
       const std::string target = f.Text(1);
       f.Text(2);  // the desktop's opener takes no parameters
       if (f.Failed() || !desktop || target.empty()) return true;
-      if (IsAddress(target)) {
+      // A game opens its web page or a file it ships (a manual), nothing else.
+      if (IsWebAddress(target)) {
         desktop->Open(platform::Cp932ToUtf8(target));
-      } else if (const std::optional<std::filesystem::path> host = HostPath(target)) {
-        desktop->Open(host->string());
-      } else if (const std::optional<std::filesystem::path> inGame = files ? files->Resolve(target) : std::nullopt) {
-        desktop->Open(inGame->string());
+      } else if (const std::optional<std::filesystem::path> file = GameFileOf(files, target)) {
+        desktop->Open(file->string());
       } else {
-        LogWarning("\\exct: " + target + " is not in the game folder");
+        LogWarning("\\exct: " + target + " is neither a web address nor a file of the game: not opened");
       }
       return true;
     }

@@ -1,6 +1,6 @@
 #include "foundation/ErrorLog.h"
 
-#include <fstream>
+#include "platform/ConfinedWrites.h"
 
 namespace kel {
 
@@ -46,12 +46,12 @@ void AppendErrorLogLine(std::string_view line) {
       s.lines.emplace_back(line);
     else
       ++s.dropped;
-    auto mode = std::ios::binary | (s.started ? std::ios::app : std::ios::trunc);
+    const bool restart = !s.started;
     s.started = true;
-    std::ofstream file(s.folder / "ERRORLOG.txt", std::ios::out | mode);
-    if (!file) return;  // an unwritable folder costs only the file, never the run
-    file.write(line.data(), static_cast<std::streamsize>(line.size()));
-    file.write("\r\n", 2);
+    // The game folder may hold a link of the log's name: the log is never written through one.
+    // An unwritable folder costs only the file, never the run.
+    const std::filesystem::path folder = s.folder.empty() ? std::filesystem::path(".") : s.folder;
+    platform::AppendFileIn(folder, "ERRORLOG.txt", std::string(line) + "\r\n", restart);
   } catch (...) {
     // Logging must not take the engine down.
   }

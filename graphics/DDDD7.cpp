@@ -102,6 +102,9 @@ void TDDDD7::Initialize(bool fullScreen, int width, int height, int bitDepth, in
   surfacesUnavailable_ = false;
   drawable_ = true;
   backBuffer_->FillRect({0, 0, width, height}, 0);
+  // A new back buffer holds no frame yet, and a new mode's window must be shown again.
+  wholeFrameDue_ = true;
+  showDue_ = true;
 
   // The screen's refresh, measured by the device rather than by waiting on it.
   const int rate = window_.RefreshRate();
@@ -133,7 +136,9 @@ bool TDDDD7::Present() {
   if (surfacesUnavailable_ || !backBuffer_ || !drawable_) return false;
   if (vsyncAtWindowed_) WaitFrame();
   RestoreSurfaces();
-  return window_.ShowPicture();
+  if (!window_.ShowPicture()) return false;
+  showDue_ = false;
+  return true;
 }
 
 bool TDDDD7::PresentFrame(const uint32_t* rows, int frameWidth, int frameHeight, ptrdiff_t stride, int x, int y,
@@ -145,7 +150,10 @@ bool TDDDD7::PresentFrame(const uint32_t* rows, int frameWidth, int frameHeight,
   const int bottom = static_cast<int>(std::min<int64_t>(int64_t{y} + height, desc.Height));
   auto target = [&](int row) { return desc.Pixels + static_cast<ptrdiff_t>(row) * (desc.Pitch / 4); };
   auto source = [&](int row) { return rows + static_cast<ptrdiff_t>(row) * stride; };
+  // A back buffer made since the last frame gets the whole of this one.
+  full = full || wholeFrameDue_;
   if (rows && frameWidth > 0 && frameHeight > 0 && left < right && top < bottom) {
+    if (full) wholeFrameDue_ = false;
     if (width == frameWidth && height == frameHeight) {
       auto copy = [&](int from, int to) {  // frame rows
         from = std::max(from, top - y);
@@ -161,17 +169,36 @@ bool TDDDD7::PresentFrame(const uint32_t* rows, int frameWidth, int frameHeight,
         for (const RowBand& band : bands) copy(std::max(band.top, 0), std::min(band.bottom, frameHeight));
       }
     } else {
-      for (int dy = top; dy < bottom; ++dy) {
-        const uint32_t* from = source(static_cast<int>((int64_t{dy} - y) * frameHeight / height));
-        uint32_t* to = target(dy);
-        for (int dx = left; dx < right; ++dx) to[dx] = from[(int64_t{dx} - x) * frameWidth / width];
+      // Area row dy shows frame row (dy - y) x frameHeight / height: a band's frame rows
+      // [from, to) land on the area rows from ceil(from x height / frameHeight) up to
+      // ceil(to x height / frameHeight).
+      auto scale = [&](int from, int to) {  // frame rows
+        const auto areaRow = [&](int row) {
+          return y + (int64_t{row} * height + frameHeight - 1) / frameHeight;
+        };
+        const int first = static_cast<int>(std::max<int64_t>(areaRow(from), top));
+        const int last = static_cast<int>(std::min<int64_t>(areaRow(to), bottom));
+        for (int dy = first; dy < last; ++dy) {
+          const uint32_t* src = source(static_cast<int>((int64_t{dy} - y) * frameHeight / height));
+          uint32_t* dst = target(dy);
+          for (int dx = left; dx < right; ++dx) dst[dx] = src[(int64_t{dx} - x) * frameWidth / width];
+        }
+        if (first < last) backBuffer_->MarkRows(first, last);
+      };
+      if (full) {
+        scale(0, frameHeight);
+      } else {
+        for (const RowBand& band : bands) scale(std::max(band.top, 0), std::min(band.bottom, frameHeight));
       }
-      backBuffer_->MarkRows(top, bottom);
     }
   }
-  // Nothing marked means nothing changed: no rows go up, the picture is shown as it stands.
+  // Nothing marked means nothing changed: no rows go up.
   backBuffer_->MarkRows(0, 0);
   backBuffer_->Unlock();
+  RestoreSurfaces();
+  // A frame that changed nothing leaves the window's picture as it stands: the window keeps
+  // showing it, and an expose, a resize or a new mode asks for a whole frame again.
+  if (!full && !showDue_ && !showEveryFrame_) return true;
   return Present();
 }
 
@@ -183,6 +210,8 @@ void TDDDD7::WaitFrame() {
   // The vertical-blank wait itself is the presenting renderer's.
   lastFrameTime_ = clock_.NowMs();
 }
+
+void TDDDD7::NoteUpload() { showDue_ = true; }
 
 void TDDDD7::RestoreSurfaces() {
   if (window_.TakePictureLost() && backBuffer_) backBuffer_->UploadAll();

@@ -62,12 +62,18 @@ class TDDDD7 {
   };
   // Copies a composed frame into the back buffer's (x, y, width, height) and shows it.
   // `rows` points at the frame's top row, `stride` (in pixels) steps to the next row
-  // below (negative for a bottom-up bitmap). At the frame's own size only the given bands
-  // of frame rows are copied unless `full`; a frame of another size is scaled (nearest
-  // pixel) into the whole area. The area is cut to the back buffer. False when the back
-  // buffer cannot be locked or the device cannot draw.
+  // below (negative for a bottom-up bitmap). Only the given bands of frame rows are copied
+  // (scaled, nearest pixel, when the area has another size) unless `full`, or the back
+  // buffer was made anew since the last frame. The area is cut to the back buffer. A frame
+  // that sends no row up is not shown again unless the window's picture was made anew or
+  // lost, or ShowEveryFrame is on. False when the back buffer cannot be locked or the
+  // device cannot draw.
   bool PresentFrame(const uint32_t* rows, int frameWidth, int frameHeight, ptrdiff_t stride, int x, int y,
                     int width, int height, const std::vector<RowBand>& bands, bool full);
+  // Shows unchanged frames too (for a run that records every frame it shows). Off at first.
+  void SetShowEveryFrame(bool on) { showEveryFrame_ = on; }
+  // Rows of the back buffer went up to the window's picture: the next frame is shown.
+  void NoteUpload();
   // Sleeps away the part of the refresh interval that the vertical-blank wait need not spend.
   void WaitFrame();
   // A picture lost with its device gets the whole back buffer again.
@@ -114,6 +120,8 @@ class TDDDD7 {
   bool currentFullScreen_ = false, initialized_ = false, startedUp_ = false, surfacesUnavailable_ = false;
   bool drawable_ = false, disableScreenSaver_ = false, vsyncAtWindowed_ = false;
   bool savedScreenSaverActive_ = true;
+  // The back buffer holds no whole frame yet; the window's picture differs from what it shows.
+  bool wholeFrameDue_ = false, showDue_ = false, showEveryFrame_ = false;
 };
 
 }  // namespace kel

@@ -81,7 +81,9 @@ void TDDDDGenSurface::UploadAll() {
 }
 
 void TDDDDGenSurface::Upload(int top, int bottom) {
-  if (top < bottom) owner_.Window().UploadRows(&pixels_[static_cast<size_t>(top) * width_], width_, top, bottom);
+  if (top >= bottom) return;
+  owner_.Window().UploadRows(&pixels_[static_cast<size_t>(top) * width_], width_, top, bottom);
+  owner_.NoteUpload();
 }
 
 }  // namespace kel

@@ -35,6 +35,12 @@ class GameFileSystem {
   // The host path a new file of this name gets: existing folders are matched as in
   // Resolve, missing parts are taken as given. nullopt when it would leave the root.
   std::optional<std::filesystem::path> PathForWrite(std::string_view name) const;
+  // Every change below (write, removal, new folder) lands inside the root: it is walked from
+  // the root at that moment and refused when a symbolic link stands on the way (the last part
+  // included) or the name leaves the root. A refusal fails as any failed write does and is told
+  // to this handler. Reads may go through the game's own links.
+  using RefusalHandler = std::function<void(std::string_view name)>;
+  void SetRefusalHandler(RefusalHandler handler) { refused_ = std::move(handler); }
 
   bool Exists(std::string_view name) const;
   bool IsFile(std::string_view name) const;
@@ -63,13 +69,18 @@ class GameFileSystem {
 
   // The entry of folder whose name matches the UTF-8 component without regard to ASCII case.
   std::optional<std::filesystem::path> FindEntry(const std::filesystem::path& folder, const std::string& utf8) const;
-  void Forget(const std::filesystem::path& folder) const;
+  // The host names (UTF-8) of a name's parts: existing entries matched as in Resolve, the rest
+  // (unless `existing`) as given. nullopt when absent, empty or leaving the root.
+  std::optional<std::vector<std::string>> HostParts(std::string_view name, bool existing) const;
+  // True when done; a refusal is told to the handler.
+  bool Outcome(std::string_view name, WriteOutcome outcome) const;
 
   std::string FoldName(const std::string& utf8) const;
 
   std::filesystem::path root_;
   NameFold fold_;
   OversizeHandler oversize_;
+  RefusalHandler refused_;
   // Folded entry name -> host entry name, per folder read so far. Lookups of game files
   // happen every frame; a folder is listed once, not once per lookup.
   mutable std::mutex indexLock_;

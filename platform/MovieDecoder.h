@@ -21,8 +21,9 @@ class MovieVideo {
 
   virtual int32_t Width() const = 0;
   virtual int32_t Height() const = 0;
-  // The length of the file in milliseconds (0 when unknown).
+  // The length of the file in milliseconds, to the end of its longest stream (0 when unknown).
   virtual int64_t DurationMs() const = 0;
+  // Times are on the file's time line, from the start of its earliest stream.
   // The frame showing at ms (the last that starts at or before it) as ARGB8888 words, rows
   // top-down, Width() x Height(), alpha 255. False when there is none to show.
   virtual bool FrameAt(int64_t ms, std::vector<uint32_t>& pixels) = 0;
@@ -36,9 +37,12 @@ class MovieAudio {
   static std::unique_ptr<MovieAudio> Open(const std::filesystem::path& path);
   virtual ~MovieAudio() = default;
 
-  // The next Read starts at ms.
+  // As MovieVideo's.
+  virtual int64_t DurationMs() const = 0;
+  // The next Read starts at ms of the file's time line.
   virtual void Seek(int64_t ms) = 0;
-  // Up to frames 44100 Hz stereo frames of 16-bit samples; 0 at the end.
+  // Up to frames 44100 Hz stereo frames of 16-bit samples; 0 at the end. A sound that begins
+  // after the file's start is read from the start, silent up to its beginning.
   virtual int32_t Read(int16_t* out, int32_t frames) = 0;
 };
 

@@ -91,6 +91,7 @@ class TDSound {
   virtual std::string GetFileName(int /*channel*/) const { return {}; }
 };
 
+class TDDSD7;
 class TSSoundCallBack;
 
 class TSound {
@@ -119,6 +120,9 @@ class TSound {
                                   void* /*owner*/) {}
   // The list of routines handed every mixed block; nullptr for a system that mixes nothing.
   virtual TSSoundCallBack* SoundCallBacks() { return nullptr; }
+  // The device component, for a player whose sound plays on buffers of its own (a movie's);
+  // nullptr for a system without one.
+  virtual TDDSD7* Component() { return nullptr; }
   // The mixer limiter: level, two thresholds, attack and release lengths.
   struct Limiter {
     int32_t level = 0, threshold1 = 0, threshold2 = 0, release = 0, attack = 0;

@@ -7,7 +7,7 @@
 namespace kel {
 
 TSoundSystem::TSoundSystem(TDDSD7& component, uint32_t bufferBytes, TSoundDataAccess data)
-    : effects_(component, data), streams_(component, bufferBytes, kStreamChannelCount, data) {
+    : component_(component), effects_(component, data), streams_(component, bufferBytes, kStreamChannelCount, data) {
   streams_.Mixer().SetPostMixHook([this](int32_t* mix, uint32_t frames) {
     std::lock_guard guard(mixLock_);
     if (mix_) mix_(mix, frames);

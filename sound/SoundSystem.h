@@ -42,6 +42,7 @@ class TSoundSystem : public TSound {
   // buffer is the mixer's block of 32-bit left/right pairs; count is in frames.
   void CallSoundCallbacks(const void* buffer, uint32_t frames, int32_t syncMs, void* owner) override;
   TSSoundCallBack* SoundCallBacks() override { return &callBacks_; }
+  TDDSD7* Component() override { return &component_; }
   Limiter GetLimiter() const override;
   void SetLimiter(const Limiter& limiter) override;
 
@@ -51,6 +52,7 @@ class TSoundSystem : public TSound {
   void ApplyGroupVolumes() override;
 
  private:
+  TDDSD7& component_;
   TDSoundChannels effects_;
   TSSoundChannels streams_;
   TSSoundCallBack callBacks_;

@@ -9,6 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -58,8 +59,8 @@ struct Writer {
 bool WriteFfmpegMovie(const std::filesystem::path& path, const FfmpegMovieSettings& settings, std::string& error) {
   av_log_set_level(AV_LOG_QUIET);
   Writer w;
-  if (avformat_alloc_output_context2(&w.format, nullptr, "avi", path.c_str()) < 0) {
-    error = "no AVI muxer";
+  if (avformat_alloc_output_context2(&w.format, nullptr, settings.container.c_str(), path.c_str()) < 0) {
+    error = "no " + settings.container + " muxer";
     return false;
   }
   const AVCodec* mpeg4 = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
@@ -108,9 +109,18 @@ bool WriteFfmpegMovie(const std::filesystem::path& path, const FfmpegMovieSettin
   w.frame = av_frame_alloc();
   TALSGBitmap picture;
   const int64_t samplesPerFrame = settings.rate / settings.fps;
+  const int64_t soundDelay = static_cast<int64_t>(settings.soundDelayMs) * settings.rate / 1000;
+  const auto flash = [&](int64_t frame) {
+    return std::find(settings.flashes.begin(), settings.flashes.end(), frame) != settings.flashes.end();
+  };
   int64_t sample = 0;
   for (int32_t f = 0; f < settings.frames; ++f) {
-    DrawMoviePattern(picture, w.video->width, w.video->height, f, false);
+    if (settings.flashes.empty()) {
+      DrawMoviePattern(picture, w.video->width, w.video->height, f, false);
+    } else {
+      picture.SetSize(w.video->width, w.video->height);
+      picture.FillRect(0, 0, w.video->width, w.video->height, flash(f) ? 0xFFFFFFFFu : 0xFF000000u);
+    }
     av_frame_unref(w.frame);
     w.frame->format = w.video->pix_fmt;
     w.frame->width = w.video->width;
@@ -137,11 +147,12 @@ bool WriteFfmpegMovie(const std::filesystem::path& path, const FfmpegMovieSettin
       auto* out = reinterpret_cast<int16_t*>(w.frame->data[0]);
       for (int64_t i = 0; i < end - sample; ++i) {
         const double t = static_cast<double>(sample + i) / settings.rate;
-        const auto v = static_cast<int16_t>(std::lrint(std::sin(2 * M_PI * settings.tone * t) * 12000));
+        const bool heard = settings.flashes.empty() || flash((sample + i) / samplesPerFrame);
+        const auto v = heard ? static_cast<int16_t>(std::lrint(std::sin(2 * M_PI * settings.tone * t) * 12000)) : int16_t{0};
         out[i * 2] = v;
         out[i * 2 + 1] = static_cast<int16_t>(v / 2);
       }
-      w.frame->pts = sample;
+      w.frame->pts = soundDelay + sample;
       sample = end;
       if (!w.Drain(w.audio, w.audioStream, w.frame)) {
         error = "the PCM encoder failed";

@@ -11,9 +11,15 @@
 #include <memory>
 #include <string>
 
+#include "foundation/TextRoutines.h"
 #include "graphics/ALSGBitmap.h"
+#include "graphics/ARGB8888Font.h"
 #include "graphics/BmpCodec.h"
+#include "graphics/ImageText.h"
 #include "graphics/JpegCodec.h"
+#include "graphics/SystemFontCache.h"
+#include "platform/Cp932.h"
+#include "platform/GlyphRasterizer.h"
 #include "tools/ImageWriters.h"
 #include "tools/ToolOutput.h"
 
@@ -25,9 +31,11 @@ namespace fs = std::filesystem;
 const char kUsage[] =
     "usage: kelimage demo OUT_DIR\n"
     "  writes the demo game's pictures into OUT_DIR: bg.png, bg.jpg, panel.bmp, button.png,\n"
-    "  chara.argb (JPEG colour, JPEG mask), badge.argb (PNG colour, JPEG mask), and the engine\n"
-    "  screens' faces: menu_save.png, menu_load.png, menu_log.png, menu_back.png, slot.png,\n"
-    "  nodata.png\n";
+    "  chara.argb (JPEG colour, JPEG mask), badge.argb (PNG colour, JPEG mask), the engine\n"
+    "  screens' faces and headings: menu_save.png, menu_load.png, menu_log.png, menu_back.png,\n"
+    "  slot.png, nodata.png, heading_menu.png, heading_save.png, heading_load.png, and the\n"
+    "  quick save's notice saved.png. Their letters are drawn with the player's own text code\n"
+    "  from the font file the headless runs use (package fonts-ipafont-gothic).\n";
 
 uint32_t Pack(int a, int r, int g, int b) {
   auto c = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
@@ -49,6 +57,32 @@ int Disc(int x, int y, double cx, double cy, double radius) {
   return static_cast<int>(std::lround(std::clamp(radius - d + 0.5, 0.0, 1.0) * 255));
 }
 
+// Letters for the pictures, drawn as the player draws a message's text: font slot 0 set to
+// the headless runs' font file, smoothed at the best quality. Texts are UTF-8 here.
+class Lettering {
+ public:
+  static bool Ready() { return fs::exists(kel::platform::kPinnedFontFile); }
+  Lettering() {
+    kel::GlyphCache().SetRasterizer(kel::platform::MakePinnedFontRasterizer(kel::platform::kPinnedFontFile));
+    kel::FontSlot(0).SetSystemFont(kel::platform::Utf8ToCp932("ＭＳ ゴシック"), 0, false, 4);
+  }
+  static int Width(std::string_view utf8, int size) {
+    const std::string text = kel::platform::Utf8ToCp932(utf8);
+    int width = 0;
+    for (size_t i = 0; i < text.size();) {
+      const size_t n = kel::IsSJISLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
+      width += kel::MeasureChar(std::string_view(text).substr(i, n), size, 0, false, size).cx;
+      i += n;
+    }
+    return width;
+  }
+  // The text's cells with their top at y, centred on x.
+  static void Centred(TALSGBitmap& b, int x, int y, std::string_view utf8, int size, uint32_t colour) {
+    kel::DrawTextGlyphs(kel::GlyphTargetOf(b), x - Width(utf8, size) / 2, y, kel::platform::Utf8ToCp932(utf8), colour,
+                        size, size, 0, false);
+  }
+};
+
 bool Write(const fs::path& path, const std::string& bytes) {
   if (bytes.empty()) {
     std::fprintf(stderr, "kelimage: cannot encode %s\n", path.string().c_str());
@@ -65,6 +99,12 @@ std::string Jpeg(const TALSGBitmap& b, int quality) {
 }
 
 int WriteDemo(const fs::path& dir) {
+  if (!Lettering::Ready()) {
+    std::fprintf(stderr, "kelimage: the font file %s is missing (package fonts-ipafont-gothic)\n",
+                 kel::platform::kPinnedFontFile);
+    return 1;
+  }
+  const Lettering letters;
   std::error_code ec;
   fs::create_directories(dir, ec);
   // The backdrop: a vertical dusk gradient with a horizon band.
@@ -97,15 +137,18 @@ int WriteDemo(const fs::path& dir) {
     return Pack(255, a, a, a);
   });
 
-  // The engine screens' faces: a rounded bar of one hue with a pictogram (save: an arrow
-  // down into a tray, load: an arrow up out of it, backlog: lines of text, back: a cross).
-  auto face = [](int hue, const std::function<bool(int, int)>& mark) {
-    return Draw(160, 40, [hue, mark](int x, int y) {
+  // The engine screens' faces: a rounded bar of one hue with a pictogram at its left (save:
+  // an arrow down into a tray, load: an arrow up out of it, backlog: lines of text, back: a
+  // cross) and its name beside it.
+  auto face = [](int hue, const char* label, const std::function<bool(int, int)>& mark) {
+    auto b = Draw(160, 40, [hue, mark](int x, int y) {
       double dx = std::max({0.0, 12.0 - x, x - 147.0}), dy = std::max({0.0, 12.0 - y, y - 27.0});
       int a = static_cast<int>(std::lround(std::clamp(12.5 - std::hypot(dx, dy), 0.0, 1.0) * 230));
-      if (mark(x - 80, y - 20)) return Pack(a, 245, 245, 245);
+      if (mark(x - 30, y - 20)) return Pack(a, 245, 245, 245);
       return Pack(a, hue == 0 ? 60 + y * 2 : 40, hue == 1 ? 90 + y * 2 : 60, hue == 2 ? 130 + y * 2 : 70);
     });
+    Lettering::Centred(*b, 98, 11, label, 18, Pack(255, 245, 245, 245));
+    return b;
   };
   auto arrow = [](int x, int y, bool down) {
     if (down) y = -y;
@@ -113,10 +156,31 @@ int WriteDemo(const fs::path& dir) {
     bool shaft = y > -4 && y <= 8 && std::abs(x) <= 3;
     return head || shaft || (y >= 10 && y <= 12 && std::abs(x) <= 14);
   };
-  auto menuSave = face(1, [&](int x, int y) { return arrow(x, y, true); });
-  auto menuLoad = face(2, [&](int x, int y) { return arrow(x, y, false); });
-  auto menuLog = face(2, [](int x, int y) { return std::abs(x) <= 16 && (std::abs(y + 8) <= 1 || std::abs(y) <= 1 || std::abs(y - 8) <= 1); });
-  auto menuBack = face(0, [](int x, int y) { return std::abs(x) <= 10 && std::abs(y) <= 10 && std::abs(std::abs(x) - std::abs(y)) <= 2; });
+  auto menuSave = face(1, "セーブ", [&](int x, int y) { return arrow(x, y, true); });
+  auto menuLoad = face(2, "ロード", [&](int x, int y) { return arrow(x, y, false); });
+  auto menuLog = face(2, "バックログ", [](int x, int y) {
+    return std::abs(x) <= 14 && (std::abs(y + 8) <= 1 || std::abs(y) <= 1 || std::abs(y - 8) <= 1);
+  });
+  auto menuBack = face(0, "もどる", [](int x, int y) {
+    return std::abs(x) <= 10 && std::abs(y) <= 10 && std::abs(std::abs(x) - std::abs(y)) <= 2;
+  });
+  // The screens' headings: the name over a thin gold rule, and what to do beneath it.
+  auto heading = [](const char* name, const char* hint) {
+    auto b = Draw(400, 64, [](int x, int y) { return y >= 38 && y < 40 && x >= 60 && x < 340 ? Pack(200, 255, 208, 112) : 0u; });
+    Lettering::Centred(*b, 200, 2, name, 30, Pack(255, 255, 224, 160));
+    if (*hint) Lettering::Centred(*b, 200, 46, hint, 16, Pack(255, 235, 235, 240));
+    return b;
+  };
+  auto headingMenu = heading("メニュー", "");
+  auto headingSave = heading("セーブ", "スロットを選んで「セーブ」を押してください");
+  auto headingLoad = heading("ロード", "スロットを選んで「ロード」を押してください");
+  // The quick save's notice: a small dark plate with its words.
+  auto saved = Draw(176, 36, [](int x, int y) {
+    double dx = std::max({0.0, 8.0 - x, x - 167.0}), dy = std::max({0.0, 8.0 - y, y - 27.0});
+    int a = static_cast<int>(std::lround(std::clamp(8.5 - std::hypot(dx, dy), 0.0, 1.0) * 200));
+    return Pack(a, 16, 24, 48);
+  });
+  Lettering::Centred(*saved, 88, 9, "セーブしました", 18, Pack(255, 255, 224, 160));
   // A save slot's face (its text is the slot's), and the picture of a slot without a save.
   auto slot = Draw(300, 60, [](int x, int y) {
     bool frame = x < 2 || y < 2 || x >= 298 || y >= 58;
@@ -139,7 +203,11 @@ int WriteDemo(const fs::path& dir) {
             Write(dir / "menu_log.png", kel::tools::EncodePng(*menuLog, kel::tools::PngKind::Rgba)) &&
             Write(dir / "menu_back.png", kel::tools::EncodePng(*menuBack, kel::tools::PngKind::Rgba)) &&
             Write(dir / "slot.png", kel::tools::EncodePng(*slot, kel::tools::PngKind::Rgba)) &&
-            Write(dir / "nodata.png", kel::tools::EncodePng(*noData, kel::tools::PngKind::Rgb));
+            Write(dir / "nodata.png", kel::tools::EncodePng(*noData, kel::tools::PngKind::Rgb)) &&
+            Write(dir / "heading_menu.png", kel::tools::EncodePng(*headingMenu, kel::tools::PngKind::Rgba)) &&
+            Write(dir / "heading_save.png", kel::tools::EncodePng(*headingSave, kel::tools::PngKind::Rgba)) &&
+            Write(dir / "heading_load.png", kel::tools::EncodePng(*headingLoad, kel::tools::PngKind::Rgba)) &&
+            Write(dir / "saved.png", kel::tools::EncodePng(*saved, kel::tools::PngKind::Rgba));
   return ok ? 0 : 1;
 }
 

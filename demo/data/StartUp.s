@@ -35,9 +35,11 @@
 \cal,demo_state="done"
 \ret
 
-// A backdrop, a badge that glides across the sky while it fades, and a button.
+// A backdrop, a badge that glides across the sky while it fades, and a button with its
+// caption.
 @@scene
 \gvar,img,backdrop,badge,button
+\gvar,msg,button_caption
 \gvar,inp,pointer
 \gvar,int,demo_clicks,badge_side
 \scp,backdrop
@@ -58,6 +60,14 @@
 \alg,1,1
 \p,320,400,20,0
 \e,0
+// The caption is a window of its own over the button that takes no clicks, written at once.
+\scp,button_caption
+\ts,0,0,160,40
+\p,240,380,25,0
+\in,0
+\e,1
+\t,[s,18,18][p,0,11][pc,おしてね]
+\mc
 \ret
 
 // Once a frame: a left click let go over the button sends the badge back the other way.
@@ -103,11 +113,13 @@
 @@reset
 \jmp,@@top
 
-// Music for the whole game, looped on stream channel 0 (the BGM volume), and a chime on
-// effect channel 0 (the SE volume) to say hello.
+// Music for the whole game, looped on stream channel 0 (the BGM volume), at full volume
+// whatever the channel was left at (the story's ending fades it to 0), and a chime on effect
+// channel 0 (the SE volume) to say hello.
 @@music
 \scp,snd[0]
 \l,"sound\bgm.ogg"
+\v,256,0
 \p,1
 \scp,dsnd[0]
 \t,2

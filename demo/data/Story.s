@@ -3,7 +3,7 @@
 // the sea or home, each with its own ending and score. Each page types with its speaker's
 // name, waits for a click (the blinking mark at the window's corner) and goes to the back log.
 @@story
-\gvar,img,story_panel,story_bg,story_chara,story_tint,story_sun,story_gem,story_curtain,story_go_sea,story_go_home
+\gvar,img,story_bg,story_chara,story_tint,story_sun,story_gem,story_curtain,story_go_sea,story_go_home
 \gvar,msg,story_msg,story_captions
 \gvar,csr,story_mark
 \gvar,show,story_movie
@@ -25,6 +25,13 @@
 \a,65538,"menu"
 \a,65652,"quicksave"
 \a,65656,"quickload"
+// The quick save's notice "セーブしました" at the top right: the engine shows it after F5
+// ("*OnQuickSave" on the system cursor image), the story after S.
+\gvar,scsr,story_notice
+\scp,story_notice
+\l,"anim\notice.b","image\saved.png"
+\p,452,12,950,0
+\e,1
 \sub,@@story_opening
 \sub,@@story_chapter1
 \sub,@@story_chapter2
@@ -98,13 +105,11 @@
 \wait,600
 \ret
 
-// The message window at the bottom and the click mark in its corner.
+// The message window at the bottom, its panel as opaque as the player set the message
+// window in the settings ("anim\window.b"), and the click mark in its corner.
 @@story_window
-\scp,story_panel
-\fr,0,0,600,128,$C0101830
-\p,20,340,45,0
-\e,1
 \scp,story_msg
+\l,"anim\window.b"
 \ts,16,8,584,124
 \p,20,340,50,0
 \e,1
@@ -145,20 +150,20 @@
 \scp,story_msg
 \ac,"ミカ"
 \wf,"sound\voice.ogg"
-\t,[s,22,22][pi,0,8][c,$ffffd070]ミカ[c][n]「やっと来たね！　ここが[rb,夕焼,ゆうや]けの[rb,丘,おか]だよ。」
+\t,[s,22,22][pi,0,12][c,$ffffd070]ミカ[c][n][rs,12,12][rp,0,-13]「やっと来たね！　ここが[rb,夕焼,ゆうや]けの[rb,丘,おか]だよ。」
 \sub,@@story_page
 \scp,story_msg
 \ac,""
-\t,[s,22,22][pi,0,8]丘の上には風が吹いていて、空は[c,$ffffa060]オレンジ色[c]に染まりはじめていた。
+\t,[s,22,22][pi,0,12]丘の上には風が吹いていて、空は[c,$ffffa060]オレンジ色[c]に染まりはじめていた。
 \sub,@@story_page
 \scp,story_msg
 \ac,"ミカ"
-\t,[s,22,22][pi,0,8][c,$ffffd070]ミカ[c][n]「ところで、あなたの[s,30,30]名前[s]は？」
+\t,[s,22,22][pi,0,12][c,$ffffd070]ミカ[c][n]「ところで、あなたの[s,30,30]名前[s]は？」
 \sub,@@story_page
 \sub,@@story_ask_name
 \scp,story_msg
 \ac,"ミカ"
-\t,[s,22,22][pi,0,8][c,$ffffd070]ミカ[c][n]「
+\t,[s,22,22][pi,0,12][c,$ffffd070]ミカ[c][n]「
 \o,story_name
 \t,さん、よろしくね。見て、昨日ここで撮った映像。」
 \scp,story_clip
@@ -205,18 +210,18 @@
 // The stone Mika found turns in her hand, lit by the sunset.
 \scp,story_gem
 \l,"anim\turning.b"
-\p,330,70,12,0
+\p,255,75,12,0
 \e,0
 \sub,@@story_curtain_out
 \scp,story_msg
 \ac,""
-\t,[s,22,22][pi,0,8]日が沈んでいく。ミカの拾った石が夕日にきらめく。丘のむこうには海が、うしろには町の明かりが見える。
+\t,[s,22,22][pi,0,12]日が沈んでいく。ミカの拾った石が夕日にきらめく。丘のむこうには海が、うしろには町の明かりが見える。
 \sub,@@story_page
 \scp,story_chara
 \e,1
 \scp,story_msg
 \ac,"ミカ"
-\t,[s,22,22][pi,0,8][c,$ffffd070]ミカ[c][n]「ねえ、これからどうする？」
+\t,[s,22,22][pi,0,12][c,$ffffd070]ミカ[c][n]「ねえ、これからどうする？」
 \msg
 \ret
 
@@ -276,7 +281,7 @@
 @@story_sea
 \scp,story_msg
 \ac,"ミカ"
-\t,[s,22,22][pi,0,8][c,$ffffd070]ミカ[c][n]「海だね！　走ろう、[c,$ff80ff80]日が沈む前に[c]！」
+\t,[s,22,22][pi,0,12][c,$ffffd070]ミカ[c][n]「海だね！　走ろう、[c,$ff80ff80]日が沈む前に[c]！」
 \sub,@@story_page
 \sub,@@story_curtain_in
 \scp,story_tint
@@ -286,7 +291,7 @@
 \sub,@@story_curtain_out
 \scp,story_msg
 \ac,""
-\t,[s,22,22][pi,0,8]二人は波打ちぎわで、最後の光が海に溶けるまで見ていた。[n][pc,～ 海の終わり ～]
+\t,[s,22,22][pi,0,12]二人は波打ちぎわで、最後の光が海に溶けるまで見ていた。[n][pc,～ 海の終わり ～]
 \cal,story_ending=1
 \sub,@@story_page
 \ret
@@ -294,7 +299,7 @@
 @@story_home
 \scp,story_msg
 \ac,"ミカ"
-\t,[s,22,22][pi,0,8][c,$ffffd070]ミカ[c][n]「そうだね。また明日、ここで会おう。」
+\t,[s,22,22][pi,0,12][c,$ffffd070]ミカ[c][n]「そうだね。また明日、ここで会おう。」
 \sub,@@story_page
 \sub,@@story_curtain_in
 \scp,story_sun
@@ -308,30 +313,50 @@
 \sub,@@story_curtain_out
 \scp,story_msg
 \ac,""
-\t,[s,22,22][pi,0,8]町の明かりがひとつ、またひとつと灯っていく。[n][pc,～ 家路の終わり ～]
+\t,[s,22,22][pi,0,12]町の明かりがひとつ、またひとつと灯っていく。[n][pc,～ 家路の終わり ～]
 \cal,story_ending=2
 \sub,@@story_page
 \ret
 
-// The end: the score (the ending's points and ten for each page read) against the best one
-// kept in the registry, the music faded out with the picture, and the title again.
+// The end: the picture and the music fade out, and over the black the score (the ending's
+// points and ten for each page read) and the best one kept in the registry wait for a
+// click; then the title fades in from the black.
 @@story_end
+\gvar,msg,story_result
+\gvar,int,title_fade
+\var,str,line
 \sub,@@story_score
 \scp,snd[0]
 \v,0,1500
 \sub,@@story_curtain_in
-\wait,900
+\scp,story_result
+\ts,0,0,640,480
+\p,0,0,950,0
+\in,0
+\e,1
+\t,[s,20,20][c,$ffa0a4b0][p,0,140][pc,～ おしまい ～][c][s,28,28][p,0,200]
+\cal,line="スコア　"+story_score
+\opc,line
+\t,[p,0,250]
+\cal,line="ベストスコア　"+story_best
+\opc,line
+\t,[s,16,16][c,$ffa0a4b0][p,0,400][pc,クリックでタイトルへ][c]
+\mc
+\clk
+\scp,story_result
+\i
 \scp,snd[0]
 \s,0
 \cal,story_on=0
+\cal,title_fade=1
 \scp,story_keys
 \i
+\scp,story_notice
+\d,1
 \scp,story_curtain
 \d,1
 \scp,story_msg
 \i
-\scp,story_panel
-\d,1
 \scp,story_mark
 \d,1
 \scp,story_bg
@@ -364,13 +389,21 @@
 \cal,story_best=ResultInt[0]
 \ret
 
-// Every frame of the story: S saves the game to slot 1 and L loads it back (keys read as
-// held down, one save or load each time the key goes down).
+// Every frame of the story: S saves the game to slot 1 and says so, and L loads it back
+// (keys read as held down, one save or load each time the key goes down). A game loaded
+// from that save goes on right after the save's line, so the notice is not given there: it
+// comes on the next frame, asked for in a system variable, which no save holds.
 @@OnFrameEvent
 \gvar,int,story_on,story_held
+\svar,int,story_notice_due
 \var,int,held
 \if,story_on!=1
 \ret
+\fi
+\if,story_notice_due==1
+\cal,story_notice_due=0
+\scp,story_notice
+\m,"*OnQuickSave"
 \fi
 \scp,pointer
 \k,262227
@@ -384,8 +417,12 @@
 \if,held!=story_held
 \cal,story_held=held
 \if,held==1
+\cal,story_notice_due=1
 \scp,story_saves
 \s,"SaveData1.svd"
+\if,ResultInt[0]!=1
+\cal,story_notice_due=0
+\fi
 \fi
 \if,held==2
 \scp,story_saves

@@ -13,14 +13,20 @@
 \e
 \ret
 
-// Once a frame: when the slider was dragged, the music follows it at once.
+// Once a frame: when the slider was dragged, the music follows it at once. A stream at
+// volume 0 pauses, so the music plays on again as soon as the slider leaves 0.
 @@volume_frame
+\var,int,level
 \scp,pointer
 \gsc
 \if,ResultInt[0]==1
 \scp,volume
 \?v
+\cal,level=ResultInt[0]
 \scp,snd[0]
-\v,ResultInt[0],0
+\v,level,0
+\if,level>0
+\p,1
+\fi
 \fi
 \ret

@@ -72,6 +72,11 @@ bool KelEngine::StartUp() {
     LogWarning(name, "file too large (" + std::to_string(size) + " bytes, at most " + std::to_string(bound) +
                          "): not read");
   });
+  // A game's writes stay inside its folder: a name that leads out, or through a link the folder
+  // holds, is written nowhere.
+  d_.files->SetRefusalHandler([](std::string_view name) {
+    LogWarning(name, "not written: the name leads out of the game folder or through a link");
+  });
   InstallDataFiles(&lookup_);
   // A picture the loader refuses is reported with a box, as the other load failures are.
   SetImageMessageHandler([this](std::string_view text) {
@@ -333,6 +338,7 @@ void KelEngine::Shutdown() {
   if (d_.display) d_.display->SetMessageHandler(nullptr);
   d_.files->SetNameFold(nullptr);
   d_.files->SetOversizeHandler(nullptr);
+  d_.files->SetRefusalHandler(nullptr);
   mounted_ = false;
   InstallDataFiles(nullptr);
 }

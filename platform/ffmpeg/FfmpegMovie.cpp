@@ -133,11 +133,16 @@ using Codec = std::unique_ptr<AVCodecContext, CodecCloser>;
 using Frame = std::unique_ptr<AVFrame, FrameCloser>;
 using Packet = std::unique_ptr<AVPacket, PacketCloser>;
 
-// One stream of a file with its decoder.
+// Times unknown to the file, or beyond what 64 bits hold.
+constexpr int64_t kUnknown = INT64_MIN;
+
+// One stream of a file with its decoder. Its times are on the file's time line: from the
+// start of the earliest stream, so that a sound that begins after the picture stays after it.
 struct Track {
   Format format;
   Codec codec;
   int index = -1;
+  int64_t origin = 0;  // the file's start, in the stream's time base
   Packet packet{Ffmpeg().av_packet_alloc()};
   bool drained = false;
 
@@ -149,6 +154,8 @@ struct Track {
     const AVCodec* decoder = nullptr;
     index = Ffmpeg().av_find_best_stream(f, type, -1, -1, &decoder, 0);
     if (index < 0 || decoder == nullptr) return false;
+    if (f->start_time != AV_NOPTS_VALUE)
+      origin = Ffmpeg().av_rescale_q(f->start_time, AVRational{1, AV_TIME_BASE}, f->streams[index]->time_base);
     codec.reset(Ffmpeg().avcodec_alloc_context3(decoder));
     if (!codec || Ffmpeg().avcodec_parameters_to_context(codec.get(), f->streams[index]->codecpar) < 0) return false;
     codec->thread_count = 1;
@@ -179,16 +186,29 @@ struct Track {
 
   void SeekTo(int64_t ms) {
     const AVRational tb = Stream()->time_base;
-    const int64_t ts = Ffmpeg().av_rescale_q(std::max<int64_t>(ms, 0), AVRational{1, 1000}, tb);
+    int64_t ts = Ffmpeg().av_rescale_q(std::max<int64_t>(ms, 0), AVRational{1, 1000}, tb);
+    if (__builtin_add_overflow(ts, origin, &ts)) ts = INT64_MAX;
     Ffmpeg().av_seek_frame(format.get(), index, ts, AVSEEK_FLAG_BACKWARD);
     Ffmpeg().avcodec_flush_buffers(codec.get());
     drained = false;
   }
 
+  // A time stamp of the stream in units of 1/rate s on the file's time line; kUnknown for none.
+  int64_t At(int64_t pts, int rate) const {
+    int64_t since = 0;
+    if (pts == AV_NOPTS_VALUE || __builtin_sub_overflow(pts, origin, &since)) return kUnknown;
+    return Ffmpeg().av_rescale_q(since, Stream()->time_base, AVRational{1, rate});
+  }
+  // -1 for none (and for times before the file's start).
   int64_t Ms(int64_t pts) const {
-    if (pts == AV_NOPTS_VALUE) return -1;
-    const int64_t start = Stream()->start_time == AV_NOPTS_VALUE ? 0 : Stream()->start_time;
-    return Ffmpeg().av_rescale_q(pts - start, Stream()->time_base, AVRational{1, 1000});
+    const int64_t ms = At(pts, 1000);
+    return ms == kUnknown ? -1 : ms;
+  }
+
+  // The length of the file: to the end of its longest stream (0 when unknown).
+  int64_t DurationMs() const {
+    const AVFormatContext* f = format.get();
+    return f->duration != AV_NOPTS_VALUE && f->duration > 0 ? f->duration / (AV_TIME_BASE / 1000) : 0;
   }
 };
 
@@ -202,8 +222,7 @@ class FfmpegVideo : public MovieVideo {
     if (c->width < 1 || c->height < 1 || c->width > kMaxSide || c->height > kMaxSide) return false;
     width_ = c->width;
     height_ = c->height;
-    const AVFormatContext* f = track_.format.get();
-    if (f->duration != AV_NOPTS_VALUE && f->duration > 0) duration_ = f->duration / (AV_TIME_BASE / 1000);
+    duration_ = track_.DurationMs();
     return current_ && pending_;
   }
 
@@ -298,18 +317,28 @@ class FfmpegAudio : public MovieAudio {
     return true;
   }
 
+  int64_t DurationMs() const override { return track_.DurationMs(); }
+
   void Seek(int64_t ms) override {
     track_.SeekTo(ms);
     Ffmpeg().swr_init(swr_);
     fifo_.clear();
     readAt_ = 0;
     skipTo_ = std::max<int64_t>(ms, 0) * kOutRate / 1000;
-    position_ = -1;
+    placed_ = false;
+    silence_ = 0;
   }
 
   int32_t Read(int16_t* out, int32_t frames) override {
     int32_t written = 0;
     while (written < frames) {
+      if (silence_ > 0) {
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(silence_, frames - written));
+        std::fill_n(out + static_cast<ptrdiff_t>(written) * 2, static_cast<size_t>(n) * 2, int16_t{0});
+        silence_ -= n;
+        written += n;
+        continue;
+      }
       size_t have = (fifo_.size() - readAt_) / 2;
       if (have == 0) {
         fifo_.clear();
@@ -326,11 +355,17 @@ class FfmpegAudio : public MovieAudio {
   }
 
  private:
-  // Decodes one frame into the queue, dropping what lies before a seek's target.
+  // Decodes one frame into the queue, dropping what lies before a seek's target. A sound
+  // that begins after the target is preceded by the silence up to its beginning.
   bool Decode() {
     if (!track_.Next(frame_.get())) return false;
-    const int64_t ms = track_.Ms(frame_->best_effort_timestamp);
-    if (position_ < 0) position_ = ms >= 0 ? ms * kOutRate / 1000 : skipTo_;
+    if (!placed_) {
+      const int64_t at = track_.At(frame_->best_effort_timestamp, kOutRate);
+      // Held to some centuries either way, so that the sums below cannot overflow.
+      position_ = at == kUnknown ? skipTo_ : std::clamp<int64_t>(at, -(int64_t{1} << 40), int64_t{1} << 40);
+      if (position_ > skipTo_) silence_ = position_ - skipTo_;
+      placed_ = true;
+    }
     const int room = Ffmpeg().swr_get_out_samples(swr_, frame_->nb_samples);
     if (room <= 0) return true;
     std::vector<int16_t> chunk(static_cast<size_t>(room) * 2);
@@ -348,8 +383,10 @@ class FfmpegAudio : public MovieAudio {
   SwrContext* swr_ = nullptr;
   std::vector<int16_t> fifo_;
   size_t readAt_ = 0;
-  int64_t skipTo_ = 0;
-  int64_t position_ = 0;
+  int64_t skipTo_ = 0;   // output frames on the file's time line
+  int64_t position_ = 0;  // of the next decoded frame, once placed
+  bool placed_ = false;
+  int64_t silence_ = 0;  // frames of silence owed before the queue
 };
 
 }  // namespace

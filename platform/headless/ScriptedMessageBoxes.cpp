@@ -25,6 +25,20 @@ std::optional<ScriptedAnswer> ParseOne(std::string_view item) {
     answer.kind = ScriptedAnswer::Kind::Input;
     return answer;
   }
+  if (word.starts_with("wait:")) {
+    // A whole number of milliseconds, up to an hour.
+    const std::string_view digits = Trim(item.substr(5));
+    uint32_t ms = 0;
+    if (digits.empty() || digits.size() > 7) return std::nullopt;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      ms = ms * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (ms > 3600000) return std::nullopt;
+    answer.kind = ScriptedAnswer::Kind::Wait;
+    answer.ms = ms;
+    return answer;
+  }
   if (word.starts_with("text:")) {
     answer.kind = ScriptedAnswer::Kind::Text;
     answer.text = std::string(item.substr(5));
@@ -118,6 +132,7 @@ int ScriptedMessageBoxes::Show(const MessageBoxRequest& box) {
         closed = chosen >= 0;
         break;
       case ScriptedAnswer::Kind::Text: break;  // a box has no text field
+      case ScriptedAnswer::Kind::Wait: break;  // nor frames to be held open for
       case ScriptedAnswer::Kind::Input:
         // No input reaches a box here: it takes its default.
         if (box.defaultButton >= 0 && static_cast<size_t>(box.defaultButton) < box.buttons.size())

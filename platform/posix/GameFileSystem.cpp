@@ -1,11 +1,6 @@
 #include "platform/GameFileSystem.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <fstream>
 
 #include "platform/AsciiLower.h"
@@ -46,11 +41,6 @@ void GameFileSystem::SetNameFold(NameFold fold) {
   std::lock_guard lock(indexLock_);
   fold_ = std::move(fold);
   index_.clear();
-}
-
-void GameFileSystem::Forget(const fs::path& folder) const {
-  std::lock_guard lock(indexLock_);
-  index_.erase(folder);
 }
 
 void GameFileSystem::Refresh() const {
@@ -102,23 +92,39 @@ std::optional<fs::path> GameFileSystem::Resolve(std::string_view name) const {
   return p;
 }
 
-std::optional<fs::path> GameFileSystem::PathForWrite(std::string_view name) const {
+std::optional<std::vector<std::string>> GameFileSystem::HostParts(std::string_view name, bool existing) const {
   auto parts = Components(name);
   if (!parts || parts->empty()) return std::nullopt;
+  std::vector<std::string> host;
   fs::path p = root_;
-  bool existing = true;
+  bool matching = true;
   for (const std::string& part : *parts) {
     std::string utf8 = Cp932ToUtf8(part);
-    if (existing) {
+    if (matching) {
       if (auto next = FindEntry(p, utf8)) {
+        host.push_back(next->filename().string());
         p = *next;
         continue;
       }
-      existing = false;
+      if (existing) return std::nullopt;
+      matching = false;
     }
-    p /= utf8;
+    host.push_back(std::move(utf8));
   }
+  return host;
+}
+
+std::optional<fs::path> GameFileSystem::PathForWrite(std::string_view name) const {
+  auto parts = HostParts(name, false);
+  if (!parts) return std::nullopt;
+  fs::path p = root_;
+  for (const std::string& part : *parts) p /= part;
   return p;
+}
+
+bool GameFileSystem::Outcome(std::string_view name, WriteOutcome outcome) const {
+  if (outcome == WriteOutcome::kRefused && refused_) refused_(name);
+  return outcome == WriteOutcome::kDone;
 }
 
 bool GameFileSystem::Exists(std::string_view name) const { return Resolve(name).has_value(); }
@@ -139,32 +145,29 @@ bool GameFileSystem::ReadFile(std::string_view name, std::string& out, uint64_t 
   return false;
 }
 
+// Writes are walked from the root at the moment of the write, refusing links on the way: the
+// listings only choose the names.
 bool GameFileSystem::WriteFile(std::string_view name, std::string_view bytes) const {
-  auto p = PathForWrite(name);
-  if (!p) return false;
-  std::error_code ec;
-  fs::create_directories(p->parent_path(), ec);
-  bool ok = WriteHostFileAtomic(*p, bytes);
+  const auto parts = HostParts(name, false);
+  const WriteOutcome outcome = parts ? WriteFileBelow(root_, *parts, bytes) : WriteOutcome::kRefused;
   // New folders and files change the listings along the path.
   Refresh();
-  return ok;
+  return Outcome(name, outcome);
 }
 
 bool GameFileSystem::Remove(std::string_view name) const {
-  auto p = Resolve(name);
-  std::error_code ec;
-  if (!p || !fs::remove(*p, ec)) return false;
-  Forget(p->parent_path());
-  return true;
+  const auto parts = HostParts(name, true);
+  if (!parts) return false;
+  const WriteOutcome outcome = RemoveBelow(root_, *parts);
+  Refresh();
+  return Outcome(name, outcome);
 }
 
 bool GameFileSystem::CreateFolder(std::string_view name) const {
-  auto p = PathForWrite(name);
-  std::error_code ec;
-  if (!p) return false;
-  bool ok = fs::create_directories(*p, ec) || fs::is_directory(*p, ec);
+  const auto parts = HostParts(name, false);
+  const WriteOutcome outcome = parts ? MakeFoldersBelow(root_, *parts) : WriteOutcome::kRefused;
   Refresh();
-  return ok;
+  return Outcome(name, outcome);
 }
 
 std::vector<std::string> GameFileSystem::List(std::string_view folder) const {

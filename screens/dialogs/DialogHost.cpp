@@ -190,6 +190,9 @@ struct DialogHost::Open {
   std::string keys;
   bool escape = false;
   bool waitingForInput = false;
+  // Held open by a wait answer until the clock reaches holdUntil.
+  bool holding = false;
+  uint32_t holdUntil = 0;
   int defaultSteps = 0;
   // Keyboard focus: an index among the focusable items in their order of building.
   int focus = -1;
@@ -580,6 +583,10 @@ void DialogHost::TakeAnswer(Open& open) {
     if (source_ && source_->InputPending()) return;
     open.waitingForInput = false;
   }
+  if (open.holding) {
+    if (static_cast<int32_t>(clock_.NowMs() - open.holdUntil) < 0) return;
+    open.holding = false;
+  }
   if (answers_.empty()) {
     // Out of answers: the default button, and if the form stays open, its close.
     if (open.defaultSteps++ == 0) {
@@ -607,6 +614,10 @@ void DialogHost::TakeAnswer(Open& open) {
       open.typePending = true;
       break;
     case Kind::Input: open.waitingForInput = true; break;
+    case Kind::Wait:
+      open.holding = true;
+      open.holdUntil = clock_.NowMs() + answer.ms;
+      break;
   }
 }
 

@@ -14,6 +14,8 @@
 #include "sound/NullSound.h"
 #include "sound/SSoundCallBack.h"
 #include "tests/support/MixingSound.h"
+#include "tests/support/TheoraReference.h"
+#include "tests/support/VorbisReference.h"
 #include "tools/TheoraMovieWriter.h"
 
 namespace kel {
@@ -113,6 +115,54 @@ TEST(KelTheoraMovieTest, OwnSoundIsTheClockAndIsMixedAtItsVolume) {
   SystemConfig().BGMMute = 1;
   for (int32_t v : r.MixBlock(441)) EXPECT_EQ(v, 0);
   SystemConfig().BGMMute = 0;
+}
+
+// The mixer asks for blocks of 3000 frames (68 ms), each as the one before it starts to be
+// heard, and the script runs every 17 ms. Played once, the movie's sound is the Vorbis
+// library's decode of its file, sample for sample, its clock never steps back, and it ends
+// on its last frame with its time at its length. Looped, its sound runs on from its start
+// with no gap at the seam, and its picture with it.
+TEST(KelTheoraMovieTest, ItsSoundIsHeardWholeAndItsPictureEndsOrLoopsWithIt) {
+  const std::string file = MovieFile(20);  // 2 s
+  const std::vector<int16_t> reference = test::DecodeVorbis(file);
+  ASSERT_EQ(reference.size(), 88200u * 2);
+  for (const bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "looped" : "once");
+    TheoraRig r(file);
+    ASSERT_TRUE(r.movie.Open("a.ogv", false));
+    uint32_t firstStamp = 0;  // of the first frame
+    r.movie.Show();
+    r.movie.Play(loop);
+    std::vector<int32_t> heard;
+    int32_t last = -1;
+    for (int block = 0; block < 70 && r.movie.Get(M::kPlaying); ++block) {
+      const std::vector<int32_t> mix = r.MixBlock(3000);
+      heard.insert(heard.end(), mix.begin(), mix.end());
+      for (int k = 0; k < 4; ++k) {
+        r.clock.Advance(17);
+        r.movie.Update(17);
+        const int32_t t = r.movie.GetPosition();
+        if (t < 0) continue;  // the first block is not heard yet
+        // Forward, or round from the end to the start of a loop.
+        EXPECT_LT((t - last + 2000) % 2000, 40) << t << " after " << last;
+        EXPECT_EQ(r.Drawn(), 1u) << t;
+        if (last < 0) firstStamp = r.movie.Picture()->Stamp();
+        last = t;
+      }
+    }
+    if (loop) {
+      EXPECT_EQ(r.movie.Get(M::kPlaying), 1);
+      ASSERT_EQ(heard.size(), 70u * 3000 * 2);
+      for (size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], reference[i % reference.size()]) << i;
+    } else {
+      EXPECT_EQ(r.movie.Get(M::kPlaying), 0);
+      EXPECT_EQ(r.movie.GetPosition(), r.movie.GetLength());
+      EXPECT_EQ(r.Drawn(), 1u);
+      EXPECT_EQ(r.movie.Picture()->Stamp(), (firstStamp + 19) & 0xFFFFFF);  // the last of 20
+      ASSERT_GE(heard.size(), reference.size());
+      for (size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], i < reference.size() ? reference[i] : 0) << i;
+    }
+  }
 }
 
 TEST(KelTheoraMovieTest, OwnerAudioOnlyMixesForItsOwnContext) {
@@ -267,6 +317,51 @@ TEST(KelTheoraMovieTest, SilentPictureFollowsTheCompositorsTime) {
   MemoryStream junk(std::string(100, 'x'));
   EXPECT_FALSE(t.LoadFromStreamCopy(&junk, 100));
   EXPECT_EQ(t.GetDuration(), 1);
+}
+
+// A movie whose picture is not the whole coded frame (sizes not a multiple of 16, picture
+// offsets) shows through an image its picture only, at its size: drawn 1:1, each pixel is
+// libtheora's own decode of the picture's pixel, and nothing lies beside it.
+TEST(KelTheoraMovieTest, ThroughAnImageOnlyThePictureIsDrawnAtItsSize) {
+  struct Case {
+    int32_t width, height, picX, picY;
+  };
+  for (const Case& c : {Case{40, 30, 0, 0}, Case{32, 24, 4, 2}, Case{48, 32, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "+" << c.picX << "+" << c.picY);
+    tools::TheoraMovieSettings settings;
+    settings.width = c.width;
+    settings.height = c.height;
+    settings.picX = c.picX;
+    settings.picY = c.picY;
+    settings.frames = 10;
+    settings.fpsNumerator = 10;
+    settings.withSound = false;
+    const std::string file = tools::WriteTheoraMovie(settings);
+    const std::vector<std::vector<uint32_t>> reference = test::ReferenceFrames(file);
+    ASSERT_EQ(reference.size(), 10u);
+    const int32_t codedWidth = (c.width + c.picX + 15) & ~15;
+    TARGB8888Theora t;
+    MemoryStream stream(file);
+    ASSERT_TRUE(t.LoadFromStreamCopy(&stream, stream.Size()));
+    EXPECT_EQ(t.Image().GetWidth(), c.width);
+    EXPECT_EQ(t.Image().GetHeight(), c.height);
+    TARGB8888CellDraw target;
+    target.SetSize(64, 48);
+    for (const uint32_t ms : {0u, 350u, 999u, 120u}) {
+      target.ClearLogs();
+      target.DrawImageRect(&t.Image(), ms, 0, 0, 0, 0, float(c.width), float(c.height), 10, 255, 0, 0x00FFFFFF, 0, 1);
+      target.Render(0xFF000000, false, 0, 0, 1, 1, 0, 0x20000);
+      const std::vector<uint32_t>& frame = reference[ms / 100];
+      for (int32_t y = 0; y < 48; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+          const uint32_t expected = x < c.width && y < c.height
+                                        ? frame[size_t(y + c.picY) * size_t(codedWidth) + size_t(x + c.picX)]
+                                        : 0xFF000000u;
+          ASSERT_EQ(target.FrameImage().GetPixel(x, y) | 0xFF000000u, expected) << ms << " ms at " << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #include "animation/TheoraLib.h"
 
 #include <gtest/gtest.h>
-#include <ogg/ogg.h>
-#include <theora/theoradec.h>
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +10,8 @@
 #include "foundation/Stream.h"
 #include "graphics/ALSGBitmap.h"
 #include "tests/support/BitmapPixels.h"
+#include "tests/support/TheoraReference.h"
+#include "tests/support/VorbisReference.h"
 #include "tools/TheoraMovieWriter.h"
 
 namespace kel {
@@ -30,71 +29,7 @@ void Resize(void* target, int32_t w, int32_t h) {
   if (b->Width != std::max(w, 2) || b->Height != std::max(h, 2)) b->SetSize(std::max(w, 2), std::max(h, 2));
 }
 
-// The reference: libtheora's own sequential decode of every frame, converted pixel by pixel
-// with the BT.601 video-range formula.
-std::vector<std::vector<uint32_t>> ReferenceFrames(const std::string& file) {
-  std::vector<std::vector<uint32_t>> frames;
-  ogg_sync_state sync;
-  ogg_sync_init(&sync);
-  char* buf = ogg_sync_buffer(&sync, static_cast<long>(file.size()));
-  std::memcpy(buf, file.data(), file.size());
-  ogg_sync_wrote(&sync, static_cast<long>(file.size()));
-  th_info info;
-  th_comment comment;
-  th_info_init(&info);
-  th_comment_init(&comment);
-  th_setup_info* setup = nullptr;
-  th_dec_ctx* dec = nullptr;
-  ogg_stream_state os;
-  int serial = -1;
-  ogg_page page;
-  auto clamp = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
-  while (ogg_sync_pageout(&sync, &page) == 1) {
-    if (serial < 0) {
-      ogg_stream_init(&os, ogg_page_serialno(&page));
-      ogg_stream_pagein(&os, &page);
-      ogg_packet p;
-      if (ogg_stream_packetout(&os, &p) == 1 && th_decode_headerin(&info, &comment, &setup, &p) > 0) {
-        serial = ogg_page_serialno(&page);
-      } else {
-        ogg_stream_clear(&os);
-      }
-      continue;
-    }
-    if (ogg_page_serialno(&page) != serial) continue;
-    ogg_stream_pagein(&os, &page);
-    ogg_packet p;
-    while (ogg_stream_packetout(&os, &p) == 1) {
-      if (dec == nullptr) {
-        if (th_decode_headerin(&info, &comment, &setup, &p) > 0) continue;
-        dec = th_decode_alloc(&info, setup);
-      }
-      th_decode_packetin(dec, &p, nullptr);
-      th_ycbcr_buffer b;
-      th_decode_ycbcr_out(dec, b);
-      const int xs = info.pixel_fmt == TH_PF_444 ? 0 : 1, ys = info.pixel_fmt == TH_PF_420 ? 1 : 0;
-      std::vector<uint32_t> pixels;
-      for (int y = 0; y < b[0].height; ++y) {
-        for (int x = 0; x < b[0].width; ++x) {
-          const int Y = b[0].data[y * b[0].stride + x] - 16;
-          const int U = b[1].data[(y >> ys) * b[1].stride + (x >> xs)] - 128;
-          const int V = b[2].data[(y >> ys) * b[2].stride + (x >> xs)] - 128;
-          pixels.push_back(0xFF000000u | clamp((298 * Y + 409 * V + 128) >> 8) << 16 |
-                           clamp((298 * Y - 100 * U - 208 * V + 128) >> 8) << 8 | clamp((298 * Y + 516 * U + 128) >> 8));
-        }
-      }
-      frames.push_back(std::move(pixels));
-    }
-  }
-  if (dec) th_decode_free(dec);
-  th_setup_free(setup);
-  th_comment_clear(&comment);
-  th_info_clear(&info);
-  if (serial >= 0) ogg_stream_clear(&os);
-  ogg_sync_clear(&sync);
-  return frames;
-}
-
+using test::ReferenceFrames;
 using test::Pixels;
 
 class TheoraPicture {
@@ -166,27 +101,7 @@ TEST(TheoraLibTest, SoundMatchesLibvorbisSampleForSample) {
   const std::string file = tools::WriteTheoraMovie(settings);
 
   // The reference: the Vorbis file library's own decode of the same file.
-  std::vector<int16_t> reference;
-  MemoryStream source(file);
-  ov_callbacks callbacks{
-      [](void* p, size_t size, size_t n, void* s) -> size_t {
-        return static_cast<MemoryStream*>(s)->Read(p, size * n) / size;
-      },
-      [](void* s, ogg_int64_t offset, int whence) -> int {
-        return static_cast<MemoryStream*>(s)->Seek(offset, whence == 0   ? SeekOrigin::Begin
-                                                             : whence == 1 ? SeekOrigin::Current
-                                                                           : SeekOrigin::End) < 0
-                   ? -1
-                   : 0;
-      },
-      nullptr, [](void* s) -> long { return static_cast<long>(static_cast<MemoryStream*>(s)->Position()); }};
-  OggVorbis_File vf;
-  ASSERT_EQ(ov_open_callbacks(&source, &vf, nullptr, 0, callbacks), 0);
-  char chunk[4096];
-  int section = 0;
-  for (long n; (n = ov_read(&vf, chunk, sizeof chunk, 0, 2, 1, &section)) > 0;)
-    reference.insert(reference.end(), reinterpret_cast<int16_t*>(chunk), reinterpret_cast<int16_t*>(chunk + n));
-  ov_clear(&vf);
+  const std::vector<int16_t> reference = test::DecodeVorbis(file);
   ASSERT_EQ(reference.size(), 66150u * 2);
 
   MemoryStream stream(file);

@@ -14,6 +14,7 @@
 
 #include "foundation/MiscMath.h"
 #include "scene/ImageLib.h"
+#include "tests/app/DemoGame.h"
 #include "tests/app/DemoTitle.h"
 #include "tests/app/PngRead.h"
 #include "tests/support/TempDir.h"
@@ -32,8 +33,9 @@ constexpr int kChoiceHoverTick = kT0 + 60, kChoicePressTick = kT0 + 62, kChoiceR
 constexpr int kTicks = kT0 + 130;
 constexpr int kTickMs = 25;
 
-// The button's centre and a point of sky that nothing covers.
-constexpr int kButtonX = 320, kButtonY = 400;
+// The button's centre, a point of its face left of its caption, and a point of sky that
+// nothing covers.
+constexpr int kButtonX = 320, kButtonY = 400, kFaceX = 256;
 constexpr int kSkyX = 600, kSkyY = 20;
 // A point of each choice button's face left of its caption.
 constexpr int kChoiceX = 45, kYesY = 356, kNoY = 400;
@@ -46,7 +48,7 @@ struct Rgb {
 // (the last of a tick).
 struct DemoRun {
   DemoRun() {
-    std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+    test::CopyDemoGame(game.path());
     std::string input = test::ExtrasInput() + "move:100,370@" + std::to_string(kChoiceHoverTick) + " down:0x01@" +
                         std::to_string(kChoicePressTick) + " up:0x01@" + std::to_string(kChoiceReleaseTick) + " ";
     input += "move:" + std::to_string(kButtonX) + "," + std::to_string(kButtonY) + "@" + std::to_string(kHoverTick) +
@@ -217,11 +219,12 @@ void ExpectBadge(const DemoRun& run) {
   }
 }
 
-// The button's centre in its four looks: the picture (130, 150, 200) at 220/255 over the
-// sky; lit by 0x38 under the pointer; two rows lower and at 0xB0/0xFF while pressed.
+// The button's face on its middle row in its four looks: the picture (130, 150, 200) at
+// 220/255 over the sky; lit by 0x38 under the pointer; two rows lower and at 0xB0/0xFF while
+// pressed.
 void ExpectButton(const DemoRun& run) {
   auto over = [](Rgb c, int alpha) {
-    const Rgb s = Sky(kButtonX, kButtonY);
+    const Rgb s = Sky(kFaceX, kButtonY);
     return Rgb{(c.r * alpha + s.r * (255 - alpha)) / 255, (c.g * alpha + s.g * (255 - alpha)) / 255,
                (c.b * alpha + s.b * (255 - alpha)) / 255};
   };
@@ -236,7 +239,7 @@ void ExpectButton(const DemoRun& run) {
   for (const Row& r : {Row{kT0 + 50, plain, "*Enable"}, Row{kHoverTick - 1, plain, "*Enable"},
                        Row{kHoverTick + 3, lit, "*OnMouse"}, Row{kPressTick + 2, pressed, "*OnMouseDown"},
                        Row{kReleaseTick + 2, lit, "*OnMouse"}}) {
-    const Rgb p = Pixel(run.Picture(r.tick), kButtonX, kButtonY);
+    const Rgb p = Pixel(run.Picture(r.tick), kFaceX, kButtonY);
     EXPECT_NEAR(p.r, r.expected.r, 2) << r.look << " at tick " << r.tick;
     EXPECT_NEAR(p.g, r.expected.g, 2) << r.look << " at tick " << r.tick;
     EXPECT_NEAR(p.b, r.expected.b, 2) << r.look << " at tick " << r.tick;
@@ -255,9 +258,11 @@ void ExpectSlider(const DemoRun& run) {
   }
 }
 
-// The message window: its text starts at (56, 234) on a dark panel (40..599, 228..339,
-// colour 0x101830 at 0xB0/0xFF); the first line at y 242 opens with the speaker's name in
-// gold, typed before the line's wait; the second (y 274) holds a green word, typed after it.
+// The message window: its text starts at (56, 224) on a dark panel (40..599, 222..345,
+// colour 0x101830 at 0xC0/0xFF: the player's opacity is full); the first line at y 238 opens
+// with the speaker's name in gold, typed before the line's wait; the second (y 276) holds a
+// green word, typed after it. A full window waits for a click with a mark blinking at its
+// corner (580..591, 328..339).
 void ExpectMessage(const DemoRun& run) {
   auto count = [](const test::RgbaImage& image, int x1, int y1, int x2, int y2, Rgb c) {
     int n = 0;
@@ -266,17 +271,23 @@ void ExpectMessage(const DemoRun& run) {
     return n;
   };
   const test::RgbaImage early = run.Picture(kT0 + 5), late = run.Picture(kTicks);
-  EXPECT_GT(count(early, 56, 242, 104, 266, Rgb{0xFF, 0xD0, 0x70}), 30);
-  EXPECT_EQ(count(early, 56, 274, 580, 298, Rgb{0x80, 0xFF, 0x80}), 0);
-  EXPECT_GT(count(late, 56, 274, 580, 298, Rgb{0x80, 0xFF, 0x80}), 10);
-  const Rgb s = Sky(590, 330);
-  const Rgb panel{(0x10 * 0xB0 + s.r * 0x4F) / 255, (0x18 * 0xB0 + s.g * 0x4F) / 255, (0x30 * 0xB0 + s.b * 0x4F) / 255};
+  EXPECT_GT(count(early, 56, 238, 104, 262, Rgb{0xFF, 0xD0, 0x70}), 30);
+  EXPECT_EQ(count(early, 56, 276, 580, 300, Rgb{0x80, 0xFF, 0x80}), 0);
+  EXPECT_GT(count(late, 56, 276, 580, 300, Rgb{0x80, 0xFF, 0x80}), 10);
+  auto panel = [](int x, int y) {
+    const Rgb s = Sky(x, y);
+    return Rgb{(0x10 * 0xC0 + s.r * 0x3F) / 255, (0x18 * 0xC0 + s.g * 0x3F) / 255, (0x30 * 0xC0 + s.b * 0x3F) / 255};
+  };
   for (const test::RgbaImage* image : {&early, &late}) {
-    const Rgb p = Pixel(*image, 590, 330);
-    EXPECT_NEAR(p.r, panel.r, 2);
-    EXPECT_NEAR(p.g, panel.g, 2);
-    EXPECT_NEAR(p.b, panel.b, 2);
+    const Rgb p = Pixel(*image, 45, 340), expected = panel(45, 340);
+    EXPECT_NEAR(p.r, expected.r, 2);
+    EXPECT_NEAR(p.g, expected.g, 2);
+    EXPECT_NEAR(p.b, expected.b, 2);
   }
+  // The mark: none while the first page types; over the panel, lit or dimmed, once it waits.
+  const Rgb typing = Pixel(early, 585, 333), waiting = Pixel(late, 585, 333), under = panel(585, 333);
+  EXPECT_NEAR(typing.r, under.r, 2);
+  EXPECT_GT(waiting.r, under.r + 20);
 }
 
 // Recorded hashes of chosen frames; the checks above say what each shows.
@@ -288,20 +299,21 @@ void ExpectHashes(const DemoRun& run) {
   };
   const Row rows[] = {
       // Every frame shows the volume slider at full at the bottom right, the message window
-      // typing its first page in the middle, the gem turning at the top left, and the two
-      // choice buttons left of the button:
+      // typing its first page in the middle (full and waiting, its mark blinking, from about
+      // tick kT0 + 53 on), the gem turning at the top left, the button with its caption "おしてね",
+      // and the two choice buttons left of it:
       // "いいえ" locked until "はい" is clicked (tick kT0 + 64), then the other way round. The click
       // starts the Theora clip, whose picture waits for its sound's first mixed block (after
       // these ticks).
-      {kT0 + 5, "a3a7a035bddfcb8cd1eef83db1976df6e7966e6c7d908b637e1a8b30f1b14315",
+      {kT0 + 5, "886a8cd77d7bca5f41d4b985804e967ad0a1b95c14d231de4fd155bf55ec988b",
        "the button fading in, the badge still behind the left edge, the speaker's name typed"},
-      {kT0 + 50, "8df07807abb6ae63a7fc0aa001000689fcef7f16ebe4aa4a7ea9e837d46f17b4",
+      {kT0 + 50, "532a1a62e1ed0cc868b79d3a14ec5cf4f63413d5d6a6b078602cfdafcffa9dc6",
        "the badge half way, the button plain, the first line typed and the second under way"},
-      {kHoverTick + 3, "2ef2b2d9b5dd8af537c56a366a88dcb3a636a8f271876177063413c5e8d4b23f",
+      {kHoverTick + 3, "9c734bd969b14fa52a3d345ebe9d5f66b75b0b591d2a8bf6862a9eab9a66a7bc",
        "the badge at rest, faded; the button lit under the pointer"},
-      {kPressTick + 2, "5fff9791990f426991cd71004c6fc86a22f697c247d2e038931852ef4dbf6d5f",
+      {kPressTick + 2, "ca9d0721f6c47032995eef09fe51e9fe48235bea0da339ad1429e988c1dfdbe2",
        "the button pressed"},
-      {kTicks, "17e630d52a8cb8bb1c239336a7e1bd04973b58f03573285144962e122eab5149",
+      {kTicks, "7960ddc1b476288899e092741324cacff5e9d3e782c87d02caf77a9191efee60",
        "the badge on its way back after the click"},
   };
   for (const Row& r : rows) EXPECT_EQ(run.Sha256(r.tick), r.sha256) << "tick " << r.tick << ": " << r.shows;

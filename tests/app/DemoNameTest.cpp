@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/DemoGame.h"
 #include "tests/app/DemoTitle.h"
 #include "tests/app/PngRead.h"
 #include "tests/support/TempDir.h"
@@ -24,7 +25,7 @@ struct NameFrame {
 
 TEST(DemoName, AskedInADialogAndGreeted) {
   test::TempDir game, out;
-  std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+  test::CopyDemoGame(game.path());
   // "太郎" typed; OK; the greeting's OK.
   const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() +
                               " --ticks 70 --seed 1 --input \"" + test::ExtrasInput() + "down:P@30 up:P@50\" --answers " +
@@ -67,7 +68,7 @@ TEST(DemoName, AskedInADialogAndGreeted) {
   };
   for (auto [x, y] : {std::pair{600, 20}, {10, 470}, {630, 240}, {320, 100}})
     EXPECT_EQ(pixel(dialog, x, y), pixel(scene, x, y)) << x << "," << y;
-  EXPECT_EQ(frames[at].sha256, "64038fcbe4c95b3013fb93136b1eb1a31977c885cd7af5587e7285af4a74a398");
+  EXPECT_EQ(frames[at].sha256, "02a337f5a5057b851e0a469e148bd6d6ce954d78261566543cb17b77dfa90434");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/GameFileSystem.h"
+#include "tests/app/DemoGame.h"
 #include "tests/app/DemoTitle.h"
 #include "tests/support/TempDir.h"
 
@@ -27,7 +28,7 @@ constexpr int kSavesTicks = kSavesT0 + 120;
 
 TEST(DemoSaves, ALoadShowsThePictureOfTheSave) {
   test::TempDir game, out;
-  std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+  test::CopyDemoGame(game.path());
   std::string input = test::ExtrasInput();
   for (auto [key, tick] : {std::pair{'S', kSaveTick}, {'L', kLoadTick}, {'M', kSnapshotTick}, {'N', kBackTick}})
     input += std::string("down:") + key + "@" + std::to_string(tick) + " up:" + key + "@" + std::to_string(tick + 2) + " ";

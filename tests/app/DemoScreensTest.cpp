@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/GameFileSystem.h"
+#include "tests/app/DemoGame.h"
 #include "tests/app/DemoTitle.h"
 #include "tests/app/PngRead.h"
 #include "tests/support/TempDir.h"
@@ -28,12 +29,12 @@ constexpr int kScreensTicks = 310;
 
 // Points: the menu's save and load buttons, the first slot and "open" of the screens, the
 // first slot's picture, and a point of sky.
-constexpr int kSaveX = 320, kSaveY = 170, kLoadX = 320, kLoadY = 230, kSlotX = 340, kSlotY = 70;
-constexpr int kOpenX = 540, kOpenY = 450, kThumbX = 110, kThumbY = 50, kScreensSkyX = 600, kScreensSkyY = 20;
+constexpr int kSaveX = 320, kSaveY = 170, kLoadX = 320, kLoadY = 230, kSlotX = 340, kSlotY = 110;
+constexpr int kOpenX = 540, kOpenY = 450, kThumbX = 110, kThumbY = 90, kScreensSkyX = 600, kScreensSkyY = 20;
 
 TEST(DemoScreens, MenuSaveAndLoadThroughTheEnginesScreens) {
   test::TempDir game, out;
-  std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+  test::CopyDemoGame(game.path());
   auto at = [](std::string_view item, int x, int y, int tick) {
     return std::string(item) + ":" + std::to_string(x) + "," + std::to_string(y) + "@" + std::to_string(tick) + " ";
   };
@@ -80,6 +81,34 @@ TEST(DemoScreens, MenuSaveAndLoadThroughTheEnginesScreens) {
   // Back in the game after the load: the sky is not darkened.
   const auto after = pixel(kScreensTicks, kScreensSkyX, kScreensSkyY);
   EXPECT_NEAR(after.r + after.g + after.b, sky.r + sky.g + sky.b, 24);
+}
+
+// On the title the right button opens the menu as in the story, with only loading open
+// (saving and the backlog dimmed, "*OnLock"), and F9 the quick-load list.
+TEST(DemoScreens, TheTitlesMenuOffersLoadingAndF9TheQuickLoad) {
+  test::TempDir game, out;
+  test::CopyDemoGame(game.path());
+  const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() +
+                              " --ticks 70 --seed 1 --frames " + (out / "frames").string() +
+                              " --input \"rclick:600,20@20 rclick:600,20@45 key:F9@60\" --answers cancel --dump-state " +
+                              (out / "state.json").string() + " >/dev/null 2>&1";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command;
+  const std::string state = out.Read("state.json");
+  EXPECT_NE(state.find("\"errors\": []"), std::string::npos) << "no error or warning";
+  EXPECT_NE(state.find(R"({"kind":"quickload","caption":"クイックロード","answer":"cancel","text":""})"), std::string::npos)
+      << state.substr(0, 2000);
+  static const std::regex entry(R"re(\{"tick":40,"file":"([^"]+)","sha256":"[0-9a-f]+"\})re");
+  std::smatch menu;
+  ASSERT_TRUE(std::regex_search(state, menu, entry));
+  test::RgbaImage image;
+  ASSERT_TRUE(test::ReadPng(out / "frames" / menu[1].str(), image));
+  auto at = [&image](int x, int y) { return &image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4]; };
+  // A point of each face left of its pictogram: the green of "セーブ" dimmed, the blue of "ロード" not.
+  const uint8_t* save = at(250, 170);
+  const uint8_t* load = at(250, 230);
+  EXPECT_LT(save[1] * 3, load[2]) << "saving locked";
+  EXPECT_GT(load[2], 150) << "loading open";
 }
 
 }  // namespace

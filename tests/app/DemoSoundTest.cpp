@@ -16,6 +16,7 @@
 #include "foundation/DataFileLookup.h"
 #include "foundation/SystemData.h"
 #include "platform/GameFileSystem.h"
+#include "tests/app/DemoGame.h"
 #include "tests/app/DemoTitle.h"
 #include "tests/support/TempDir.h"
 
@@ -86,7 +87,7 @@ constexpr double kShift = test::kExtrasTicks * 0.025;
 // its button (at 320,400; let go at tick 110, 2.75 s).
 TEST(DemoSound, TheDemoPlaysItsMusicAndChimes) {
   const test::TempDir dir, game;  // a copy: a run writes its system data into the game folder
-  std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+  test::CopyDemoGame(game.path());
   const std::filesystem::path raw = dir / "demo_run.raw";
   const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() +
                               " --ticks " + std::to_string(kSoundTicks) + " --input \"" + test::ExtrasInput() +
@@ -107,22 +108,25 @@ TEST(DemoSound, TheDemoPlaysItsMusicAndChimes) {
 }
 
 // The demo's volume slider (its track at 420..619, 440..463): a press at the track's start
-// at tick 62 (1.55 s) drags it to 0, and the music falls silent once the stream buffer
-// already filled has played out.
-TEST(DemoSound, TheSliderTurnsTheMusicDown) {
+// at tick 72 (1.8 s) drags it to 0, and the music falls silent once the stream buffer
+// already filled has played out; a press at its end at tick 150 (3.75 s) turns it up to full
+// again, and the music, paused at 0, plays on.
+TEST(DemoSound, TheSliderTurnsTheMusicDownAndUpAgain) {
   const test::TempDir dir, game;
-  std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+  test::CopyDemoGame(game.path());
   const std::filesystem::path raw = dir / "demo_slider.raw";
+  constexpr int kTicks = 240 + test::kExtrasTicks;
   const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() +
-                              " --ticks " + std::to_string(kSoundTicks) + " --input \"" + test::ExtrasInput() +
-                              "move:421,452@70 down:0x01@72 up:0x01@76\" --audio " +
+                              " --ticks " + std::to_string(kTicks) + " --input \"" + test::ExtrasInput() +
+                              "move:421,452@70 down:0x01@72 up:0x01@76 move:619,452@148 down:0x01@150 up:0x01@154\" --audio " +
                               raw.string() + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::vector<int16_t> pcm = ReadRaw(raw);
-  ASSERT_EQ(pcm.size(), size_t(kSoundTicks * 25 * 441 / 10 * 2));
+  ASSERT_EQ(pcm.size(), size_t(kTicks * 25 * 441 / 10 * 2));
   EXPECT_GT(Rms(pcm, kShift + 1.0, kShift + 1.5), 1000.0);
-  EXPECT_LT(Rms(pcm, kShift + 2.6, kShift + 4.0), 50.0);
+  EXPECT_LT(Rms(pcm, kShift + 2.6, kShift + 3.4), 50.0);
+  EXPECT_GT(Rms(pcm, kShift + 4.6, kShift + 5.8), 1000.0) << "the music again";
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace kel::test {
 
 constexpr int kExtrasTicks = 10;
-constexpr int kExtrasX = 320, kExtrasY = 370;
+constexpr int kExtrasX = 320, kExtrasY = 360;
 
 inline std::string ExtrasInput() {
   const std::string at = std::to_string(kExtrasX) + "," + std::to_string(kExtrasY);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/app/DemoGame.h"
 #include "tests/app/DemoTitle.h"
 #include "tests/support/TempDir.h"
 
@@ -24,7 +25,7 @@ std::string Values(const std::string& state, const std::string& name) {
 
 TEST(DemoUtility, RegistryTextFileAndList) {
   test::TempDir game, out;
-  std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+  test::CopyDemoGame(game.path());
   const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() + " --ticks " + std::to_string(test::kExtrasTicks + 10) +
                               " --seed 1 --input \"" + test::ExtrasInput() + "\" --dump-state " +
                               (out / "state.json").string() + " >/dev/null 2>&1";

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +138,87 @@ TEST(HostileGame, CopiesReachNoDotFilesOfTheHome) {
   EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
   EXPECT_NE(log.find(".bashrc is outside the folders a game may write to"), std::string::npos) << log;
   EXPECT_NE(log.find("authorized_keys is outside the folders a game may write to"), std::string::npos) << log;
+}
+
+// The game folder holds links out of it (tar and zip archives keep them): every write of the
+// game's through one is refused with a warning and lands nowhere, the same writes inside the
+// folder land, and the game's own files are still read through a link.
+TEST(HostileGame, LinksCarryNoWritesOutOfTheGameFolder) {
+  ScratchHome home;
+  test::TempDir game, outside;
+  outside.Write("victim.txt", "theirs");
+  outside.Write("words.txt", "pear\r\nfig\r\n");
+  MakeGame(game.path(),
+           "\\gvar,dat,d\n\\gvar,sdat,sd\n\\gvar,list,l\n\\gvar,misc,m\n\\gvar,int,saved,copied\n"
+           "\\scp,d\n\\s,\"a.svd\"\n\\cal,saved=ResultInt[0]\n\\cp,\"a.svd\",\"b.svd\"\n\\cal,copied=ResultInt[0]\n"
+           "\\s,\"linkdir\\x.svd\"\n\\cp,\"a.svd\",\"LinkDir\\c.svd\"\n"
+           "\\scp,sd\n\\s\n\\s,\"linkdir\\sys.dat\"\n\\d,\"linkdir\\victim.txt\"\n"
+           "\\scp,l\n\\l,\"shared\\words.txt\"\n\\stf,\"words-copy.txt\"\n\\stf,\"link\\notes.txt\"\n"
+           "\\stf,\"link\\new\\notes.txt\"\n\\a,saved\n\\a,copied\n\\stf,\"results.txt\"\n"
+           "\\scp,m\n\\ptof,\"readme.txt\",\"link\\readme.txt\"\n\\ptof,\"readme.txt\",\"Copies\\readme.txt\"\n");
+  fs::create_directories(game / "SaveData");
+  fs::create_directory_symlink(outside.path(), game / "link");
+  fs::create_directory_symlink(outside.path(), game / "shared");
+  fs::create_directory_symlink(outside.path(), game / "SaveData" / "linkdir");
+  const auto before = test::FolderTree(outside.path());
+  const auto homeBefore = HomeTree(home);
+  Play(home, game.path());
+  EXPECT_EQ(test::FolderTree(outside.path()), before);
+  EXPECT_EQ(HomeTree(home), homeBefore);
+  // Inside the folder: the save and its copy, the system data, the lists, the copy of a file.
+  EXPECT_EQ(game.Read("results.txt"), "pear\r\nfig\r\n1\r\n1\r\n");
+  EXPECT_EQ(game.Read("words-copy.txt"), "pear\r\nfig\r\n");
+  EXPECT_EQ(game.Read("Copies/readme.txt"), "read me\r\n");
+  for (const char* file : {"SaveData/a.svd", "SaveData/b.svd", "SaveData/SystemData.dat"})
+    EXPECT_TRUE(fs::is_regular_file(game / file)) << file;
+  // Each refusal is warned of; the system data's own failure line is the one a failed write has.
+  const std::string log = ErrorLog(game);
+  EXPECT_NE(log.find("[ERROR]linkdir\\sys.dat:the system data could not be written"), std::string::npos) << log;
+  for (const char* name : {"SaveData\\linkdir\\x.svd", "SaveData\\LinkDir\\c.svd", "SaveData\\linkdir\\sys.dat",
+                           "SaveData\\linkdir\\victim.txt", "link\\notes.txt", "link\\new\\notes.txt", "link\\readme.txt"})
+    EXPECT_NE(log.find(std::string("[WARNING]") + name + ":not written"), std::string::npos) << name << "\n" << log;
+}
+
+// The error log is written in the game folder, never through a link of its name (here the
+// warning of a refused copy).
+TEST(HostileGame, TheErrorLogIsWrittenThroughNoLink) {
+  ScratchHome home;
+  test::TempDir game, outside;
+  outside.Write("victim.txt", "theirs");
+  MakeGame(game.path(), "\\gvar,misc,m\n\\scp,m\n\\ptof,\"readme.txt\",\"/etc/kel-stray.txt\"\n");
+  fs::create_symlink(outside / "victim.txt", game / "ERRORLOG.txt");
+  Play(home, game.path());
+  EXPECT_EQ(outside.Read("victim.txt"), "theirs");
+}
+
+// "exct" opens the game's web page, a mail address and a manual it ships; programs, other
+// schemes and files outside the game folder go to no opener.
+TEST(HostileGame, OpensOnlyWebAddressesAndFilesOfTheGame) {
+  ScratchHome home;
+  test::TempDir game, outside;
+  outside.Write("secret.txt", "theirs");
+  game.Write("Manual/readme.txt", "read me");
+  fs::create_directory_symlink(outside.path(), game / "linked");
+  MakeGame(game.path(),
+           "\\gvar,misc,m\n\\scp,m\n"
+           "\\exct,\"/usr/bin/xterm\",\"-e sh\"\n\\exct,\"file:///etc/passwd\"\n\\exct,\"steam://run/1\"\n"
+           "\\exct,\"" + outside.path().string() + "\\secret.txt\"\n\\exct,\"linked\\secret.txt\"\n"
+           "\\exct,\"..\\..\\..\\etc\\passwd\"\n"
+           "\\exct,\"https://example.org/game\"\n\\exct,\"mailto:team@example.org\"\n\\exct,\"manual\\README.txt\",\"\"\n");
+  Play(home, game.path());
+  std::vector<std::string> expected = {"https://example.org/game|", "mailto:team@example.org|",
+                                             (fs::canonical(game.path()) / "Manual" / "readme.txt").string() + "|"};
+  // The opener runs beside the player: give it time to note its calls.
+  for (int waited = 0; waited < 10000 && home.Opened().size() < expected.size(); waited += 20)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::vector<std::string> opened = home.Opened();
+  std::sort(opened.begin(), opened.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(opened, expected);
+  const std::string log = ErrorLog(game);
+  for (const char* target : {"/usr/bin/xterm", "file:///etc/passwd", "steam://run/1", "linked\\secret.txt"})
+    EXPECT_NE(log.find(std::string("\\exct: ") + target + " is neither"), std::string::npos) << target << "\n" << log;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/DemoGame.h"
 #include "tests/app/DemoTitle.h"
 #include "tests/support/TempDir.h"
 #include "tools/ArchiveWriter.h"
@@ -362,7 +363,7 @@ namespace {
 // From the title to the feature scene, which waits in its idle loop.
 TEST(DemoGame, PlaysHeadlessToItsIdleLoop) {
   test::TempDir game, out;
-  std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+  test::CopyDemoGame(game.path());
   const std::string dump = (out / "state.json").string();
   const std::string command = std::string(KELRUN_PATH) + " " + game.path().string() +
                               " --ticks 200 --seed 1 --input \"" + test::ExtrasInput() + "\" --dump-state " + dump +

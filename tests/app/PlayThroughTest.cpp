@@ -1,14 +1,17 @@
 // The demo played from its title to each ending by kelrun with scripted clicks, keys and
-// answers, checked at named points: the story's variables and its score in the registry, a
+// answers, checked at named points: the story's variables and its score in the registry (shown
+// at the end, before the title fades in), continuing from the title through the load screen, a
 // run without a script error or an error-log line, chosen pictures (the backlog's among them)
 // against the golden PNG files beside this test, a backlog line's voice played again, a load
 // through the engine's load screen that shows again the very pictures the game showed when it
-// was saved on the save screen, the quick slots, the window's close question and a settings
-// change.
+// was saved on the save screen, the quick slots, the window's close question, a settings
+// change, and the music heard in the story and in the feature scene after an ending.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -16,6 +19,8 @@
 #include <string>
 
 #include "platform/GameFileSystem.h"
+#include "tests/app/DemoGame.h"
+#include "tests/app/DemoTitle.h"
 #include "tests/app/PlayThrough.h"
 #include "tests/app/PngRead.h"
 #include "tests/support/TempDir.h"
@@ -32,7 +37,7 @@ struct PlayRun {
   // The run's pictures: every `every`-th one (none when `every` is 0), as far as tick `ticks`;
   // with `audio`, its sound in "mix.raw".
   PlayRun(const test::PlayPath& path, int ticks, int every, bool audio = false) {
-    std::filesystem::copy(DEMO_GAME_DIR, game.path(), std::filesystem::copy_options::recursive);
+    test::CopyDemoGame(game.path());
     const std::string pictures =
         every > 0 ? " --frames " + (out / "frames").string() + " --frame-every " + std::to_string(every) : "";
     const std::string sound = audio ? " --audio " + (out / "mix.raw").string() : "";
@@ -134,6 +139,12 @@ TEST(PlayThrough, ToTheSeaWithAnEnding) {
   ExpectGolden(run, test::kLogDetourTick - 2, "choice.png");
   ExpectGolden(run, test::kLogDetourTick + test::kLogShownAfter, "backlog.png");
   ExpectGolden(run, test::kSeaChoiceTick + 115, "sea-ending.png");
+  // The score and the best one over black, until a click (tick kSeaChoiceTick + 160); then
+  // the title fades in from the black (its sky at the top right brightening).
+  ExpectGolden(run, test::kSeaChoiceTick + 155, "score.png");
+  const int fadeIn = test::kSeaChoiceTick + 160;
+  EXPECT_LT(Pixel(run, fadeIn + 5, test::kSkyX, test::kSkyY).b + 60, Pixel(run, fadeIn + 25, test::kSkyX, test::kSkyY).b);
+  EXPECT_LT(Pixel(run, fadeIn + 25, test::kSkyX, test::kSkyY).b + 30, Pixel(run, fadeIn + 45, test::kSkyX, test::kSkyY).b);
   ExpectGolden(run, test::kSeaChoiceTick + 295, "title.png");
 }
 
@@ -154,10 +165,40 @@ TEST(PlayThrough, ALoadThroughTheScreensShowsThePicturesOfTheSave) {
   }
   // The first slot's picture: the empty slot's on the save screen, the save's thumbnail (the
   // dusk scene, far from the empty slot's grey) on the load screen.
-  constexpr int kThumbX = 110, kThumbY = 50;
+  constexpr int kThumbX = 110, kThumbY = 90;
   const RunRgb empty = Pixel(run, test::kSaveDetourTick + test::kSlotAfter - 2, kThumbX, kThumbY);
   const RunRgb thumb = Pixel(run, test::kLoadDetourTick + test::kSlotAfter - 2, kThumbX, kThumbY);
   EXPECT_GT(std::abs(thumb.r - empty.r) + std::abs(thumb.g - empty.g) + std::abs(thumb.b - empty.b), 30);
+}
+
+// Continuing from the title: "つづきから", dimmed while there is no save, is lit once the game
+// was saved on the save screen and the window's close went back to the title; it opens the
+// load screen, and the first slot loads the game: from the first picture after the load on,
+// the pictures are those that followed the save.
+TEST(PlayThrough, ContinuingFromTheTitleThroughTheLoadScreen) {
+  const test::PlayPath path = test::ContinuePath();
+  const PlayRun run(path, path.ticks, 1);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.state.find("\"errors\": []"), std::string::npos) << run.state;
+  EXPECT_NE(run.state.find(R"({"kind":"exit","caption":"夕焼けの丘","text":"ゲームを終了しますか？",)"
+                           R"("buttons":["終了する","タイトルへ","キャンセル"],"answer":"no"})"),
+            std::string::npos);
+  // A point of the button's face left of its caption: dimmed ("*OnLock") at the start, as
+  // lit as the others once the save exists.
+  constexpr int kFaceX = 250;
+  const RunRgb dimmed = Pixel(run, 9, kFaceX, test::kContinueY);
+  const RunRgb lit = Pixel(run, test::kContinueTick - 1, kFaceX, test::kContinueY);
+  const RunRgb start = Pixel(run, test::kContinueTick - 1, kFaceX, test::kStartY);
+  EXPECT_GT(lit.r + lit.g + lit.b, dimmed.r + dimmed.g + dimmed.b + 90);
+  EXPECT_GT(lit.b, 150) << "the face's blue";
+  EXPECT_GT(start.b, 150);
+  const int saved = test::kSaveDetourTick + test::kGameAgainAfter, loaded = test::kContinueTick + test::kContinueGameAfter;
+  EXPECT_NE(run.Sha256(saved), run.Sha256(loaded - 2)) << "the load screen before the load";
+  for (int after = 0; after <= 6; ++after) {
+    EXPECT_FALSE(run.Sha256(saved + after).empty());
+    EXPECT_EQ(run.Sha256(loaded + after), run.Sha256(saved + after)) << after << " ticks after the load";
+  }
+  EXPECT_TRUE(run.Has("story_on", "1")) << "the story again";
 }
 
 // In the backlog a click on the first page's line plays its voice again: the sound of the run
@@ -193,6 +234,43 @@ TEST(PlayThrough, TheBacklogPlaysTheFirstLinesVoiceAgain) {
   EXPECT_GT(energy / static_cast<double>(samples), 1000.0 * 1000.0) << "the voice heard, not a rounding step";
 }
 
+// The sound of a run between two times (seconds): its root mean square, over both channels.
+double Rms(const std::string& raw, double from, double to) {
+  constexpr size_t kBytesPerSecond = 44100 * 4;
+  const size_t begin = static_cast<size_t>(from * kBytesPerSecond) & ~size_t{3};
+  const size_t end = std::min(raw.size(), static_cast<size_t>(to * kBytesPerSecond) & ~size_t{3});
+  double sum = 0;
+  for (size_t i = begin; i + 1 < end; i += 2) {
+    const int v = static_cast<int16_t>(static_cast<uint8_t>(raw[i]) | static_cast<uint8_t>(raw[i + 1]) << 8);
+    sum += static_cast<double>(v) * v;
+  }
+  return end > begin ? std::sqrt(sum / static_cast<double>((end - begin) / 2)) : 0;
+}
+
+// The music as the story plays it: faded in from silence as the first scene comes up and heard
+// under the pages, faded out with the picture at the end, so that the title is silent; and the
+// feature scene opened from the title after that ending plays its music again (at full volume,
+// though the ending left the channel at 0).
+TEST(PlayThrough, TheMusicIsHeardInTheStoryAndAfterItsEnd) {
+  test::PlayPath path = test::SeaPath();
+  const int extras = path.ticks + 2;
+  path.input += "move:" + std::to_string(test::kExtrasX) + "," + std::to_string(test::kExtrasY) + "@" +
+                std::to_string(extras - 2) + " click:" + std::to_string(test::kExtrasX) + "," +
+                std::to_string(test::kExtrasY) + "@" + std::to_string(extras);
+  const PlayRun run(path, extras + 110, 0, true);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.state.find("\"errors\": []"), std::string::npos) << run.state;
+  const std::string raw = run.out.Read("mix.raw");
+  constexpr double kTick = 0.025;
+  // Between the save and the load of the first page (ticks 200 to 240) the music plays alone.
+  EXPECT_GT(Rms(raw, 200 * kTick, 240 * kTick), 1000.0) << "the story's music";
+  // The title after the ending, until "おまけ" (tick `extras` begins at (extras - 1) x 25 ms).
+  const double title = (test::kSeaChoiceTick + 200) * kTick;
+  EXPECT_LT(Rms(raw, title, (extras - 2) * kTick), 50.0) << "the title is silent";
+  // The feature scene's music alone after its chime and its first line's voice.
+  EXPECT_GT(Rms(raw, extras * kTick + 2.2, extras * kTick + 2.7), 1000.0) << "the feature scene's music after the ending";
+}
+
 TEST(PlayThrough, HomeWithTheNameAsOffered) {
   const test::PlayPath path = test::HomePath();
   const PlayRun run(path, path.ticks, kEvery);
@@ -207,9 +285,18 @@ TEST(PlayThrough, HomeWithTheNameAsOffered) {
   EXPECT_TRUE(files.IsFile("SaveData\\SaveData1.svd")) << "S saved";
   EXPECT_FALSE(files.IsFile("SaveData\\SaveData0.svd")) << "nothing saved on the screen";
   // The window's close asked, and the game played on.
-  EXPECT_NE(run.state.find(R"({"kind":"exit","caption":"kel デモ","text":"ゲームを終了しますか？",)"
+  EXPECT_NE(run.state.find(R"({"kind":"exit","caption":"夕焼けの丘","text":"ゲームを終了しますか？",)"
                            R"("buttons":["終了する","タイトルへ","キャンセル"],"answer":"cancel"})"),
             std::string::npos);
+  // "セーブしました" at the top right for a while after S (tick 200): the notice's dark plate over
+  // the sky; none once L (tick 224) loaded that save; again after F5 (tick 420), fading in.
+  auto plate = [&run](int tick) {
+    const RunRgb c = Pixel(run, tick, 460, 20);
+    return c.r + c.g + c.b;
+  };
+  EXPECT_LT(plate(219) + 100, plate(199)) << "the notice after S";
+  EXPECT_EQ(plate(229), plate(199)) << "no notice in the game loaded from that save";
+  EXPECT_LT(plate(427) + 50, plate(416)) << "the notice after F5";
   // F5 saved to the first quick slot, F9 loaded it back from the quick-load list.
   EXPECT_TRUE(files.IsFile("SaveData\\QuickSaveData0.svd"));
   EXPECT_NE(run.state.find(R"({"kind":"quickload","caption":"クイックロード","answer":"ok","text":"QuickSaveData0.svd"})"),

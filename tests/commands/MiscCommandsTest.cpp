@@ -204,19 +204,40 @@ TEST(MiscCommands, CopiesOutOfTheGameStayInTheUserFolders) {
   EXPECT_EQ(rig.h.FirstError(), "");
 }
 
-TEST(MiscCommands, OpensThroughTheDesktopOnly) {
+// A game opens its web page, a mail address or a file it ships; no other scheme, no program, no
+// file outside the game folder (also through a link it holds), each refusal warned of.
+TEST(MiscCommands, OpensOnlyWebAddressesAndFilesOfTheGame) {
   MiscRig rig;
+  test::TempDir outside;
+  outside.Write("secret.txt", "theirs");
   const std::string home = rig.home.path().string();
+  const std::filesystem::path root = std::filesystem::canonical(rig.h.files.Root());
   ASSERT_TRUE(rig.h.files.WriteFile("manual\\readme.txt", "on disk"));
-  rig.Exec("m", "\\exct,\"https://example.org/kel\",\"\"");
-  rig.Exec("m", "\\exct,\"manual\\README.TXT\",\"-flag\"");
-  rig.Exec("m", "\\exct,\"" + home + "\\Documents\"");
-  rig.Exec("m", "\\exct,\"manual\\none.txt\"");  // not there: nothing opened
+  std::filesystem::create_directory_symlink(outside.path(), root / "linked");
+  std::filesystem::create_symlink(outside / "secret.txt", root / "manual" / "secret.txt");
+  rig.home.Write("Documents/notes.txt", "the user's");
+  const std::string opened[][2] = {
+      {"https://example.org/kel", "https://example.org/kel"},
+      {"HTTP://example.org/", "HTTP://example.org/"},
+      {"mailto:team@example.org", "mailto:team@example.org"},
+      {"manual\\README.TXT\",\"-flag", (root / "manual" / "readme.txt").string()},
+      {root.string() + "\\manual\\readme.txt", (root / "manual" / "readme.txt").string()},
+  };
+  const std::string refused[] = {
+      "/usr/bin/xterm", "file:///etc/passwd", "steam://run/1", "javascript:alert(1)", "https://a.org/\x7F",
+      home + "\\Documents\\notes.txt", home + "\\Documents", "manual", "manual\\none.txt", "..\\..\\etc\\passwd",
+      root.string() + "\\..\\x.txt", "linked\\secret.txt", "manual\\secret.txt", "C:\\Windows\\notepad.exe",
+  };
+  for (const auto& [line, expected] : opened) rig.Exec("m", "\\exct,\"" + line + "\"");
+  for (const std::string& target : refused) rig.Exec("m", "\\exct,\"" + target + "\"");
   rig.Exec("m", "\\exct,\"\"");
-  ASSERT_EQ(rig.desktop.Opened().size(), 3u);
-  EXPECT_EQ(rig.desktop.Opened()[0], "https://example.org/kel");
-  EXPECT_EQ(rig.desktop.Opened()[1], (rig.h.files.Root() / "manual" / "readme.txt").string());
-  EXPECT_EQ(rig.desktop.Opened()[2], home + "/Documents");
+  const std::vector<std::string> lines = rig.h.Errors();
+  const auto warnings = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("[WARNING]:\\exct: ") && line.ends_with(": not opened");
+  });
+  EXPECT_EQ(warnings, static_cast<std::ptrdiff_t>(std::size(refused)));
+  ASSERT_EQ(rig.desktop.Opened().size(), std::size(opened));
+  for (size_t i = 0; i < std::size(opened); ++i) EXPECT_EQ(rig.desktop.Opened()[i], opened[i][1]) << opened[i][0];
   EXPECT_EQ(rig.h.FirstError(), "");
 }
 

@@ -12,6 +12,7 @@
 #include "tests/commands/CommandRig.h"
 #include "tests/support/TempDir.h"
 #include "tools/FfmpegMovieWriter.h"
+#include "tools/OggToneWriter.h"
 #include "tools/TheoraMovieWriter.h"
 
 namespace kel {
@@ -25,6 +26,9 @@ bool MakeMovies(const test::TempDir& d) {
   std::string error;
   tools::FfmpegMovieSettings settings;
   EXPECT_TRUE(tools::WriteFfmpegMovie(d / "a.avi", settings, error)) << error;
+  tools::ToneDesc tone;
+  tone.frames = 44100 * 3 / 2;
+  d.Write("tone.ogg", tools::EncodeToneOgg(tone));
   d.Write("a.swf", "FWS not played here");
   return true;
 }
@@ -100,6 +104,8 @@ TEST(MovieCommands, Show) {
       {"\\l,\"none.avi\"", {}, {}, mm::kMovieLoadFailed},
       {"\\l,\"a.avi\"\\tt", {1000}, {}},
       {"\\l,\"a.avi\"\\?tt", {1000}, {}},
+      {"\\l,\"tone.ogg\"\\tt", {1500}, {}},  // sound alone: its sound's length
+      {"\\l,\"tone.ogg\"\\sk,1600\\p\\?p", {0}, {}},  // and it ends there
       {"\\l,\"a.avi\"\\p\\?p", {1}, {}},
       {"\\l,\"a.avi\"\\p\\s\\?p", {0}, {}},
       {"\\l,\"a.avi\"\\sk,300\\?sk", {300}, {}},

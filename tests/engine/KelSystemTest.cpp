@@ -31,6 +31,7 @@
 #include "screens/KelSaveFile.h"
 #include "scene/SystemKey.h"
 #include "tests/engine/EngineRig.h"
+#include "tests/support/SolidBmp.h"
 #include "tests/graphics/OfWriter.h"
 #include "tests/support/TempDir.h"
 #include "tools/ArchiveWriter.h"
@@ -98,18 +99,33 @@ TEST(KelSystemTest, EachRunningTickFlipsTheInterlaceField) {
   EXPECT_EQ(InterlaceField(), field);
 }
 
-TEST(KelSystemTest, AnUnchangedFrameUploadsNoRows) {
-  EngineRig rig(Files{{"StartUp.s", kIdleScript}});
+TEST(KelSystemTest, AnUnchangedFrameIsNeitherUploadedNorShownUntilTheWindowAsks) {
+  EngineRig rig(Files{{"StartUp.s", "@@reset\r\n@@top\r\n\\gvar,img,pic\r\n\\scp,pic\r\n\\l,\"pic.bmp\"\r\n"
+                                    "\\p,20,10,0,0\r\n\\e\r\n\\wait,999999\r\n"},
+                      {"pic.bmp", test::SolidBmp(30, 20, 0xFF3060C0u)}});
   rig.composing = true;
   ASSERT_TRUE(rig.Start());
-  rig.Step(5);
-  const platform::NullWindow& window = rig.display.Window();
+  rig.Step(40);  // past the start-up's blend-in
+  platform::NullWindow& window = rig.display.Window();
+  const std::vector<uint32_t> picture = window.LastFrame();
+  ASSERT_EQ(picture[static_cast<size_t>(15 * window.FrameWidth() + 25)], 0xFF3060C0u);
   const int64_t rows = window.UploadedRows();
   const int presents = window.PresentCount();
-  EXPECT_GT(rows, 0);
   rig.Step(3);
-  EXPECT_EQ(window.PresentCount(), presents + 3);
+  EXPECT_EQ(window.PresentCount(), presents);
   EXPECT_EQ(window.UploadedRows(), rows);
+  // An expose (a resize sends one too) shows the whole frame again, once.
+  rig.engine->Repaint();
+  rig.Step(2);
+  EXPECT_EQ(window.PresentCount(), presents + 1);
+  EXPECT_EQ(window.UploadedRows(), rows + window.FrameHeight());
+  // A new screen mode starts from a cleared picture: the next frame goes into it whole.
+  rig.engine->ToggleFullScreen();
+  rig.engine->ToggleFullScreen();
+  const int afterModes = window.PresentCount();
+  rig.Step(2);
+  EXPECT_EQ(window.PresentCount(), afterModes + 1);
+  EXPECT_EQ(window.LastFrame(), picture);
 }
 
 TEST(KelSystemTest, CaptionTokens) {

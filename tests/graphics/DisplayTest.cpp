@@ -170,10 +170,65 @@ TEST_F(DisplayTest, PresentFrameCopiesOnlyTheGivenBandsOfABottomUpFrame) {
   EXPECT_EQ(Shown(10, 20 + 150), BottomUpFrame::Pixel(0, 150));
   EXPECT_EQ(Shown(10, 20 + 199), 0xFFFFFFFFu);
 
-  // No band: nothing is copied or uploaded, the picture is shown again.
+  // No band: nothing is copied, uploaded or shown again; the window keeps its picture.
+  const int presents = window.PresentCount();
   ASSERT_TRUE(ddraw.PresentFrame(changed.Top(), 300, 200, -300, 10, 20, 300, 200, {}, false));
   EXPECT_EQ(window.UploadedRows() - before, 60);
+  EXPECT_EQ(window.PresentCount(), presents);
   EXPECT_EQ(Shown(10, 20), BottomUpFrame::Pixel(0, 0));
+  // Forced (an expose) it goes up whole and is shown; a run that records every frame shows
+  // unchanged ones too.
+  ASSERT_TRUE(ddraw.PresentFrame(changed.Top(), 300, 200, -300, 10, 20, 300, 200, {}, true));
+  EXPECT_EQ(window.UploadedRows() - before, 260);
+  EXPECT_EQ(window.PresentCount(), presents + 1);
+  EXPECT_EQ(Shown(10, 20), 0xFFFFFFFFu);
+  ddraw.SetShowEveryFrame(true);
+  ASSERT_TRUE(ddraw.PresentFrame(changed.Top(), 300, 200, -300, 10, 20, 300, 200, {}, false));
+  EXPECT_EQ(window.UploadedRows() - before, 260);
+  EXPECT_EQ(window.PresentCount(), presents + 2);
+}
+
+TEST_F(DisplayTest, AScaledFrameSendsUpOnlyTheRowsOfItsChangedBands) {
+  // Enlarged, reduced, by uneven steps and cut by the back buffer: each changed band goes up
+  // on exactly the area rows that show it.
+  const BottomUpFrame frame(160, 120);
+  for (const int height : {240, 70, 239, 280}) {
+    SCOPED_TRACE(height);
+    ASSERT_TRUE(ddraw.PresentFrame(frame.Top(), 160, 120, -160, 0, 0, 320, height, {}, true));
+    BottomUpFrame changed(160, 120);
+    for (int y = 0; y < 120; ++y) {
+      for (int x = 0; x < 160; ++x) changed.memory[static_cast<size_t>(119 - y) * 160 + x] = 0xFF000000u | uint32_t(y);
+    }
+    const int64_t before = window.UploadedRows();
+    const std::vector<TDDDD7::RowBand> bands = {{10, 20}, {100, 101}};
+    ASSERT_TRUE(ddraw.PresentFrame(changed.Top(), 160, 120, -160, 0, 0, 320, height, bands, false));
+    int expectedRows = 0;
+    for (int dy = 0; dy < std::min(height, 240); ++dy) {
+      const int row = dy * 120 / height;
+      const bool inBand = (row >= 10 && row < 20) || row == 100;
+      expectedRows += inBand;
+      EXPECT_EQ(Shown(5, dy), inBand ? 0xFF000000u | uint32_t(row) : BottomUpFrame::Pixel(5 * 160 / 320, row))
+          << "row " << dy;
+    }
+    EXPECT_EQ(window.UploadedRows() - before, expectedRows);
+  }
+}
+
+TEST_F(DisplayTest, ANewModeOrALostPictureTakesTheNextFrameWholeAndShowsIt) {
+  const BottomUpFrame frame(320, 240);
+  ASSERT_TRUE(ddraw.PresentFrame(frame.Top(), 320, 240, -320, 0, 0, 320, 240, {}, true));
+  ddraw.SetWindowMode(320, 240);  // the back buffer and the picture are made anew, black
+  int presents = window.PresentCount();
+  ASSERT_TRUE(ddraw.PresentFrame(frame.Top(), 320, 240, -320, 0, 0, 320, 240, {}, false));
+  EXPECT_EQ(window.PresentCount(), presents + 1);
+  EXPECT_EQ(Shown(300, 200), BottomUpFrame::Pixel(300, 200));
+  window.LosePicture();
+  presents = window.PresentCount();
+  ASSERT_TRUE(ddraw.PresentFrame(frame.Top(), 320, 240, -320, 0, 0, 320, 240, {}, false));
+  EXPECT_EQ(window.PresentCount(), presents + 1);
+  EXPECT_EQ(Shown(300, 200), BottomUpFrame::Pixel(300, 200));
+  ASSERT_TRUE(ddraw.PresentFrame(frame.Top(), 320, 240, -320, 0, 0, 320, 240, {}, false));
+  EXPECT_EQ(window.PresentCount(), presents + 1);
 }
 
 TEST_F(DisplayTest, PresentFrameScalesAndCutsToTheBackBuffer) {

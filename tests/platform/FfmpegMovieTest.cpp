@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kFfmpeg[] = "/usr/bin/ffmpeg";
+const char kFfprobe[] = "/usr/bin/ffprobe";
 const char kValgrind[] = "/usr/bin/valgrind";
 
 // Every width of one and two vector lengths, and two beside a common size: the scaler's
@@ -103,6 +106,78 @@ TEST(FfmpegMovieTest, EveryWidthMatchesFfmpegsOwnDecode) {
       ASSERT_EQ(0, std::memcmp(pixels.data(), ref.data() + f * frameBytes, frameBytes)) << "width " << w << " frame " << f;
     }
   }
+}
+
+// Half a second of picture before the sound begins: a flash at frame 20 (0.8 s) and, in the
+// sound's own time, a beep at 0.8 s, which the file's time line puts at 1.3 s.
+fs::path WriteLateSound(const test::TempDir& dir) {
+  tools::FfmpegMovieSettings s;
+  s.fps = 25;
+  s.frames = 50;
+  s.flashes = {20};
+  s.soundDelayMs = 500;
+  s.container = "matroska";
+  const fs::path path = dir / "late.mkv";
+  std::string error;
+  EXPECT_TRUE(tools::WriteFfmpegMovie(path, s, error)) << error;
+  return path;
+}
+
+// The first loud frame of the sound read from a seek to ms; -1 for none.
+int64_t FirstLoud(platform::MovieAudio& audio, int64_t ms) {
+  audio.Seek(ms);
+  std::vector<int16_t> pcm(2 * 4096);
+  int64_t at = 0;
+  for (int32_t n; (n = audio.Read(pcm.data(), 4096)) > 0; at += n)
+    for (int32_t i = 0; i < n; ++i)
+      if (std::abs(pcm[2 * static_cast<size_t>(i)]) > 1000) return at + i;
+  return -1;
+}
+
+TEST(FfmpegMovieTest, PictureAndSoundKeepTheFilesTimeLine) {
+  test::TempDir dir;
+  const fs::path path = WriteLateSound(dir);
+  std::unique_ptr<platform::MovieAudio> audio = platform::MovieAudio::Open(path);
+  std::unique_ptr<platform::MovieVideo> video = platform::MovieVideo::Open(path);
+  ASSERT_TRUE(audio && video);
+  // Within a tenth of a millisecond: the beep's sine rises over its first samples.
+  EXPECT_NEAR(FirstLoud(*audio, 0), 1300 * 44100 / 1000, 4);
+  EXPECT_NEAR(FirstLoud(*audio, 1000), 300 * 44100 / 1000, 4);
+  EXPECT_NEAR(FirstLoud(*audio, 200), 1100 * 44100 / 1000, 4);
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(video->FrameAt(760, pixels));
+  EXPECT_LT(pixels[0] & 0xFF, 64u);
+  ASSERT_TRUE(video->FrameAt(800, pixels));
+  EXPECT_GT(pixels[0] & 0xFF, 192u);
+  // The length runs to the end of the longer stream, the sound's.
+  EXPECT_EQ(audio->DurationMs(), 2500);
+  EXPECT_EQ(video->DurationMs(), 2500);
+}
+
+// The same file as ffprobe sees it: where its sound starts and how long it is.
+TEST(FfmpegMovieTest, TimeLineAgreesWithFfprobe) {
+  if (!fs::exists(kFfprobe)) GTEST_SKIP() << kFfprobe << " is not installed (Debian package ffmpeg)";
+  test::TempDir dir;
+  const fs::path path = WriteLateSound(dir);
+  const auto probe = [&](const std::string& what) {
+    const std::string cmd = std::string(kFfprobe) + " -v error " + what + " -of csv=p=0 " + path.string();
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[256];
+      while (std::fgets(buf, sizeof buf, p)) out += buf;
+      pclose(p);
+    }
+    return std::strtod(out.c_str(), nullptr);
+  };
+  const double soundStart = probe("-select_streams a -show_entries stream=start_time");
+  const double pictureStart = probe("-select_streams v -show_entries stream=start_time");
+  const double duration = probe("-show_entries format=duration");
+  ASSERT_GT(duration, 0);
+  std::unique_ptr<platform::MovieAudio> audio = platform::MovieAudio::Open(path);
+  ASSERT_TRUE(audio);
+  // The beep lies 0.8 s into the sound itself.
+  EXPECT_NEAR(FirstLoud(*audio, 0), std::lround((soundStart - pictureStart + 0.8) * 44100), 4);
+  EXPECT_EQ(audio->DurationMs(), std::lround(duration * 1000));
 }
 
 // The scaler is not built with the sanitizers: only valgrind sees it write past a picture.

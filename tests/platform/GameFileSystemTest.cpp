@@ -108,6 +108,41 @@ TEST(GameFileSystemTest, ListingsFollowTheEnginesOwnWrites) {
   EXPECT_TRUE(fs.IsFile("SaveData\\C.svd"));
 }
 
+// A game folder may hold links (archives keep them): its files are read through them, but no
+// change goes through one, whatever the case of the name; each refusal is reported.
+TEST(GameFileSystemTest, ChangesNeverGoThroughALink) {
+  test::TempDir game, outside;
+  outside.Write("victim.txt", "theirs");
+  outside.Write("words.txt", "read through the link");
+  game.Write("SaveData/own.svd", "own");
+  std::filesystem::create_directory_symlink(outside.path(), game / "link");
+  std::filesystem::create_directory_symlink(outside.path(), game / "SaveData" / "linkdir");
+  std::filesystem::create_symlink(outside / "victim.txt", game / "SaveData" / "victim.svd");
+  const auto before = test::FolderTree(outside.path());
+  GameFileSystem fs(game.path());
+  std::vector<std::string> refused;
+  fs.SetRefusalHandler([&](std::string_view name) { refused.emplace_back(name); });
+  const char* names[] = {"link\\x.txt",         "LINK\\new\\x.txt",      "SaveData\\linkdir\\s.svd",
+                         "savedata\\LinkDir\\victim.txt", "SaveData\\victim.svd", "..\\x.txt"};
+  for (const char* name : names) EXPECT_FALSE(fs.WriteFile(name, "mine")) << name;
+  EXPECT_FALSE(fs.CreateFolder("link\\made"));
+  EXPECT_FALSE(fs.Remove("SaveData\\linkdir\\victim.txt"));
+  EXPECT_EQ(test::FolderTree(outside.path()), before);
+  EXPECT_EQ(refused.size(), std::size(names) + 2);
+  EXPECT_EQ(refused.front(), "link\\x.txt");
+  // Reads of the game's own files may go through its links; its other files change as ever.
+  std::string bytes;
+  EXPECT_TRUE(fs.ReadFile("Link\\Words.txt", bytes));
+  EXPECT_EQ(bytes, "read through the link");
+  EXPECT_TRUE(fs.WriteFile("savedata\\OWN.svd", "new"));
+  EXPECT_EQ(game.Read("SaveData/own.svd"), "new");
+  EXPECT_TRUE(fs.WriteFile("SaveData\\Sub\\n.svd", "n"));
+  EXPECT_EQ(game.Read("SaveData/Sub/n.svd"), "n");
+  EXPECT_TRUE(fs.Remove("SaveData\\victim.svd"));  // the link itself goes
+  EXPECT_EQ(outside.Read("victim.txt"), "theirs");
+  EXPECT_EQ(refused.size(), std::size(names) + 2);
+}
+
 // A file over the bound of its kind is refused and reported, not read.
 TEST(GameFileSystemTest, WholeFileReadsHaveABound) {
   test::TempDir dir;

@@ -50,8 +50,15 @@ TEST(ScriptedMessageBoxesTest, ParsesAnswerLists) {
   auto input = ScriptedMessageBoxes::ParseAnswers("Input,yes");
   ASSERT_TRUE(input);
   EXPECT_EQ((*input)[0].kind, ScriptedAnswer::Kind::Input);
+  auto waits = ScriptedMessageBoxes::ParseAnswers("wait:0, WAIT: 2500 ,wait:3600000,ok");
+  ASSERT_TRUE(waits);
+  ASSERT_EQ(waits->size(), 4u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ((*waits)[i].kind, ScriptedAnswer::Kind::Wait) << i;
+  EXPECT_EQ((*waits)[1].ms, 2500u);
+  EXPECT_EQ((*waits)[2].ms, 3600000u);
 
-  for (const char* bad : {"maybe", "yes,,no", "key:", "key:ab", "yes,", "texts:a", "input:1"}) {
+  for (const char* bad : {"maybe", "yes,,no", "key:", "key:ab", "yes,", "texts:a", "input:1", "wait:", "wait:-5",
+                          "wait:1.5", "wait:3600001", "wait:99999999999", "wait:5s"}) {
     std::string error = "unset";
     EXPECT_FALSE(ScriptedMessageBoxes::ParseAnswers(bad, &error)) << bad;
     EXPECT_NE(error, "unset") << bad;

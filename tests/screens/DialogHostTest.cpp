@@ -61,8 +61,8 @@ int32_t Ask(MessageDialogs& dialogs, Box box) {
 
 TEST(DialogHost, AnswersFollowTheRulesOfTheScriptedBoxes) {
   LogGuard log;
-  const char* lists[] = {"",      "ok",    "yes",   "no",         "cancel",     "close",  "key:n",
-                         "key:Y", "key:c", "key:q", "key:q,yes",  "text:x,no",  "input", "key:o"};
+  const char* lists[] = {"",      "ok",    "yes",   "no",        "cancel",    "close", "key:n",     "key:Y",
+                         "key:c", "key:q", "key:q,yes", "text:x,no", "input", "key:o", "wait:100,no"};
   HostRig rig;
   rig.host.SetAnswered(true);
   HostedMessageBoxes hosted(rig.host);
@@ -89,6 +89,26 @@ TEST(DialogHost, AnswersFollowTheRulesOfTheScriptedBoxes) {
     }
   }
   EXPECT_EQ(rig.host.Transcript().size(), 3 * std::size(lists));
+}
+
+// A wait answer holds the box open for its time, on the frames' clock, before the next
+// answer is taken; the box stays on screen meanwhile.
+TEST(DialogHost, AWaitHoldsTheBoxOpenForItsTime) {
+  LogGuard log;
+  for (const uint32_t ms : {0u, 1000u, 5000u}) {
+    HostRig rig;
+    rig.host.SetAnswered(true);
+    HostedMessageBoxes hosted(rig.host);
+    MessageDialogs drawn(hosted);
+    rig.host.QueueAnswers(Answers(("wait:" + std::to_string(ms) + ",no").c_str()));
+    rig.frameLimit = 1000;
+    const uint32_t opened = rig.clock.NowMs();
+    EXPECT_EQ(Ask(drawn, Box::Two), 0) << ms;
+    const uint32_t held = rig.clock.NowMs() - opened;
+    EXPECT_GE(held, ms);
+    EXPECT_LE(held, ms + 4 * DialogHost::kFrameMs) << ms;
+    EXPECT_EQ(rig.host.Transcript().back().answer, "no");
+  }
 }
 
 TEST(DialogHost, PointerAndKeysPressTheButtons) {
