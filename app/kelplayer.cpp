@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     std::printf("usage: kelplayer [GAME_DIR]\n");
     return 0;
   }
+  platform::LetOversizeWritesFail();
   std::error_code ec;
   fs::path root = argc > 1 ? fs::path(argv[1]) : fs::current_path(ec);
   if (!fs::is_directory(root, ec)) {

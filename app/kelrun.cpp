@@ -31,7 +31,7 @@
 #include "engine/core/StateDump.h"
 #include "engine/interpreter/KelReader.h"
 #include "engine/interpreter/KelScript.h"
-#include "engine/interpreter/ScriptMemory.h"
+#include "foundation/ScriptMemory.h"
 #include "engine/interpreter/ScriptThread.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/SystemData.h"
@@ -213,6 +213,7 @@ int main(int argc, char** argv) {
   }
   const std::optional<Options> parsed = ParseOptions(argc, argv);
   if (!parsed) return 2;
+  platform::LetOversizeWritesFail();
   const Options& options = *parsed;
   std::error_code ec;
   if (!std::filesystem::is_directory(options.game, ec)) {

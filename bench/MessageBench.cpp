@@ -1,6 +1,7 @@
 // The message window typing with the pinned font and a warm glyph cache: a 400-character page
-// with tags and ruby typed at once, against drawing the same glyphs alone; and one character
-// a frame into a full window, against copying a 1280 x 720 frame.
+// with tags and ruby typed at once, against drawing the same glyphs alone; one character a
+// frame into a full window, against copying a 1280 x 720 frame; and a text of deeply nested
+// tags typed at once, against reading it once.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "graphics/SystemFontCache.h"
 #include "platform/GlyphRasterizer.h"
 #include "scene/MessageLib.h"
+#include "scene/MessageTags.h"
 
 namespace {
 
@@ -173,8 +175,48 @@ void FrameCopy(benchmark::State& state) {
   }
 }
 
+// "pc" tags nested as deep as the text allows, around "abc" (the text of each is typed
+// next, so each level is read again): a text of the given bytes typed at once.
+std::string NestedText(int64_t bytes) {
+  std::string text = "abc";
+  while (static_cast<int64_t>(text.size()) + 5 <= bytes) text = "[pc," + text + "]";
+  return text;
+}
+
+void NestedTagsTypedAtOnce(benchmark::State& state) {
+  UsePinnedFont();
+  InitSystemConfig();
+  const std::string text = NestedText(state.range(0));
+  TMessageLib window;
+  window.SetWindowRect(0, 0, 800, 600);
+  window.Show();
+  window.DefaultSpeed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.Clear();
+    state.ResumeTiming();
+    window.AddText(text);
+    benchmark::DoNotOptimize(window.CursorX());
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// The limit: the same text read once, as the window reads its outermost tag (the token found
+// and cut into its fields).
+void NestedTextReadOnce(benchmark::State& state) {
+  const std::string text = NestedText(state.range(0));
+  for (auto _ : state) {
+    const std::string copy = text;
+    const TextTag tag = ParseTag(std::string_view(copy).substr(0, TokenLength(copy, 0)));
+    benchmark::DoNotOptimize(tag.fields.data());
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 }  // namespace
 
+BENCHMARK(NestedTagsTypedAtOnce)->Arg(56 << 10)->Arg(1200 << 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(NestedTextReadOnce)->Arg(56 << 10)->Arg(1200 << 10)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageTypedAtOnce);
 BENCHMARK(PageGlyphsDrawn)->Arg(0)->Arg(1);
 BENCHMARK(OneCharacterAFrame)->Arg(0)->Arg(1);

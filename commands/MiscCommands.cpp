@@ -231,17 +231,20 @@ bool MiscObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params, 
         return true;
       }
       platform::WriteOutcome outcome = platform::WriteOutcome::kFailed;
+      std::string why;
       if (const std::optional<std::filesystem::path> host = HostPath(target)) {
         // Outside the game folder only the user's document folders take files.
         const std::optional<UserFolderTarget> chosen = desktop ? UserFolderOf(*desktop, *host) : std::nullopt;
-        outcome = chosen ? platform::WriteFileBelow(chosen->folder, chosen->parts, bytes) : platform::WriteOutcome::kRefused;
+        outcome = chosen ? platform::WriteFileBelow(chosen->folder, chosen->parts, bytes, &why)
+                         : platform::WriteOutcome::kRefused;
       } else if (files && !target.empty()) {
+        // The game folder's own writes say why they failed.
         outcome = files->WriteFile(target, bytes) ? platform::WriteOutcome::kDone : platform::WriteOutcome::kFailed;
       }
       if (outcome == platform::WriteOutcome::kRefused)
         LogWarning("\\ptof: " + target + " is outside the folders a game may write to: not written");
       else if (outcome == platform::WriteOutcome::kFailed)
-        LogWarning("\\ptof: " + target + " could not be written");
+        LogWarning("\\ptof: " + target + " could not be written" + (why.empty() ? "" : ": " + why));
       return true;
     }
     case Cmd("crc"): {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/HeadlessServices.h"
-#include "engine/interpreter/ScriptMemory.h"
 #include "engine/interpreter/ScriptServices.h"
 #include "foundation/CaseFold.h"
 #include "foundation/ErrorLog.h"
+#include "foundation/ScriptMemory.h"
 #include "platform/GameFileSystem.h"
 
 namespace kel {

@@ -52,6 +52,12 @@ class GameFileSystem {
   void SetOversizeHandler(OversizeHandler handler) { oversize_ = std::move(handler); }
   // Atomic replacement: temporary file in the same folder, flushed, renamed over the old.
   bool WriteFile(std::string_view name, std::string_view bytes) const;
+  // Told of every write or move that failed other than by a refusal: (name, what failed and why).
+  using WriteFailureHandler = std::function<void(std::string_view name, std::string_view reason)>;
+  void SetWriteFailureHandler(WriteFailureHandler handler) { writeFailure_ = std::move(handler); }
+  // Gives an existing file a free name, whole and at once; false (nothing moved) when the new
+  // name is taken or the move fails.
+  bool Rename(std::string_view from, std::string_view to) const;
   bool Remove(std::string_view name) const;
   bool CreateFolder(std::string_view name) const;
   // Entry names (CP932) of a folder; empty when absent.
@@ -72,8 +78,8 @@ class GameFileSystem {
   // The host names (UTF-8) of a name's parts: existing entries matched as in Resolve, the rest
   // (unless `existing`) as given. nullopt when absent, empty or leaving the root.
   std::optional<std::vector<std::string>> HostParts(std::string_view name, bool existing) const;
-  // True when done; a refusal is told to the handler.
-  bool Outcome(std::string_view name, WriteOutcome outcome) const;
+  // True when done; a refusal is told to its handler, a failure with `why` to the other.
+  bool Outcome(std::string_view name, WriteOutcome outcome, std::string_view why = {}) const;
 
   std::string FoldName(const std::string& utf8) const;
 
@@ -81,6 +87,7 @@ class GameFileSystem {
   NameFold fold_;
   OversizeHandler oversize_;
   RefusalHandler refused_;
+  WriteFailureHandler writeFailure_;
   // Folded entry name -> host entry name, per folder read so far. Lookups of game files
   // happen every frame; a folder is listed once, not once per lookup.
   mutable std::mutex indexLock_;

@@ -8,6 +8,7 @@
 
 #include "foundation/ErrorLog.h"
 #include "foundation/RecordBlock.h"
+#include "foundation/ScriptMemory.h"
 #include "foundation/StreamString.h"
 #include "foundation/SystemData.h"
 #include "foundation/TextRoutines.h"
@@ -93,6 +94,14 @@ TMessageLib::TMessageLib(TSound* sound, TKelLogData* logData, std::unique_ptr<TI
 
 TMessageLib::~TMessageLib() {
   if (Animation()) Animation()->SetMessageSurface(nullptr);
+  ScriptMemory::Give(held_);
+}
+
+void TMessageLib::Rehold() {
+  const size_t now = toType_.size() + logText_.size() + inserted_.size() * sizeof(Inserted);
+  if (now > held_) ScriptMemory::Take(now - held_);
+  else ScriptMemory::Give(held_ - now);
+  held_ = now;
 }
 
 int32_t TMessageLib::LineLength() const { return vertical_ ? bottom_ - top_ : right_ - left_; }
@@ -137,8 +146,8 @@ void TMessageLib::Reset() {
   LineEndSet = kDefaultLineEndSet;
   toType_.clear();
   logText_.clear();
-  insert_.clear();
-  insertIndex_ = 0;
+  inserted_.clear();
+  Rehold();
   SetHitSize(0, 0, 0, 0);
   left_ = top_ = right_ = bottom_ = 0;
   Hide();
@@ -147,6 +156,7 @@ void TMessageLib::Reset() {
 void TMessageLib::Append(std::string_view text) {
   toType_ += text;
   logText_ += text;
+  Rehold();
   state_ = kTyping;
 }
 
@@ -166,6 +176,7 @@ void TMessageLib::AddText(std::string_view text) {
   }
   toType_ += added;
   logText_ += added;
+  Rehold();
   state_ = kTyping;
   if (CharacterDelay() == 0) FinishTyping();
 }
@@ -244,31 +255,47 @@ void TMessageLib::Update(TARGB8888CellDraw* target, uint32_t layerMask, int elap
   lastState_ = state_;
 }
 
-bool TMessageLib::TakeToken(std::string& token) {
-  std::string_view source;
-  size_t* index = nullptr;
-  if (insertIndex_ < insert_.size()) {
-    source = insert_;
-    index = &insertIndex_;
-  } else if (readIndex_ < toType_.size()) {
-    MarkStyle();
-    source = toType_;
-    index = &readIndex_;
-  } else {
-    return false;
+bool TMessageLib::TakeToken(std::string_view& token, uint8_t& depth) {
+  if (!inserted_.empty()) {
+    Inserted& part = inserted_.front();
+    const std::string_view rest = std::string_view(toType_).substr(part.begin, part.end - part.begin);
+    token = rest.substr(0, TokenLength(rest, 0));
+    part.begin += token.size();
+    depth = part.depth;
+    return true;
   }
-  const size_t n = TokenLength(source, *index);
-  token.assign(source.substr(*index, n));
-  *index += n;
+  if (readIndex_ >= toType_.size()) return false;
+  MarkStyle();
+  token = std::string_view(toType_).substr(readIndex_, TokenLength(toType_, readIndex_));
+  readIndex_ += token.size();
+  depth = 0;
   return true;
 }
 
-void TMessageLib::TypingStep(bool instant) {
-  if (insertIndex_ >= insert_.size()) {
-    insert_.clear();
-    insertIndex_ = 0;
+void TMessageLib::Insert(std::string_view text, uint8_t depth) {
+  if (text.empty()) return;
+  if (depth >= kMaxInsertDepth) {
+    if (!deepWarned_)
+      LogWarning("message", "tags within tags nest more than " + std::to_string(kMaxInsertDepth) +
+                                " deep; the text within them is not typed");
+    deepWarned_ = true;
+    return;
   }
-  if (insert_.empty() && readIndex_ >= toType_.size()) {
+  // Every tag is read from the text to type, so its fields are parts of it.
+  const auto begin = static_cast<size_t>(text.data() - toType_.data());
+  inserted_.push_back({begin, begin + text.size(), static_cast<uint8_t>(depth + 1)});
+  Rehold();
+}
+
+void TMessageLib::DropUsedInserted() {
+  const size_t count = inserted_.size();
+  while (!inserted_.empty() && inserted_.front().begin >= inserted_.front().end) inserted_.pop_front();
+  if (inserted_.size() != count) Rehold();
+}
+
+void TMessageLib::TypingStep(bool instant) {
+  DropUsedInserted();
+  if (inserted_.empty() && readIndex_ >= toType_.size()) {
     state_ = kDone;
     return;
   }
@@ -277,32 +304,35 @@ void TMessageLib::TypingStep(bool instant) {
     if (!instant) return;
     waitLeft_ = 0;
   }
-  std::string token;
+  std::string_view token;
+  uint8_t depth = 0;
   for (;;) {
-    const size_t read = readIndex_, inserted = insertIndex_;
-    if (!TakeToken(token)) return;
+    DropUsedInserted();
+    const size_t read = readIndex_, inserted = inserted_.empty() ? 0 : inserted_.front().begin;
+    if (!TakeToken(token, depth)) return;
     bool done = true;
     if (token[0] == '[') {
       const TextTag tag = ParseTag(token);
       const uint32_t bit = TagMaskBit(tag.code);
       if (bit != 0 && (TagMask & bit)) continue;
       if (tag.code != TagCode("rb") || tag.Count() < 3) {
-        ApplyTag(tag);
+        ApplyTag(tag, depth);
         continue;
       }
-      done = TypeRuby(tag);
+      done = TypeRuby(tag, depth);
     } else {
       done = PlaceCharacter(token);
     }
+    // A token that cannot be typed yet inserted nothing: it is read again next time.
     if (!done) {
       readIndex_ = read;
-      insertIndex_ = inserted;
+      if (!inserted_.empty()) inserted_.front().begin = inserted;
     }
     return;
   }
 }
 
-void TMessageLib::ApplyTag(const TextTag& tag) {
+void TMessageLib::ApplyTag(const TextTag& tag, uint8_t depth) {
   const bool args = tag.Count() >= 2;
   auto setPitch = [&](int32_t character, int32_t line) {
     prevPitch_ = pitch_;
@@ -406,7 +436,7 @@ void TMessageLib::ApplyTag(const TextTag& tag) {
         const int64_t x = tag.code == TagCode("pc") ? (LineLength() - w) / 2
                                                     : LineLength() - w - (int64_t{RightReserve} + 1) * width_;
         x_ = Saturate(std::max<int64_t>(x, 0));
-        insert_ += text;
+        Insert(text, depth);
       }
       break;
     case TagCode("lim"):
@@ -519,17 +549,17 @@ bool TMessageLib::PlaceCharacter(std::string_view ch) {
   return true;
 }
 
-bool TMessageLib::TypeRuby(const TextTag& tag) {
-  const std::string base(tag.Text(1)), ruby(tag.Text(2));
+bool TMessageLib::TypeRuby(const TextTag& tag, uint8_t depth) {
+  const std::string_view base = tag.Text(1), ruby = tag.Text(2);
   if (LineLength() < 1 || LineSpan() < 1 || base.empty() || ruby.empty()) {
-    insert_ += base;
+    Insert(base, depth);
     return true;
   }
   if (limit_ != 0 && limit_ < int64_t{used_} + width_) return true;
   if (waitLeft_ > 0) return false;
   if (!FitsLine(base) || !FitsPage()) return false;
   ApplyFirstIndent(base);
-  const std::string padded = " " + ruby + " ";
+  const std::string padded = " " + std::string(ruby) + " ";
   const int32_t wb = MeasuredWidth(base, width_, height_, font_, pitch_);
   int32_t wr = MeasuredWidth(padded, rubyWidth_, rubyHeight_, rubyFont_, rubyPitchX_);
   if (std::llabs(int64_t{wb} - wr) < 4) wr = wb;
@@ -571,7 +601,7 @@ bool TMessageLib::TypeRuby(const TextTag& tag) {
     if (sequence) pen += (vertical_ ? size.cy : size.cx) + int64_t{rubyPitchX_};
   }
   text_.UpdateStamp();
-  insert_ += base;
+  Insert(base, depth);
   return true;
 }
 
@@ -622,8 +652,8 @@ void TMessageLib::Clear() {
   toType_.clear();
   logText_.clear();
   readIndex_ = 0;
-  insert_.clear();
-  insertIndex_ = 0;
+  inserted_.clear();
+  deepWarned_ = false;
   styleMarks_.clear();
   nextStyleMark_ = kStyleMarkSpacing;
   limit_ = used_ = 0;
@@ -647,6 +677,7 @@ void TMessageLib::Clear() {
   TagMask = mask;
   typed_ = lineChars_ = 0;
   lineStarted_ = false;
+  Rehold();
   if (!loading_) FadeVoice();
   voiceFile_.clear();
   fadeRate_ = -fadeSpeed_;
@@ -793,6 +824,7 @@ void TMessageLib::AddToLog() {
   if (HasText() && logData_)
     logData_->Add(logText_, speaker_, voiceFile_, voiceSeek_, voiceRepeat_, voiceVolume_, static_cast<int32_t>(voiceAgc_));
   logText_.clear();
+  Rehold();
 }
 
 bool TMessageLib::HasText(std::string_view text) {
@@ -950,12 +982,15 @@ bool TMessageLib::LoadFromStream(Stream& stream) {
   const auto until = std::min<size_t>(static_cast<size_t>(std::max(b.I32(block::kReadIndex), 0)), toType_.size());
   state_ = kTyping;
   const size_t bound = 4 * toType_.size() + kFinishSteps;
-  for (size_t k = 0; k < bound && (readIndex_ < until || insertIndex_ < insert_.size()); ++k) {
+  for (size_t k = 0; k < bound; ++k) {
+    DropUsedInserted();
+    if (readIndex_ >= until && inserted_.empty()) break;
     TypingStep(true);
     if (state_ == kWaitingForPage) ScrollLine();
   }
   if (b.U8(block::kState) == kWaitingForPage) TypingStep(false);
   logText_ = std::move(log);
+  Rehold();
   fadeLevel_ = std::clamp(b.I32(block::kFade), 0, kFullFade);
   fadeRate_ = b.I32(block::kFade + 4);
   // The speed is 1024000 / ms for a fade time of ms, never more nor below 1.

@@ -160,12 +160,18 @@ class TMessageLib : public TImageLib {
   int32_t LineSpan() const;
   void Append(std::string_view text);
   void TypingStep(bool instant);
-  // The next token of the insert buffer, else of the text; false when both are used up.
-  bool TakeToken(std::string& token);
-  void ApplyTag(const TextTag& tag);
+  // The next token of the inserted parts, else of the text; false when both are used up.
+  // depth: how many inserted parts enclose it.
+  bool TakeToken(std::string_view& token, uint8_t& depth);
+  // A part of the text to type (a field of a tag read from it) typed before the rest; the
+  // parts of a tag `depth` deep. Past kMaxInsertDepth it is dropped with a warning, which
+  // keeps a text's cost within a few times its length however deep its tags nest.
+  void Insert(std::string_view text, uint8_t depth);
+  void DropUsedInserted();
+  void ApplyTag(const TextTag& tag, uint8_t depth);
   // False when the character cannot be typed yet (it is tried again).
   bool PlaceCharacter(std::string_view ch);
-  bool TypeRuby(const TextTag& tag);
+  bool TypeRuby(const TextTag& tag, uint8_t depth);
   // The checks before a character or ruby group: false when it must wait.
   bool FitsLine(std::string_view ch);
   bool FitsPage();
@@ -179,6 +185,9 @@ class TMessageLib : public TImageLib {
   int32_t MeasuredWidth(std::string_view text, int32_t width, int32_t height, int32_t font, int32_t pitch) const;
   void FadeVoice();
   void AddAutoWait(int32_t ms);
+  // Counts what the window holds of script text against the script-data budget (throws
+  // ScriptMemoryError, nothing taken, when it does not fit).
+  void Rehold();
   // The style now as tags: the speed, then font, colour, pitch and size each with the value
   // the argument-less tag returns to, then the ruby's.
   std::string StyleTags() const;
@@ -219,8 +228,16 @@ class TMessageLib : public TImageLib {
   int32_t indent_ = 0;
   int32_t speedOverride_ = -1;
   bool autoScroll_ = false, autoWait_ = false;
-  std::string toType_, logText_, insert_;
-  size_t insertIndex_ = 0;
+  std::string toType_, logText_;
+  // The parts of the text to type that "pc", "pr" and "rb" put before the rest, in order.
+  struct Inserted {
+    size_t begin, end;
+    uint8_t depth;
+  };
+  static constexpr uint8_t kMaxInsertDepth = 8;
+  std::deque<Inserted> inserted_;
+  bool deepWarned_ = false;
+  size_t held_ = 0;  // bytes counted against the script-data budget
   // The style where reading stood, at positions of the text to type within a stream
   // string's length of its end: a save that keeps only the text's tail restores it.
   struct StyleMark {

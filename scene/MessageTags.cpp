@@ -31,6 +31,41 @@ size_t TagCharLength(std::string_view text, size_t pos) {
 
 bool IsBlank(char c) { return static_cast<uint8_t>(c) <= 0x20; }
 
+// The text cut at "," as SplitText cuts it (outside double quotes and brackets of the three
+// kinds, at CR LF too, an empty field after a last ","), into views of the text.
+std::vector<std::string_view> SplitFields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  int depth = 0;
+  bool quoted = false;
+  size_t start = 0, i = 0;
+  std::string_view last;
+  while (i < text.size()) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      fields.push_back(text.substr(start, i - start));
+      last = text.substr(i, 2);
+      i += 2;
+      start = i;
+      continue;
+    }
+    const std::string_view ch = text.substr(i, TagCharLength(text, i));
+    i += ch.size();
+    last = ch;
+    if (ch == "\"") {
+      quoted = !quoted;
+    } else if (ch == "{" || ch == "(" || ch == "[") {
+      ++depth;
+    } else if (ch == "}" || ch == ")" || ch == "]") {
+      --depth;
+    } else if (depth == 0 && !quoted && ch == ",") {
+      fields.push_back(text.substr(start, i - 1 - start));
+      start = i;
+    }
+  }
+  if (i > start) fields.push_back(text.substr(start));
+  if (last == ",") fields.emplace_back();
+  return fields;
+}
+
 }  // namespace
 
 uint32_t TagMaskBit(uint32_t code) {
@@ -61,7 +96,7 @@ TextTag ParseTag(std::string_view token) {
   while (!token.empty() && IsBlank(token.back())) token.remove_suffix(1);
   if (token.size() > 2) token = token.substr(1, token.size() - 2);
   TextTag tag;
-  tag.fields = SplitText(",", token, false, 0, false);
+  tag.fields = SplitFields(token);
   if (!tag.fields.empty()) tag.code = TagCode(CaseFold(tag.fields[0]));
   return tag;
 }
@@ -73,7 +108,7 @@ int32_t TextTag::Int(size_t i, int32_t fallback) const {
 
 uint32_t TextTag::Color(size_t i) const {
   if (i >= fields.size()) return 0xFFFFFFFFu;
-  std::string text = fields[i];
+  std::string text(fields[i]);
   const size_t dollar = text.find_first_not_of(' ');
   if (dollar != std::string::npos && text[dollar] == '$') {
     const size_t digits = text.find_first_not_of(' ', dollar + 1);

@@ -51,9 +51,11 @@ uint32_t TagMaskBit(uint32_t code);
 size_t TokenLength(std::string_view text, size_t pos);
 
 // One tag token taken apart: trimmed of blanks, its first and last byte dropped when it is
-// longer than two bytes, split at commas outside brackets (fields not trimmed).
+// longer than two bytes, split at commas outside quotes and brackets as the script texts
+// are split (fields not trimmed). The fields are views of the token, which must outlive
+// the tag: the window types a field of a tag as a part of its own text.
 struct TextTag {
-  std::vector<std::string> fields;  // field 0 is the name as written
+  std::vector<std::string_view> fields;  // field 0 is the name as written
   uint32_t code = 0;                // of the folded name
 
   size_t Count() const { return fields.size(); }
@@ -62,7 +64,7 @@ struct TextTag {
   // Field i as a colour: "$" hexadecimal or decimal, blanks after the "$" allowed (older
   // texts pad the digits with blanks); the low 32 bits; 0xFFFFFFFF when absent or invalid.
   uint32_t Color(size_t i) const;
-  std::string_view Text(size_t i) const { return i < fields.size() ? std::string_view(fields[i]) : std::string_view(); }
+  std::string_view Text(size_t i) const { return i < fields.size() ? fields[i] : std::string_view(); }
 };
 TextTag ParseTag(std::string_view token);
 

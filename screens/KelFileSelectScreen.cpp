@@ -120,6 +120,7 @@ void KelFileSelectScreen::Build() {
 void KelFileSelectScreen::Open(int mode) {
   // The game's folder is known once the game is set up.
   if (!Store.write && frame_.Game().Files()) Store = SaveFileStore::On(*frame_.Game().Files());
+  if (Store.exists) FinishSaveSwap(Store, "SaveData");
   frame_.ResetDrawer();
   screenMode_ = mode;
   if (frame_.LoadLayout(ResolvedLayout(mode))) Build();

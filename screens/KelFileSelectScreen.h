@@ -17,7 +17,7 @@
 
 #include "engine/core/EngineScreens.h"
 #include "screens/ScreenFrame.h"
-#include "screens/SaveSlotFiles.h"
+#include "engine/interpreter/SaveSlotFiles.h"
 
 namespace kel {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/interpreter/ScriptMemory.h"
 #include "foundation/CaseFold.h"
+#include "foundation/ScriptMemory.h"
 #include "foundation/StreamString.h"
 
 namespace kel {

@@ -24,6 +24,8 @@ case "$mode" in
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_WERROR=ON -DKEL_TEST_OPT=-O1 "${launcher[@]}"
     cmake --build build -j "$jobs"
     (cd build && ctest -j "$jobs" --output-on-failure --timeout 300)
+    # Each test program once more, whole and in a shuffled order: no case may lean on another.
+    bash scripts/shuffled-tests.sh build
     ;;
   sanitize)
     # -O1 with line tables only: the sanitizers check as much as at -O2, their reports keep file

@@ -34,14 +34,30 @@ namespace {
 
 using namespace kel;
 
+const char kUsage[] =
+    "usage: kelpack create [--format 1|2|3] [--compress] [--cipher MODE] [--hash] [--fold mbcs|ansi] OUT.pack "
+    "SRC_DIR\n"
+    "       kelpack create-id [--compress] OUT SRC_DIR\n"
+    "       kelpack list [--fold mbcs|ansi] ARCHIVE\n"
+    "       kelpack extract [--fold mbcs|ansi] ARCHIVE NAME [OUT]\n"
+    "\n"
+    "create packs every file under SRC_DIR; an entry's name is its path under SRC_DIR with \"\\\"\n"
+    "separators (\"System\\etc\\Game.dat\", \"StartUp.s\"), CP932 inside the archive. The player\n"
+    "mounts GameData/data0.pack ... data15.pack of the game folder (a higher number wins) and\n"
+    "reads its scripts (\".s\", CP932 text with CR LF line ends) only from them; create warns of\n"
+    "another archive name and of a script that is not CP932, and writes the archive all the same.\n"
+    "  --format    archive version (default 3)\n"
+    "  --compress  byte-pair compress each entry\n"
+    "  --cipher    0 none (default), 2 or 3 the generator ciphers, any other the block scrambler\n"
+    "  --hash      also write the \".hash\" companion that lists the names\n"
+    "  --fold      how names compare: mbcs lowers ASCII only, ansi also full-width, Greek and\n"
+    "              Cyrillic capitals (default: as SRC_DIR's System\\etc\\Game.dat says by\n"
+    "              OldFilePackMBCSMode)\n"
+    "create-id writes an identifier archive whose IDs are the entry names. list prints each entry\n"
+    "and its size; extract writes one entry (NAME in either separator) to OUT or standard output.\n";
+
 int Usage(std::FILE* to = stderr, int status = 2) {
-  std::fputs(
-      "usage: kelpack create [--format 1|2|3] [--compress] [--cipher MODE] [--hash] [--fold mbcs|ansi] OUT.pack "
-      "SRC_DIR\n"
-      "       kelpack create-id [--compress] OUT SRC_DIR\n"
-      "       kelpack list [--fold mbcs|ansi] ARCHIVE\n"
-      "       kelpack extract [--fold mbcs|ansi] ARCHIVE NAME [OUT]\n",
-      to);
+  std::fputs(kUsage, to);
   return status;
 }
 

@@ -77,6 +77,9 @@ bool KelEngine::StartUp() {
   d_.files->SetRefusalHandler([](std::string_view name) {
     LogWarning(name, "not written: the name leads out of the game folder or through a link");
   });
+  // A write that fails (a full disk, the file size limit) leaves the old file; the player's
+  // log says which file and why.
+  d_.files->SetWriteFailureHandler([](std::string_view name, std::string_view reason) { LogWarning(name, reason); });
   InstallDataFiles(&lookup_);
   // A picture the loader refuses is reported with a box, as the other load failures are.
   SetImageMessageHandler([this](std::string_view text) {
@@ -339,6 +342,7 @@ void KelEngine::Shutdown() {
   d_.files->SetNameFold(nullptr);
   d_.files->SetOversizeHandler(nullptr);
   d_.files->SetRefusalHandler(nullptr);
+  d_.files->SetWriteFailureHandler(nullptr);
   mounted_ = false;
   InstallDataFiles(nullptr);
 }

@@ -1,5 +1,4 @@
 #include "engine/interpreter/KelCalculation.h"
-#include "engine/interpreter/ScriptMemory.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,6 +6,7 @@
 #include "engine/interpreter/ParamSplit.h"
 #include "foundation/CaseFold.h"
 #include "foundation/ErrorLog.h"
+#include "foundation/ScriptMemory.h"
 #include "foundation/TextRoutines.h"
 
 namespace kel {

@@ -5,11 +5,11 @@
 
 #include "engine/bindings/BRegExp.h"
 #include "engine/bindings/ScriptReplaceDLL.h"
-#include "engine/interpreter/ScriptMemory.h"
 #include "foundation/ByteReader.h"
 #include "foundation/CaseFold.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/LittleEndian.h"
+#include "foundation/ScriptMemory.h"
 #include "foundation/StreamString.h"
 #include "foundation/TextRoutines.h"
 

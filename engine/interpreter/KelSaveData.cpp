@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "engine/interpreter/SaveSlotFiles.h"
 #include "foundation/CaseFold.h"
 #include "foundation/TextRoutines.h"
 #include "platform/GameFileSystem.h"
@@ -15,6 +16,8 @@ bool TKelSaveData::SaveToFile(const platform::GameFileSystem& files, std::string
                               bool compress) {
   MemoryStream out;
   if (!SaveToStream(out, encipher, compress)) return false;
+  // An exchange of slots that a process left halfway is finished before a slot is written.
+  FinishSaveSwap(SaveFileStore::On(files), FolderOf(path));
   RemoveInterruptedWrites(files, path);
   return files.WriteFile(path, out.Bytes());
 }
@@ -31,14 +34,8 @@ bool TKelSaveData::LoadFromFile(const platform::GameFileSystem& files, std::stri
 }
 
 void RemoveInterruptedWrites(const platform::GameFileSystem& files, std::string_view path) {
-  // The folder and the file name, split at the last separator (double-byte aware).
-  size_t cut = 0;
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (IsSJISLeadByte(path[i])) ++i;
-    else if (path[i] == '\\' || path[i] == '/') cut = i + 1;
-  }
-  const std::string folder(path.substr(0, cut > 0 ? cut - 1 : 0));
-  const std::string prefix = std::string(path.substr(cut)) + ".tmp";
+  const std::string folder(FolderOf(path));
+  const std::string prefix = std::string(path.substr(FileNameStart(path))) + ".tmp";
   for (const std::string& entry : files.List(folder)) {
     if (entry.size() <= prefix.size() || CompareNames(std::string_view(entry).substr(0, prefix.size()), prefix) != 0)
       continue;

@@ -6,7 +6,7 @@
 #include "engine/interpreter/KelReader.h"
 #include "engine/interpreter/LabelLog.h"
 #include "engine/interpreter/ParamSplit.h"
-#include "engine/interpreter/ScriptMemory.h"
+#include "foundation/ScriptMemory.h"
 #include "engine/interpreter/ScriptMessages.h"
 #include "engine/interpreter/ScriptSettings.h"
 #include "engine/interpreter/ScriptThread.h"

@@ -13,6 +13,7 @@
 #include "engine/interpreter/KelScript.h"
 #include "engine/interpreter/LabelLog.h"
 #include "engine/interpreter/ParamSplit.h"
+#include "engine/interpreter/SaveSlotFiles.h"
 #include "engine/interpreter/ScriptServices.h"
 #include "engine/interpreter/ScriptSettings.h"
 #include "engine/interpreter/ScriptThread.h"
@@ -61,6 +62,8 @@ bool TKelScript::Setup(const ScriptServices& services, TKelScript* parent) {
     if (services.showMessage) services.showMessage("SaveDirectoryERROR");
     return false;
   }
+  // A slot exchange that an earlier run left halfway is finished before any save is seen.
+  if (!parent) FinishSaveSwap(SaveFileStore::On(*services.files), "SaveData");
   services_ = &services;
   parent_ = parent;
   sound_ = services.sound;

@@ -1,7 +1,7 @@
 #include "engine/interpreter/ScriptText.h"
 
-#include "engine/interpreter/ScriptMemory.h"
 #include "foundation/CaseFold.h"
+#include "foundation/ScriptMemory.h"
 #include "foundation/TextRoutines.h"
 
 namespace kel {

@@ -122,8 +122,9 @@ std::optional<fs::path> GameFileSystem::PathForWrite(std::string_view name) cons
   return p;
 }
 
-bool GameFileSystem::Outcome(std::string_view name, WriteOutcome outcome) const {
+bool GameFileSystem::Outcome(std::string_view name, WriteOutcome outcome, std::string_view why) const {
   if (outcome == WriteOutcome::kRefused && refused_) refused_(name);
+  if (outcome == WriteOutcome::kFailed && !why.empty() && writeFailure_) writeFailure_(name, why);
   return outcome == WriteOutcome::kDone;
 }
 
@@ -149,10 +150,21 @@ bool GameFileSystem::ReadFile(std::string_view name, std::string& out, uint64_t 
 // listings only choose the names.
 bool GameFileSystem::WriteFile(std::string_view name, std::string_view bytes) const {
   const auto parts = HostParts(name, false);
-  const WriteOutcome outcome = parts ? WriteFileBelow(root_, *parts, bytes) : WriteOutcome::kRefused;
+  std::string why;
+  const WriteOutcome outcome = parts ? WriteFileBelow(root_, *parts, bytes, &why) : WriteOutcome::kRefused;
   // New folders and files change the listings along the path.
   Refresh();
-  return Outcome(name, outcome);
+  return Outcome(name, outcome, "not written: " + why);
+}
+
+bool GameFileSystem::Rename(std::string_view from, std::string_view to) const {
+  const auto source = HostParts(from, true);
+  const auto target = HostParts(to, false);
+  std::string why = "the file to move is missing";
+  WriteOutcome outcome = WriteOutcome::kFailed;
+  if (source) outcome = target ? RenameBelow(root_, *source, *target, &why) : WriteOutcome::kRefused;
+  Refresh();
+  return Outcome(from, outcome, "not moved to " + std::string(to) + ": " + why);
 }
 
 bool GameFileSystem::Remove(std::string_view name) const {

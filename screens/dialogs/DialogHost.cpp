@@ -37,6 +37,8 @@ constexpr ImU32 kFocusColour = IM_COL32(0x00, 0x78, 0xD7, 0xFF);
 // Texture 1 is the font atlas; pictures of a frame follow it.
 constexpr intptr_t kFirstPicture = 2;
 constexpr size_t kMaxPictures = 256;
+// Pixels between an open drop-down list's frame and its first and last items.
+constexpr float kListPadding = 2;
 
 uint32_t ToArgb(ImU32 c) {
   const uint32_t r = c & 0xFF, g = c >> 8 & 0xFF, b = c >> 16 & 0xFF, a = c >> 24 & 0xFF;
@@ -237,6 +239,9 @@ void DialogHost::EnsureContext() {
   io.ConfigWindowsResizeFromEdges = false;
   io.ConfigMemoryCompactTimer = -1.0f;
   io.MouseDrawCursor = false;
+  // The rasteriser takes each draw command's vertex offset: one form may draw more than the
+  // 65,536 vertices that 16-bit indices reach (a long text, many items).
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   // Keys are Windows virtual-key numbers; Tab stays with the host's own focus order.
   io.KeyMap[ImGuiKey_Tab] = 511;
   io.KeyMap[ImGuiKey_LeftArrow] = vk::Left;
@@ -669,6 +674,7 @@ bool DialogHost::BuildPass(Open& open, DialogFrame& frame) {
   frame.strings_.clear();
   pictures_.clear();
   frame.focusables_ = 0;
+  frame.labels_ = 0;
   frame.textFocused_ = false;
   open.focusIsButton.clear();
   if (open.focusMove != 0 && open.focusCount > 0) {
@@ -872,12 +878,108 @@ const char* DialogFrame::U(std::string_view cp932) {
 
 void DialogFrame::At(float x, float y) { ImGui::SetCursorPos(ImVec2(x, y)); }
 
-void DialogFrame::Label(std::string_view cp932, float x, float y, float wrapWidth) {
+namespace {
+
+struct TextLine {
+  const char* begin;
+  const char* end;
+};
+
+// The lines of UTF-8 text wrapped at `width` pixels, broken where ImGui's own wrapped text
+// breaks them: at line feeds, and where a line is full (the blanks there, and one line feed
+// after them, dropped).
+std::vector<TextLine> WrapLines(const char* s, const char* end, float width) {
+  const ImFont& font = *ImGui::GetFont();
+  const float scale = ImGui::GetFontSize() / font.FontSize;
+  std::vector<TextLine> lines;
+  const char* begin = s;
+  const char* eol = nullptr;
+  while (s < end) {
+    if (!eol) {
+      eol = font.CalcWordWrapPositionA(scale, s, end, width);
+      if (eol == s) ++eol;  // not even one character fits: one all the same
+    }
+    if (s >= eol) {
+      lines.push_back({begin, s});
+      eol = nullptr;
+      while (s < end && (*s == ' ' || *s == '\t')) ++s;
+      if (s < end && *s == '\n') ++s;
+      begin = s;
+      continue;
+    }
+    unsigned int c = static_cast<unsigned char>(*s);
+    const char* at = s;
+    if (c < 0x80) {
+      ++s;
+    } else {
+      s += ImTextCharFromUtf8(&c, s, end);
+      if (c == 0) break;
+    }
+    if (c == '\n') {
+      lines.push_back({begin, at});
+      begin = s;
+    }
+  }
+  if (begin < end) lines.push_back({begin, end});
+  return lines;
+}
+
+// Draws the lines in sight from the cursor down, one line height apart, and takes their
+// place as one item.
+void DrawLines(const std::vector<TextLine>& lines, float width) {
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const float size = ImGui::GetFontSize();
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  const float top = std::floor(pos.y);
+  const float seenTop = draw->GetClipRectMin().y, seenBottom = draw->GetClipRectMax().y;
+  const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
+  // A line's glyphs may reach a little past its height: one more line on either side.
+  size_t i = seenTop > top ? static_cast<size_t>((seenTop - top) / size) : 0;
+  i = i > 0 ? i - 1 : 0;
+  for (; i < lines.size() && top + static_cast<float>(i) * size <= seenBottom + size; ++i)
+    draw->AddText(ImGui::GetFont(), size, ImVec2(pos.x, top + static_cast<float>(i) * size), colour, lines[i].begin,
+                  lines[i].end);
+  ImGui::Dummy(ImVec2(width, static_cast<float>(lines.size()) * size));
+}
+
+}  // namespace
+
+void DialogFrame::Label(std::string_view cp932, float x, float y, float wrapWidth, float height) {
   const char* text = U(cp932);
+  const int label = labels_++;
   At(x, y);
-  if (wrapWidth > 0) ImGui::PushTextWrapPos(x + wrapWidth);
-  ImGui::TextUnformatted(text);
-  if (wrapWidth > 0) ImGui::PopTextWrapPos();
+  if (wrapWidth <= 0) {
+    ImGui::TextUnformatted(text);
+    return;
+  }
+  const char* end = text + strings_.back().size();
+  std::vector<TextLine> lines = WrapLines(text, end, wrapWidth);
+  if (height <= 0 || static_cast<float>(lines.size()) * ImGui::GetFontSize() <= height) {
+    DrawLines(lines, wrapWidth);
+    return;
+  }
+  // Too long for its place: it scrolls there.
+  const std::string id = "##label" + std::to_string(label);
+  // A form opens with its texts at their start (not where a form before it left its own).
+  if (opening_) ImGui::SetNextWindowScroll(ImVec2(0, 0));
+  const float inner = std::max(1.0f, wrapWidth - ImGui::GetStyle().ScrollbarSize);
+  lines = WrapLines(text, end, inner);
+  // Its scroll bar, sized by the height given beforehand, is right from the first frame on
+  // (ImGui would show it from the second).
+  ImGui::SetNextWindowContentSize(ImVec2(0, static_cast<float>(lines.size()) * ImGui::GetFontSize()));
+  ImGui::BeginChild(id.c_str(), ImVec2(wrapWidth, height), false, ImGuiWindowFlags_AlwaysVerticalScrollbar);
+  DrawLines(lines, inner);
+  ImGui::EndChild();
+}
+
+float DialogFrame::TextHeight(std::string_view cp932, float wrapWidth) {
+  const char* text = U(cp932);
+  return static_cast<float>(WrapLines(text, text + strings_.back().size(), wrapWidth).size()) * ImGui::GetFontSize();
+}
+
+float DialogFrame::Growth(std::string_view cp932, float wrapWidth, float room, float clientHeight) {
+  const float most = ImGui::GetIO().DisplaySize.y - ImGui::GetFrameHeight() - clientHeight;
+  return std::clamp(TextHeight(cp932, wrapWidth) - room, 0.0f, std::max(most, 0.0f));
 }
 
 void DialogFrame::GroupBox(std::string_view caption, float x, float y, float width, float height) {
@@ -898,6 +1000,15 @@ void DialogFrame::GroupBox(std::string_view caption, float x, float y, float wid
   if (textSize.x > 0) draw->AddText(ImVec2(left + 8, origin.y + y), ImGui::GetColorU32(ImGuiCol_Text), text);
 }
 
+bool DialogFrame::BeginList(const char* id, const char* preview) {
+  // The forms' windows have no padding; a list without any would put its first and last
+  // items under its frame and let the control below show through the last one.
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, kListPadding));
+  const bool open = ImGui::BeginCombo(id, preview);
+  ImGui::PopStyleVar();
+  return open;
+}
+
 void DialogFrame::Picture(const uint32_t* pixels, int width, int height, float x, float y) {
   if (!pixels || width <= 0 || height <= 0 || host_.pictures_.size() >= kMaxPictures) return;
   DialogHost::Picture& picture = host_.pictures_.emplace_back();
@@ -913,6 +1024,13 @@ bool DialogFrame::FocusItem(bool focusOnOpen) {
   DialogHost::Open& open = *host_.stack_.back();
   const int index = focusables_++;
   if (opening_ && focusOnOpen && open.frames == 0) open.focus = index;
+  if (focusNext_) {
+    // Asked again even where the host still counts the focus as here: the pointer may have
+    // taken the keyboard from it meanwhile.
+    open.focus = index;
+    open.focusApplied = -1;
+    focusNext_ = false;
+  }
   return open.focus == index;
 }
 

@@ -91,8 +91,16 @@ class DialogFrame {
   const char* U(std::string_view cp932);
   // Places the next item at (x, y) of the client area.
   void At(float x, float y);
-  // A text at (x, y), wrapped at `wrapWidth` pixels when above 0.
-  void Label(std::string_view cp932, float x, float y, float wrapWidth = 0);
+  // A text at (x, y), wrapped at `wrapWidth` pixels when above 0. A wrapped text taller
+  // than `height` (when above 0) scrolls in that height, wrapped beside its scroll bar.
+  // Only the lines in sight are drawn, so a text of any length draws.
+  void Label(std::string_view cp932, float x, float y, float wrapWidth = 0, float height = 0);
+  // The height of the text wrapped at `wrapWidth` pixels, as Label draws it.
+  float TextHeight(std::string_view cp932, float wrapWidth);
+  // How much taller than `room` the text wrapped at `wrapWidth` is, held so that a form of
+  // `clientHeight` grown by it still fits the picture: a form grows its text's place by it,
+  // and a text longer still scrolls there.
+  float Growth(std::string_view cp932, float wrapWidth, float room, float clientHeight);
   // A group box: a frame with its caption set into the top edge.
   void GroupBox(std::string_view caption, float x, float y, float width, float height);
   // A push button; true when pressed by the pointer, by Enter or Space while it has the
@@ -107,9 +115,16 @@ class DialogFrame {
   // A multi-line text area over UTF-8 text.
   bool TextArea(std::string_view id, std::string& utf8, float x, float y, float width, float height,
                 bool readOnly);
+  // Begins a drop-down list at the cursor (ImGui::BeginCombo: its items follow, then
+  // ImGui::EndCombo, when it answers true). The open list holds its items whole inside its
+  // frame and is drawn over every other control of the form.
+  bool BeginList(const char* id, const char* preview);
   // An ARGB picture (0xAARRGGBB, rows top-down, blended by its alpha) at (x, y) of the client
   // area at its own size, drawn in its place among the other items.
   void Picture(const uint32_t* pixels, int width, int height, float x, float y);
+  // The next focusable item built takes the keyboard focus (a text field: with its text and
+  // its caret as they were when it lost the focus).
+  void FocusNext() { focusNext_ = true; }
   // The form's first frame.
   bool Opening() const { return opening_; }
   // The letters and digits of the keys pressed this frame (upper case), and the keys of
@@ -132,7 +147,9 @@ class DialogFrame {
   std::deque<std::string> strings_;  // the U() texts of this frame (they stay in place)
   std::vector<std::function<void()>> after_;
   int focusables_ = 0;  // focusable items built so far this frame
+  int labels_ = 0;      // labels built so far this frame (their scroll areas' names)
   bool textFocused_ = false;
+  bool focusNext_ = false;
 };
 
 class DialogHost {

@@ -206,7 +206,7 @@ void FileDialogForm::Confirm(DialogFrame& frame) {
 
 void FileDialogForm::Build(DialogFrame& frame) {
   frame.Label(kFolder, 8, 10);
-  frame.Label(folder_.empty() ? std::string("\\") : "\\" + folder_, 60, 10, 360);
+  frame.Label(folder_.empty() ? std::string("\\") : "\\" + folder_, 60, 10, 360, 20);
   std::string up;
   bool enter = false;
   if (!folder_.empty() && frame.Button("..", "up", 432, 4, 40, 22)) {
@@ -262,7 +262,7 @@ void FileDialogForm::Build(DialogFrame& frame) {
   ImGui::SetNextItemWidth(270);
   const std::string shown = static_cast<size_t>(filter_) < filters_.size() ? filters_[static_cast<size_t>(filter_)].first
                                                                           : std::string();
-  if (ImGui::BeginCombo("##filter", frame.U(shown))) {
+  if (frame.BeginList("##filter", frame.U(shown))) {
     for (size_t i = 0; i < filters_.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
       if (ImGui::Selectable(frame.U(filters_[i].first), static_cast<int>(i) == filter_)) filter_ = static_cast<int>(i);

@@ -55,7 +55,7 @@ bool Combo(DialogFrame& frame, const char* id, float x, float y, float width, co
   const std::string shown = index >= 0 && static_cast<size_t>(index) < items.size() ? items[static_cast<size_t>(index)]
                                                                                    : std::string();
   bool changed = false;
-  if (ImGui::BeginCombo(id, frame.U(shown))) {
+  if (frame.BeginList(id, frame.U(shown))) {
     for (size_t i = 0; i < items.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
       if (ImGui::Selectable(frame.U(items[i]), static_cast<int>(i) == index)) {
@@ -137,7 +137,7 @@ void TKelFontDialog::Restore() {
 void TKelFontDialog::Build(DialogFrame& frame) {
   TSystemData& c = SystemConfig();
   const size_t s = static_cast<size_t>(slot_);
-  frame.Label(label_, 8, 8, 384);
+  frame.Label(label_, 8, 8, 384, 18);
   frame.TextField("text", text_, 8, 26, 384, 22);
 
   // The face from the slot's list, and the quality.

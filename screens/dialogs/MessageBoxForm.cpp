@@ -47,21 +47,18 @@ std::string_view MessageBoxForm::DefaultRole() const {
 }
 
 void MessageBoxForm::Measure(DialogFrame& frame) {
-  textHeight_ = std::ceil(ImGui::CalcTextSize(frame.U(LabelText(box_.text)), nullptr, false,
-                                              static_cast<float>(box_.labelWidth))
-                              .y);
+  // The box grows with its message as far as the picture lets it; a longer one scrolls.
+  textHeight_ = kLabelHeight + frame.Growth(LabelText(box_.text), static_cast<float>(box_.labelWidth), kLabelHeight,
+                                            static_cast<float>(kClientHeight));
 }
 
 void MessageBoxForm::Build(DialogFrame& frame) {
   // The message wrapped to the label's width and centred in its height.
-  const char* utf8 = frame.U(LabelText(box_.text));
+  const std::string text = LabelText(box_.text);
   const float wrap = static_cast<float>(box_.labelWidth);
-  const ImVec2 size = ImGui::CalcTextSize(utf8, nullptr, false, wrap);
   const float shift = TextHeight() - kLabelHeight;
-  frame.At(kLabelX, std::floor((TextHeight() - size.y) / 2));
-  ImGui::PushTextWrapPos(kLabelX + wrap);
-  ImGui::TextUnformatted(utf8);
-  ImGui::PopTextWrapPos();
+  const float height = frame.TextHeight(text, wrap);
+  frame.Label(text, kLabelX, std::max(0.0f, std::floor((TextHeight() - height) / 2)), wrap, TextHeight());
 
   const ImVec2 origin = ImGui::GetWindowPos();
   const float ruleY = origin.y + kRuleY + shift;

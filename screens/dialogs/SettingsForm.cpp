@@ -119,7 +119,7 @@ void SettingsForm::ListRow(DialogFrame& frame, float y, std::string_view label, 
   frame.At(kControlX, y);
   ImGui::SetNextItemWidth(kControlWidth);
   const char* preview = index >= 0 ? frame.U(items[static_cast<size_t>(index)]) : "";
-  if (ImGui::BeginCombo(Id("list", static_cast<size_t>(list)).c_str(), preview)) {
+  if (frame.BeginList(Id("list", static_cast<size_t>(list)).c_str(), preview)) {
     for (size_t i = 0; i < items.size(); ++i) {
       const std::string item = std::string(frame.U(items[i])) + Id("item", i);
       if (ImGui::Selectable(item.c_str(), static_cast<int>(i) == index))
@@ -250,7 +250,7 @@ void SettingsForm::FontPage(DialogFrame& frame) {
   ImGui::SetNextItemWidth(140);
   const std::vector<std::string> qualities = model.ListItems(SettingsList::FontQuality);
   const int quality = model.ListIndex(SettingsList::FontQuality);
-  if (ImGui::BeginCombo("##quality", frame.U(qualities[static_cast<size_t>(quality)]))) {
+  if (frame.BeginList("##quality", frame.U(qualities[static_cast<size_t>(quality)]))) {
     for (size_t i = 0; i < qualities.size(); ++i) {
       const std::string item = std::string(frame.U(qualities[i])) + Id("quality", i);
       if (ImGui::Selectable(item.c_str(), static_cast<int>(i) == quality))

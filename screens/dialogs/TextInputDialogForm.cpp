@@ -12,6 +12,8 @@ constexpr std::string_view kNotCp932 =
     "\xAA\x8A\xDC\x82\xDC\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x42";
 
 constexpr int kWidth = 320, kHeight = 96;
+// The label's place: one line, wrapped at this width.
+constexpr float kLabelHeight = 20, kLabelWidth = 304;
 
 }  // namespace
 
@@ -26,7 +28,11 @@ TTextInputDialogForm::TTextInputDialogForm(MessageDialogs& boxes, std::string_vi
 
 void TTextInputDialogForm::ClientSize(int& width, int& height) const {
   width = kWidth;
-  height = kHeight;
+  height = kHeight + static_cast<int>(grown_);
+}
+
+void TTextInputDialogForm::Measure(DialogFrame& frame) {
+  grown_ = frame.Growth(label_, kLabelWidth, kLabelHeight, static_cast<float>(kHeight));
 }
 
 std::string TTextInputDialogForm::Text() const {
@@ -36,20 +42,24 @@ std::string TTextInputDialogForm::Text() const {
 }
 
 void TTextInputDialogForm::Build(DialogFrame& frame) {
-  frame.Label(label_, 8, 8, 304);
-  frame.TextField("edit", utf8_, 8, 28, 304, 22, true);
+  const float g = grown_;
+  frame.Label(label_, 8, 8, kLabelWidth, kLabelHeight + g);
+  if (refused_) frame.FocusNext();
+  refused_ = false;
+  frame.TextField("edit", utf8_, 8, 28 + g, 304, 22, true);
   const bool two = !cancel_.empty();
-  if (frame.Button(ok_, "ok", two ? 144 : 232, 62, 80, 25)) {
+  if (frame.Button(ok_, "ok", two ? 144 : 232, 62 + g, 80, 25)) {
     frame.After([this, &frame] {
       std::string cp932;
       if (DialogHost::ToCp932(utf8_, cp932)) {
         frame.Close(1, "ok");
       } else {
         boxes_.ShowMessageDialog("", kNotCp932, "OK");
+        refused_ = true;
       }
     });
   }
-  if (two && frame.Button(cancel_, "cancel", 232, 62, 80, 25)) frame.Close(0, "cancel");
+  if (two && frame.Button(cancel_, "cancel", 232, 62 + g, 80, 25)) frame.Close(0, "cancel");
 }
 
 void TTextInputDialogForm::Describe(platform::MessageBoxRecord& record) const { record.input = Text(); }

@@ -20,6 +20,9 @@ class TTextInputDialogForm : public DialogForm {
   std::string_view Kind() const override { return "input"; }
   std::string Caption() const override { return caption_; }
   void ClientSize(int& width, int& height) const override;
+  // A label of more than one line makes the dialog taller, as far as the picture lets it; a
+  // longer one scrolls.
+  void Measure(DialogFrame& frame) override;
   void Build(DialogFrame& frame) override;
   int CloseResult() const override { return 0; }
   void Describe(platform::MessageBoxRecord& record) const override;
@@ -30,6 +33,8 @@ class TTextInputDialogForm : public DialogForm {
  private:
   MessageDialogs& boxes_;
   std::string caption_, label_, utf8_, ok_, cancel_;
+  float grown_ = 0;  // the label's height past its one line
+  bool refused_ = false;  // OK refused the text: the field takes the focus back
 };
 
 }  // namespace kel

@@ -40,6 +40,8 @@ constexpr std::string_view kNotCp932 =
 constexpr std::string_view kRefused = "\\   \"   ,   {   }";
 
 constexpr int kWidth = 400, kHeight = 196;
+// The prompt's place: one line, wrapped at this width.
+constexpr float kPromptHeight = 18, kPromptWidth = 360;
 
 // The two numbers of the limit texts: the maximum and half of it.
 std::string LimitText(std::string_view format, int32_t maxLength) {
@@ -74,7 +76,11 @@ TTextInputDlg::TTextInputDlg(MessageDialogs& boxes, std::string_view title, std:
 
 void TTextInputDlg::ClientSize(int& width, int& height) const {
   width = kWidth;
-  height = kHeight;
+  height = kHeight + static_cast<int>(grown_);
+}
+
+void TTextInputDlg::Measure(DialogFrame& frame) {
+  grown_ = frame.Growth(prompt_, kPromptWidth, kPromptHeight, static_cast<float>(kHeight));
 }
 
 std::string TTextInputDlg::Text() const {
@@ -84,19 +90,25 @@ std::string TTextInputDlg::Text() const {
 }
 
 void TTextInputDlg::Build(DialogFrame& frame) {
-  frame.GroupBox(title_, 8, 4, 384, 150);
-  frame.Label(prompt_, 20, 24, 360);
-  frame.TextField("edit", utf8_, 20, 42, 360, 22, true);
-  frame.Label(kNotice, 20, 74, 360);
-  frame.Label(kRefused, 32, 92);
-  if (maxLength_ > 0) frame.Label(LimitText(kLimitLine, maxLength_), 20, 118, 360);
-  if (frame.Button(kOk, "ok", 220, 162, 80, 25)) frame.After([this, &frame] { Confirm(frame); });
-  if (frame.Button(kCancel, "cancel", 308, 162, 84, 25)) frame.Close(0, "cancel");
+  const float g = grown_;
+  frame.GroupBox(title_, 8, 4, 384, 150 + g);
+  frame.Label(prompt_, 20, 24, kPromptWidth, kPromptHeight + g);
+  if (refused_) frame.FocusNext();
+  refused_ = false;
+  frame.TextField("edit", utf8_, 20, 42 + g, 360, 22, true);
+  frame.Label(kNotice, 20, 74 + g, 360);
+  frame.Label(kRefused, 32, 92 + g);
+  if (maxLength_ > 0) frame.Label(LimitText(kLimitLine, maxLength_), 20, 118 + g, 360);
+  if (frame.Button(kOk, "ok", 220, 162 + g, 80, 25)) frame.After([this, &frame] { Confirm(frame); });
+  if (frame.Button(kCancel, "cancel", 308, 162 + g, 84, 25)) frame.Close(0, "cancel");
 }
 
 void TTextInputDlg::Confirm(DialogFrame& frame) {
   std::string cp932;
-  switch (CheckInputText(utf8_, maxLength_, cp932)) {
+  const InputTextFault fault = CheckInputText(utf8_, maxLength_, cp932);
+  // After the box the player goes on editing where they were.
+  refused_ = fault != InputTextFault::None;
+  switch (fault) {
     case InputTextFault::None: frame.Close(1, "ok"); return;
     case InputTextFault::NotShiftJis: boxes_.ShowMessageDialog("", kNotCp932, "OK"); return;
     case InputTextFault::TooLong: boxes_.ShowMessageDialog("", LimitText(kTooLong, maxLength_), "OK"); return;

@@ -35,6 +35,9 @@ class TTextInputDlg : public DialogForm {
   std::string_view Kind() const override { return "text"; }
   std::string Caption() const override { return title_; }
   void ClientSize(int& width, int& height) const override;
+  // A prompt of more than one line makes the dialog taller, as far as the picture lets it;
+  // a longer one scrolls.
+  void Measure(DialogFrame& frame) override;
   void Build(DialogFrame& frame) override;
   int CloseResult() const override { return 0; }
   void Describe(platform::MessageBoxRecord& record) const override;
@@ -48,6 +51,8 @@ class TTextInputDlg : public DialogForm {
   MessageDialogs& boxes_;
   std::string title_, prompt_, utf8_;
   int32_t maxLength_;
+  float grown_ = 0;  // the prompt's height past its one line
+  bool refused_ = false;  // OK refused the text: the field takes the focus back
 };
 
 }  // namespace kel

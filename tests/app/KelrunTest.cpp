@@ -37,9 +37,10 @@ class KelrunTest : public ::testing::Test {
     tools::WriteArchiveFiles(game_ / "GameData" / "data0.pack", entries, {});
   }
 
-  RunResult Start(const std::string& args) {
+  // `shell`: commands of the shell that runs the program, before it (a limit to set).
+  RunResult Start(const std::string& args, const std::string& shell = "") {
     const std::string dump = (out_ / "state.json").string();
-    const std::string command = std::string(KELRUN_PATH) + " " + game_.path().string() + " " + args +
+    const std::string command = shell + std::string(KELRUN_PATH) + " " + game_.path().string() + " " + args +
                                 " --dump-state " + dump + " >/dev/null 2>" + (out_ / "err.txt").string();
     RunResult run;
     const int raw = std::system(command.c_str());
@@ -179,6 +180,24 @@ TEST_F(KelrunTest, AFailedSystemDataWriteIsReported) {
   const RunResult run = Start("--ticks 2");
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(Has(run.dump, "SystemData.dat:the system data could not be written")) << run.dump;
+}
+
+// A save past the file size limit fails as one on a full disk does: the game goes on, the
+// script is answered 0, the old save stays and the log says which file and why.
+TEST_F(KelrunTest, AFailedSaveIsLoggedAndTheOldOneKept) {
+  Pack({{"StartUp.s", "@@reset\r\n@@top\r\n\\gvar,dat,d\r\n\\gvar,int,r\r\n\\cal,r=9\r\n\\scp,d\r\n"
+                      "\\s,\"A.svd\"\r\n\\cal,r=ResultInt\r\n"}});
+  game_.Write("SaveData/A.svd", "the old save");
+  // 12 KiB: the system data and the state document fit, a save with its thumbnail does not.
+  const RunResult run = Start("--ticks 5", "ulimit -f 24; ");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.dump, "\"errors\": [\n    \"[WARNING]SaveData\\\\A.svd:not written: cannot write the file: File "
+                            "too large\"\n  ]"))
+      << run.dump;
+  EXPECT_TRUE(Has(run.dump, "{\"name\":\"r\",\"type\":\"\",\"kind\":\"int\",\"key\":0,\"flags\":255,"
+                            "\"dims\":[1,1,1,1],\"values\":[0]}"))
+      << run.dump;
+  EXPECT_EQ(game_.Read("SaveData/A.svd"), "the old save");
 }
 
 // The shutdown writes the user settings back, keeping lines it does not own.

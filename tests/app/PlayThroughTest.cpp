@@ -4,12 +4,14 @@
 // run without a script error or an error-log line, chosen pictures (the backlog's among them)
 // against the golden PNG files beside this test, a backlog line's voice played again, a load
 // through the engine's load screen that shows again the very pictures the game showed when it
-// was saved on the save screen, the quick slots, the window's close question and a settings
-// change.
+// was saved on the save screen, the quick slots, the window's close question, a settings
+// change, and the music heard in the story and in the feature scene after an ending.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -18,6 +20,7 @@
 
 #include "platform/GameFileSystem.h"
 #include "tests/app/DemoGame.h"
+#include "tests/app/DemoTitle.h"
 #include "tests/app/PlayThrough.h"
 #include "tests/app/PngRead.h"
 #include "tests/support/TempDir.h"
@@ -229,6 +232,43 @@ TEST(PlayThrough, TheBacklogPlaysTheFirstLinesVoiceAgain) {
     energy += static_cast<double>(sa - sb) * (sa - sb);
   }
   EXPECT_GT(energy / static_cast<double>(samples), 1000.0 * 1000.0) << "the voice heard, not a rounding step";
+}
+
+// The sound of a run between two times (seconds): its root mean square, over both channels.
+double Rms(const std::string& raw, double from, double to) {
+  constexpr size_t kBytesPerSecond = 44100 * 4;
+  const size_t begin = static_cast<size_t>(from * kBytesPerSecond) & ~size_t{3};
+  const size_t end = std::min(raw.size(), static_cast<size_t>(to * kBytesPerSecond) & ~size_t{3});
+  double sum = 0;
+  for (size_t i = begin; i + 1 < end; i += 2) {
+    const int v = static_cast<int16_t>(static_cast<uint8_t>(raw[i]) | static_cast<uint8_t>(raw[i + 1]) << 8);
+    sum += static_cast<double>(v) * v;
+  }
+  return end > begin ? std::sqrt(sum / static_cast<double>((end - begin) / 2)) : 0;
+}
+
+// The music as the story plays it: faded in from silence as the first scene comes up and heard
+// under the pages, faded out with the picture at the end, so that the title is silent; and the
+// feature scene opened from the title after that ending plays its music again (at full volume,
+// though the ending left the channel at 0).
+TEST(PlayThrough, TheMusicIsHeardInTheStoryAndAfterItsEnd) {
+  test::PlayPath path = test::SeaPath();
+  const int extras = path.ticks + 2;
+  path.input += "move:" + std::to_string(test::kExtrasX) + "," + std::to_string(test::kExtrasY) + "@" +
+                std::to_string(extras - 2) + " click:" + std::to_string(test::kExtrasX) + "," +
+                std::to_string(test::kExtrasY) + "@" + std::to_string(extras);
+  const PlayRun run(path, extras + 110, 0, true);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.state.find("\"errors\": []"), std::string::npos) << run.state;
+  const std::string raw = run.out.Read("mix.raw");
+  constexpr double kTick = 0.025;
+  // Between the save and the load of the first page (ticks 200 to 240) the music plays alone.
+  EXPECT_GT(Rms(raw, 200 * kTick, 240 * kTick), 1000.0) << "the story's music";
+  // The title after the ending, until "おまけ" (tick `extras` begins at (extras - 1) x 25 ms).
+  const double title = (test::kSeaChoiceTick + 200) * kTick;
+  EXPECT_LT(Rms(raw, title, (extras - 2) * kTick), 50.0) << "the title is silent";
+  // The feature scene's music alone after its chime and its first line's voice.
+  EXPECT_GT(Rms(raw, extras * kTick + 2.2, extras * kTick + 2.7), 1000.0) << "the feature scene's music after the ending";
 }
 
 TEST(PlayThrough, HomeWithTheNameAsOffered) {

@@ -3,6 +3,7 @@
 // and saving into the game folder.
 
 #include "commands/StringListCommands.h"
+#include "foundation/ScriptMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "engine/interpreter/ScriptMemory.h"
 #include "platform/Cp932.h"
 #include "scene/ScriptObjectClasses.h"
 #include "tests/commands/CommandRig.h"

@@ -22,6 +22,7 @@
 #include "platform/headless/FixedFontEnumerator.h"
 #include "platform/headless/FixedSystemInfo.h"
 #include "platform/headless/ScriptedMessageBoxes.h"
+#include "tests/support/FontTableReset.h"
 #include "tests/support/TempDir.h"
 #include "tools/ArchiveWriter.h"
 
@@ -42,6 +43,8 @@ class EngineRig {
   }
   ~EngineRig() {
     if (engine) engine->Shutdown();
+    // The engine applied the game's fonts to the process-wide table.
+    ResetFontTable();
   }
 
   bool Start(std::string_view userSettings = {}) {

@@ -19,6 +19,7 @@
 #include "scene/Input.h"
 #include "sound/NullSound.h"
 #include "sound/WaveDataManager.h"
+#include "tests/support/FontTableReset.h"
 #include "tests/engine/EngineRig.h"
 
 namespace kel {
@@ -186,7 +187,7 @@ TEST(KelConfigTest, FontsAreSetAgainOnlyWhenTheyWouldChange) {
   EXPECT_EQ(FontSlot(0).Name(), "Gothic");
   EXPECT_EQ(c.FontName[0], "Gothic") << "the settled name is stored back";
   InitSystemConfig();
-  for (int i = 0; i < kFontTableSize; ++i) FontSlot(i).SetSystemFont("", 0, false, 2);
+  test::ResetFontTable();
 }
 
 TEST(KelConfigTest, VolumesAreSentOnlyWhenOneChanged) {

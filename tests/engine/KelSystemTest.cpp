@@ -15,7 +15,7 @@
 #include "engine/core/StateDump.h"
 #include "engine/interpreter/KelReader.h"
 #include "engine/interpreter/KelScript.h"
-#include "engine/interpreter/ScriptMemory.h"
+#include "foundation/ScriptMemory.h"
 #include "foundation/ActorAndFontLists.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/SystemData.h"

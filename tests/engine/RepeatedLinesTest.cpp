@@ -6,9 +6,9 @@
 
 #include "engine/interpreter/KelReader.h"
 #include "engine/interpreter/KelScript.h"
-#include "engine/interpreter/ScriptMemory.h"
 #include "engine/interpreter/ScriptThread.h"
 #include "foundation/ErrorLog.h"
+#include "foundation/ScriptMemory.h"
 #include "foundation/Stream.h"
 #include "tests/engine/ScriptHarness.h"
 

@@ -1,12 +1,12 @@
 // The budget of script data: variables take from it and give back, and going past it or
 // the length cap of one string is an error before anything changes.
 
-#include "engine/interpreter/ScriptMemory.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/interpreter/KelCalculation.h"
 #include "engine/interpreter/Value.h"
+#include "foundation/ScriptMemory.h"
 #include "foundation/Stream.h"
 
 namespace kel {

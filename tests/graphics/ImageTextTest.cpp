@@ -5,6 +5,7 @@
 #include "graphics/ARGB8888.h"
 #include "graphics/ARGB8888Font.h"
 #include "graphics/SystemFontCache.h"
+#include "tests/support/FontTableReset.h"
 #include "tests/graphics/FakeRasterizer.h"
 #include "tests/graphics/OfWriter.h"
 #include "tests/graphics/TestImage.h"
@@ -31,7 +32,7 @@ struct SlotFixture : ::testing::Test {
   }
   ~SlotFixture() override {
     GlyphCache().SetRasterizer(nullptr);
-    for (int i = 0; i < kFontTableSize; ++i) FontSlot(i).SetSystemFont("", 0, false, 2);
+    test::ResetFontTable();
   }
 };
 

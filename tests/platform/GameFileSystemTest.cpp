@@ -1,6 +1,11 @@
 #include "platform/GameFileSystem.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "platform/Cp932.h"
 #include "tests/support/TempDir.h"
@@ -163,6 +168,76 @@ TEST(GameFileSystemTest, WholeFileReadsHaveABound) {
   EXPECT_TRUE(tooLarge);
   EXPECT_FALSE(ReadHostFile(dir.path() / "none", bytes, 10, &tooLarge));
   EXPECT_FALSE(tooLarge);
+}
+
+}  // namespace
+}  // namespace kel::platform
+
+namespace kel::platform {
+namespace {
+
+// A move takes a free name whole: never over a file, never through a link or out of the game
+// folder, and every failure is told.
+TEST(GameFileSystemTest, RenamesOnlyToAFreeName) {
+  test::TempDir dir, outside;
+  dir.Write("SaveData/a.svd", "a");
+  dir.Write("SaveData/b.svd", "b");
+  std::filesystem::create_directory_symlink(outside.path(), dir / "SaveData" / "linkdir");
+  GameFileSystem fs(dir.path());
+  std::vector<std::string> told, refused;
+  fs.SetWriteFailureHandler([&](std::string_view name, std::string_view reason) {
+    told.push_back(std::string(name) + "|" + std::string(reason));
+  });
+  fs.SetRefusalHandler([&](std::string_view name) { refused.emplace_back(name); });
+  EXPECT_FALSE(fs.Rename("SaveData\\a.svd", "savedata\\B.SVD"));
+  EXPECT_FALSE(fs.Rename("SaveData\\none.svd", "SaveData\\c.svd"));
+  EXPECT_FALSE(fs.Rename("SaveData\\a.svd", "..\\c.svd"));
+  EXPECT_FALSE(fs.Rename("SaveData\\a.svd", "SaveData\\LinkDir\\c.svd"));
+  EXPECT_EQ(told, (std::vector<std::string>{"SaveData\\a.svd|not moved to savedata\\B.SVD: the name is taken",
+                                            "SaveData\\none.svd|not moved to SaveData\\c.svd: the file to move is missing"}));
+  EXPECT_EQ(refused, (std::vector<std::string>{"SaveData\\a.svd", "SaveData\\a.svd"}));
+  EXPECT_EQ(dir.Read("SaveData/b.svd"), "b");
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+  ASSERT_TRUE(fs.Rename("savedata\\A.svd", "SaveData\\c.svd"));
+  EXPECT_FALSE(fs.IsFile("SaveData\\a.svd"));
+  EXPECT_EQ(dir.Read("SaveData/c.svd"), "a");
+  EXPECT_EQ(told.size(), 2u);
+}
+
+// A write past the file size limit fails as one on a full disk does: the old file stays,
+// the failure is told with the file's name and the reason, and the process lives on.
+TEST(GameFileSystemTest, AWritePastTheSizeLimitFailsAndIsTold) {
+  test::TempDir dir;
+  dir.Write("SaveData/a.svd", "old");
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    LetOversizeWritesFail();
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    GameFileSystem fs(dir.path());
+    std::string told;
+    fs.SetWriteFailureHandler([&](std::string_view name, std::string_view reason) {
+      told = std::string(name) + "|" + std::string(reason);
+    });
+    const bool written = fs.WriteFile("SaveData\\a.svd", std::string(10000, 'x'));
+    if (written) told = "written";
+    (void)!::write(pipe[1], told.data(), told.size());
+    _exit(0);
+  }
+  ::close(pipe[1]);
+  std::string told;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) told.append(buffer, static_cast<size_t>(n));
+  ::close(pipe[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(told, "SaveData\\a.svd|not written: cannot write the file: File too large");
+  EXPECT_EQ(dir.Read("SaveData/a.svd"), "old");
+  for (auto& e : std::filesystem::directory_iterator(dir / "SaveData")) EXPECT_EQ(e.path().filename(), "a.svd");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ErrorLog.h"
+#include "foundation/ScriptMemory.h"
 #include "foundation/SystemData.h"
 #include "graphics/ALSGBitmap.h"
 #include "graphics/ARGB8888CellDraw.h"
@@ -16,6 +17,7 @@
 #include "scene/AutoPlayCountdown.h"
 #include "scene/KelLogData.h"
 #include "sound/Sound.h"
+#include "tests/support/FontTableReset.h"
 #include "tests/graphics/FakeRasterizer.h"
 #include "tests/scene/FakeAnimation.h"
 
@@ -48,7 +50,7 @@ class MessageLibTest : public ::testing::Test {
   void TearDown() override {
     msg.reset();
     GlyphCache().SetRasterizer(nullptr);
-    for (int i = 0; i < kFontTableSize; ++i) FontSlot(i).SetSystemFont("", 0, false, 2);
+    test::ResetFontTable();
     InitSystemConfig();
     SetErrorFlag(false);
     AutoPlayCountdown() = 0;
@@ -328,6 +330,66 @@ TEST_F(MessageLibTest, AlignmentTagsTypeTheirTextNext) {
   msg->Clear();
   Type("[s,24,24][pr,abcdefghijklmnopqrst]");  // too long: from 0
   EXPECT_EQ(At(0, 0), kWhite);
+}
+
+// "pc", "pr" and "rb" type a field of their own as a part of the text, so tags nest: up to
+// eight deep they type as the innermost alone would; deeper, the text within is dropped
+// with one warning, so a text costs a few times its length however it nests.
+TEST_F(MessageLibTest, NestedAlignmentAndRubyTags) {
+  auto nested = [](int depth, std::string inner) {
+    for (int i = 0; i < depth; ++i) inner = "[pc," + inner + "]";
+    return inner;
+  };
+  msg->SetWindowRect(0, 0, 200, 100);
+  Type("[s,24,24][pc,abc]");
+  const std::string flat = msg->TextImage().GetHash();
+  const int32_t flatX = msg->CursorX();
+  for (int depth : {2, 8}) {
+    msg->Clear();
+    Type("[s,24,24]" + nested(depth, "abc"));
+    EXPECT_EQ(msg->TextImage().GetHash(), flat) << depth;
+    EXPECT_EQ(msg->CursorX(), flatX) << depth;
+  }
+  // A ruby whose base holds a centred text.
+  msg->Clear();
+  Type("[s,24,24][rb,[pc,abc],x]");
+  EXPECT_EQ(msg->CursorX(), flatX);
+  EXPECT_TRUE(ErrorLogLines().empty());
+
+  msg->Clear();
+  Type("[s,24,24]" + nested(9, "abc") + nested(12, "d"));
+  EXPECT_EQ(msg->GetState(), TMessageLib::kDone);
+  ASSERT_EQ(ErrorLogLines().size(), 1u);
+  EXPECT_NE(ErrorLogLines()[0].find("nest more than 8 deep"), std::string::npos);
+  EXPECT_FALSE(ErrorFlag()) << "a warning, not a script error";
+  for (int x = 0; x < 200; ++x) ASSERT_EQ(At(x, 12), kGrey) << x;
+}
+
+// The window's text counts against the script-data budget as a variable's would, and comes
+// back when the window lets it go; nested tags add no more than a few times the text.
+TEST_F(MessageLibTest, HeldTextCountsAgainstTheScriptBudget) {
+  msg.reset();
+  const uint64_t none = ScriptMemory::Used();
+  Fresh();
+  const uint64_t before = ScriptMemory::Used();
+  EXPECT_GT(before, none) << "the style tags of the cleared window";
+  msg->DefaultSpeed = 10;
+  msg->AddText(std::string(1000, 'a'));
+  EXPECT_GE(ScriptMemory::Used(), before + 2000);
+  msg->AddToLog();
+  msg->Clear();
+  EXPECT_LT(ScriptMemory::Used(), before + 1000);
+
+  std::string text = "x";
+  for (int i = 0; i < 5000; ++i) text = "[pc," + text + (i % 2 ? "]" : "][rb,y,z]");
+  const uint64_t old = ScriptMemory::Limit();
+  ScriptMemory::SetLimit(ScriptMemory::Used() + 4 * text.size());
+  Type(text);
+  EXPECT_EQ(msg->GetState(), TMessageLib::kDone);
+  EXPECT_THROW(msg->AddText(std::string(4 * text.size(), 'b')), ScriptMemoryError);
+  ScriptMemory::SetLimit(old);
+  msg.reset();
+  EXPECT_EQ(ScriptMemory::Used(), none);
 }
 
 TEST_F(MessageLibTest, MaskedTagsAreConsumedWithoutEffect) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/TextRoutines.h"
+
 namespace kel {
 namespace {
 
@@ -51,6 +53,27 @@ TEST(MessageTags, FieldsAndPackedNames) {
   // Two bytes keep their brackets; an unclosed tag loses its first and last byte.
   EXPECT_EQ(ParseTag("[]").fields[0], "[]");
   EXPECT_EQ(ParseTag("[abc").fields[0], "ab");
+}
+
+// A tag's fields are cut as the script texts are (SplitText): quotes, brackets of three
+// kinds, CR LF, a trailing comma, double-byte characters; here as views of the token.
+TEST(MessageTags, FieldsAreCutAsScriptTextsAre) {
+  const char alphabet[] = {'a', ',', ',', '[', ']', '(', ')', '{', '}', '"', '\r', '\n', ' ', '\x82', '\x5B', '\x81'};
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int n = 0; n < 20000; ++n) {
+    std::string interior;
+    const size_t length = 1 + next() % 12;
+    for (size_t i = 0; i < length; ++i) interior.push_back(alphabet[next() % sizeof alphabet]);
+    const std::string token = "[" + interior + "]";
+    const TextTag tag = ParseTag(token);
+    const std::vector<std::string> expected = SplitText(",", interior, false, 0, false);
+    ASSERT_EQ(tag.Count(), expected.size()) << testing::PrintToString(interior);
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(tag.fields[i], expected[i]) << testing::PrintToString(interior);
+  }
 }
 
 TEST(MessageTags, NumbersAndColours) {

@@ -5,6 +5,7 @@
 #include "screens/dialogs/DialogHost.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include "engine/core/ExitDialog.h"
 #include "engine/core/MessageDialogs.h"
@@ -187,6 +188,48 @@ TEST(DialogHost, DrawsTheBoxOverThePicture) {
   EXPECT_NE(at(kBoxLeft + 408 + 1, kClientTop + 73 + 12), 0x0078D7u);
   // The same picture on every run (the pinned font, ImGui and FreeType of the distribution).
   EXPECT_EQ(test::PictureDigest(picture), "9EF2AFCADE878388883FC7489F46745709A6AFC3A760DF9C6D3AEF511C436514");
+}
+
+// A form drawing more than 65,536 vertices (16-bit indices reach no further in one draw
+// list): each of 20,000 one-pixel squares (four vertices each) lands in its place.
+class ManySquaresForm : public DialogForm {
+ public:
+  static constexpr int kSide = 200, kCount = 20000;
+  std::string_view Kind() const override { return "squares"; }
+  std::string Caption() const override { return "Squares"; }
+  void ClientSize(int& width, int& height) const override {
+    width = kSide + 4;
+    height = kCount / kSide + 4;
+  }
+  void Build(DialogFrame& frame) override {
+    const ImVec2 origin = ImGui::GetWindowPos();
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    for (int i = 0; i < kCount; ++i) {
+      const float x = origin.x + 2 + static_cast<float>(i % kSide), y = origin.y + 2 + static_cast<float>(i / kSide);
+      draw->AddRectFilled(ImVec2(x, y), ImVec2(x + 1, y + 1), Colour(i));
+    }
+  }
+  // Opaque, and different from its neighbours.
+  static ImU32 Colour(int i) { return IM_COL32(i & 0xFF, (i >> 8) & 0xFF, 0x80 | (i % 3), 0xFF); }
+};
+
+TEST(DialogHost, AFormMayDrawMoreVerticesThanSixteenBitIndicesReach) {
+  LogGuard log;
+  HostRig rig;
+  rig.host.SetAnswered(true);
+  ManySquaresForm form;
+  rig.host.QueueAnswers(Answers("close"));
+  rig.host.RunModal(form);
+  ASSERT_GE(rig.shown.size(), 1u);
+  // The form is centred: its client area starts at ((640 - 204) / 2, (480 - 122) / 2 + 18), the
+  // squares two pixels in.
+  const int left = 218 + 2, top = 179 + 18 + 2;
+  for (int i = 0; i < ManySquaresForm::kCount; ++i) {
+    const uint32_t shown = rig.shown.front()[static_cast<size_t>(top + i / ManySquaresForm::kSide) * 640 +
+                                             static_cast<size_t>(left + i % ManySquaresForm::kSide)];
+    const ImU32 c = ManySquaresForm::Colour(i);
+    ASSERT_EQ(shown & 0xFFFFFF, (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF)) << "square " << i;
+  }
 }
 
 TEST(DialogHost, TheExitDialogAsDrawnAndAnswered) {

@@ -14,6 +14,7 @@
 #include "screens/dialogs/HostedScriptDialogs.h"
 #include "screens/dialogs/MessageBoxForm.h"
 #include "tests/screens/HostRig.h"
+#include "tests/support/FontTableReset.h"
 #include "tests/support/TempDir.h"
 
 namespace kel {
@@ -24,6 +25,8 @@ using platform::ScriptedMessageBoxes;
 class FontDialogTest : public ::testing::Test {
  protected:
   FontDialogTest() : saved_(SystemConfig()) {
+    // The preview draws with slot 2 as it stands: as at the start, whatever ran before.
+    test::ResetFontTable();
     SetErrorLogFolder(dir_.path());
     GlyphCache().SetRasterizer(platform::MakePinnedFontRasterizer(platform::kPinnedFontFile));
     TSystemData& c = SystemConfig();
@@ -40,6 +43,7 @@ class FontDialogTest : public ::testing::Test {
   }
   ~FontDialogTest() override {
     SystemConfig() = saved_;
+    test::ResetFontTable();
     GlyphCache().SetRasterizer(nullptr);
     SetErrorLogFolder(".");
     ClearErrorLog();

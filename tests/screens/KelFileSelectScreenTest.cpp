@@ -292,9 +292,9 @@ TEST_F(KelFileSelectScreenTest, ExchangingTwoSlots) {
   // A failure midway: both saves stay, and the player is told.
   screen.Open(0);
   SaveFileStore real = screen.Store;
-  int writes = 0;
-  screen.Store.write = [&](std::string_view name, std::string_view bytes) {
-    return ++writes == 2 ? false : real.write(name, bytes);
+  int renames = 0;
+  screen.Store.rename = [&](std::string_view from, std::string_view to) {
+    return ++renames == 2 ? false : real.rename(from, to);
   };
   Click(0);
   Click(1);

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/interpreter/ScriptMemory.h"
 #include "foundation/LittleEndian.h"
+#include "foundation/ScriptMemory.h"
 
 namespace kel {
 namespace {

@@ -20,6 +20,7 @@
 #include "platform/headless/MemoryClipboard.h"
 #include "screens/dialogs/MessageBoxForm.h"
 #include "tests/screens/HostRig.h"
+#include "tests/support/FontTableReset.h"
 #include "tests/support/SolidBmp.h"
 #include "tests/support/TempDir.h"
 #include "tools/ImageWriters.h"
@@ -55,7 +56,7 @@ struct FormRig {
   ~FormRig() {
     InitSystemConfig();
     GlyphCache().SetRasterizer(nullptr);
-    FontSlot(0).SetSystemFont("", 0, false, 2);
+    test::ResetFontTable();
   }
   // Writes the pictures shown to KEL_DIALOG_FRAMES (a folder) when set, to look at them.
   void Dump(const char* name) const {
@@ -134,6 +135,30 @@ TEST(SettingsForm, CancelAndTheCloseBoxPutTheSettingsBack) {
     EXPECT_EQ(SystemConfig().BGMVolume, 200) << closeBox;
     EXPECT_EQ(f.rig.host.Transcript().back().answer, closeBox ? "close" : "cancel");
   }
+}
+
+// An open list is drawn over the controls below it and holds its items whole inside its
+// frame: the list "画面モード" over the list "カラーモード" 34 pixels below it.
+TEST(SettingsForm, AnOpenListCoversTheControlsBelowIt) {
+  FormRig f;
+  f.rig.Click(2, X(270), Y(50));
+  f.rig.Click(10, kCancelX, kButtonsY);  // closes the list
+  f.rig.Click(12, kCancelX, kButtonsY);
+  f.dialog.ShowModal();
+  ASSERT_GE(f.rig.shown.size(), 9u);
+  const std::vector<uint32_t>& p = f.rig.shown[8];
+  auto at = [&](int x, int y) { return p[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)] & 0xFFFFFF; };
+  // The list hangs below the list box (40 + 18), over the next one's frame and its arrow.
+  const int inside = X(190 + 160 - 4), top = Y(40 + 18);
+  int bottom = top + 1;
+  while (bottom < 480 && at(inside, bottom) != 0x7A7A7A) ++bottom;
+  ASSERT_GT(bottom, Y(74) + 12) << "the list hangs over the next list's text";
+  for (int y = top + 1; y < bottom; ++y) {
+    const uint32_t c = at(inside, y);
+    EXPECT_TRUE(c == 0xFFFFFF || c == 0xCCE8FF) << "row " << y << ": " << std::hex << c;
+  }
+  // Nothing but the list's face in the rows above its bottom edge: no item reaches under it.
+  for (int x = X(190) + 1; x < X(190 + 160) - 1; ++x) EXPECT_EQ(at(x, bottom - 1), 0xFFFFFFu) << x;
 }
 
 // The reset button asks in a box of its own over the dialog; Yes takes the defaults.

@@ -146,6 +146,27 @@ TEST_F(TextDialogsTest, TypedTextAndEnterConfirm) {
   EXPECT_EQ(rig_.host.Transcript().size(), 5u);  // the refusal of "€" was a box
 }
 
+// After the box that refuses a text, the field has the keyboard again, its text and its
+// caret where they were: what the player types next goes where they were typing.
+TEST_F(TextDialogsTest, ARefusedTextIsEditedOnWhereItWas) {
+  dialogs_.SetMessageDialogs(&boxes_);
+  // OK of the 400 x 196 client area centred under its title bar.
+  const int okX = 120 + 220 + 40, okY = (480 - 214) / 2 + 18 + 162 + 12;
+  const int f = rig_.frame;
+  rig_.Type(f + 1, "ab,c");
+  rig_.Key(f + 3, vk::Left);
+  rig_.Key(f + 5, vk::Left);
+  rig_.Click(f + 7, okX, okY);  // refused, with a box
+  rig_.Type(f + 20, "X");
+  // The dialog takes the input; the box "ok"; the dialog, once the input is played, "cancel".
+  Answer("input,ok,cancel");
+  std::string text;
+  EXPECT_FALSE(dialogs_.TextDialog("Name", "Who?", text, -1));
+  EXPECT_EQ(text, "abX,c");
+  ASSERT_EQ(rig_.host.Transcript().size(), 2u);
+  EXPECT_EQ(rig_.host.Transcript()[0].text, kForbidden);
+}
+
 TEST_F(TextDialogsTest, TheMemoShowsCopiesAndEdits) {
   dialogs_.SetMessageDialogs(&boxes_);
   // OK at (w - 278, h - 32), copy at (8, h - 32) in a 480 x 300 client area centred.
@@ -198,6 +219,72 @@ TEST_F(TextDialogsTest, FormsAsDrawn) {
     c.show();
     ASSERT_GT(rig_.shown.size(), first) << c.name;
     EXPECT_EQ(test::PictureDigest(rig_.shown[first]), c.digest) << c.name;
+  }
+}
+
+// A message, a prompt or a label of 100,000 characters: the form grows as far as the
+// picture lets it, the text scrolls under the wheel, and the buttons still answer.
+TEST_F(TextDialogsTest, TextsOfAnyLengthFitThePictureAndScroll) {
+  dialogs_.SetMessageDialogs(&boxes_);
+  // Numbered words (so that no two lines look alike), each with a kana: 100,000 characters.
+  std::string text;
+  for (int i = 0, characters = 0; characters < 100000; ++i) {
+    const std::string word = std::to_string(i) + "\x82\xA0 ";
+    text += word;
+    characters += static_cast<int>(word.size()) - 1;
+  }
+  struct Case {
+    const char* name;
+    std::function<bool()> show;
+    int wheelX, wheelY;    // over the text
+    int buttonX, buttonY;  // OK's centre: the forms reach from the picture's top to its bottom
+  };
+  const Case cases[] = {
+      {"message box",
+       [&] {
+         boxes_.ShowMessageDialog("", text, "OK");
+         return rig_.host.Transcript().back().answer == "ok";
+       },
+       300, 200, 50 + 408 + 56, 18 + 73 + 358 + 12},
+      {"checked input",
+       [&] {
+         std::string field;
+         return dialogs_.TextDialog("Name", text, field, -1);
+       },
+       300, 150, 120 + 220 + 40, 18 + 162 + 266 + 12},
+      {"plain input",
+       [&] {
+         // A field of as many characters is held to the fields' bound.
+         std::string field = text;
+         return dialogs_.TextInput("Input", text, field, "OK", "Cancel") && field.size() <= DialogHost::kMaxFieldBytes;
+       },
+       300, 200, 160 + 144 + 40, 18 + 62 + 366 + 12},
+  };
+  for (const Case& c : cases) {
+    const int f = rig_.frame;
+    platform::Event wheel;
+    wheel.kind = platform::EventKind::MouseMove;
+    wheel.x = c.wheelX;
+    wheel.y = c.wheelY;
+    rig_.At(f + 2, wheel);
+    wheel.kind = platform::EventKind::Wheel;
+    wheel.wheel = -3;
+    rig_.At(f + 3, wheel);
+    rig_.Click(f + 6, c.buttonX, c.buttonY);
+    Answer("input");
+    const size_t first = rig_.shown.size();
+    EXPECT_TRUE(c.show()) << c.name;
+    ASSERT_GE(rig_.shown.size(), first + 5) << c.name;
+    // Rows y .. y + n - 1 of a picture.
+    auto rows = [](const std::vector<uint32_t>& p, int y, int n = 1) {
+      return std::vector<uint32_t>(p.begin() + y * 640, p.begin() + (y + n) * 640);
+    };
+    // The form reaches the picture's top and bottom rows; the text moved under the wheel.
+    EXPECT_NE(rows(rig_.shown[first], 0), rows(rig_.backdrop, 0)) << c.name;
+    EXPECT_NE(rows(rig_.shown[first], 479), rows(rig_.backdrop, 479)) << c.name;
+    const auto lines = [&](size_t picture) { return rows(rig_.shown[picture], c.wheelY - 12, 24); };
+    EXPECT_EQ(lines(first), lines(first + 1)) << c.name << ": still before the wheel";
+    EXPECT_NE(lines(first + 1), lines(first + 4)) << c.name << ": scrolled by the wheel";
   }
 }
 

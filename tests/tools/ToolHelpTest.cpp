@@ -17,7 +17,7 @@ TEST(ToolHelp, GoesToStandardOutput) {
     const char* path;
     const char* mentions;  // something its input may hold
   } tools[] = {
-      {KELPACK_PATH, "create"},     {KELANIM_PATH, "key kinds"}, {KELIMAGE_PATH, "demo"},
+      {KELPACK_PATH, "data15.pack"},    {KELANIM_PATH, "key kinds"}, {KELIMAGE_PATH, "demo"},
       {KELOGG_PATH, "*looptime"},   {KELMODEL_PATH, "gem"},      {KELMOVIE_PATH, "theora"},
   };
   for (const auto& tool : tools) {

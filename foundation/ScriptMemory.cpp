@@ -1,4 +1,4 @@
-#include "engine/interpreter/ScriptMemory.h"
+#include "foundation/ScriptMemory.h"
 
 #include <atomic>
 
