@@ -109,8 +109,21 @@ bool IsWebAddress(std::string_view text) {
          });
 }
 
+// A file the desktop's opener would run rather than show: marked executable, a launcher, or a
+// Windows program (run by whatever the user set up for them). A game ships manuals, not these.
+bool IsProgramFile(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto exec = std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                    std::filesystem::perms::others_exec;
+  if ((std::filesystem::status(path, error).permissions() & exec) != std::filesystem::perms::none) return true;
+  static constexpr std::string_view kRun[] = {".desktop", ".exe", ".com", ".bat", ".cmd", ".msi",
+                                              ".scr", ".pif", ".lnk", ".jar", ".appimage"};
+  const std::string extension = AnsiLowerCase(path.extension().string());
+  return std::find(std::begin(kRun), std::end(kRun), extension) != std::end(kRun);
+}
+
 // The file of the game a name or host path stands for, with every link resolved; nullopt when it
-// is no regular file inside the game folder.
+// is no regular file inside the game folder, or one the opener would run.
 std::optional<std::filesystem::path> GameFileOf(const platform::GameFileSystem* files, std::string_view target) {
   if (!files) return std::nullopt;
   std::optional<std::filesystem::path> path = HostPath(target);
@@ -120,7 +133,7 @@ std::optional<std::filesystem::path> GameFileOf(const platform::GameFileSystem* 
   const std::filesystem::path resolved = std::filesystem::canonical(*path, error);
   if (error || !std::filesystem::is_regular_file(resolved, error)) return std::nullopt;
   const std::filesystem::path root = std::filesystem::canonical(files->Root(), error);
-  if (error || !IsUnder(resolved, root)) return std::nullopt;
+  if (error || !IsUnder(resolved, root) || IsProgramFile(resolved)) return std::nullopt;
   return resolved;
 }
 

@@ -216,6 +216,11 @@ TEST(MiscCommands, OpensOnlyWebAddressesAndFilesOfTheGame) {
   std::filesystem::create_directory_symlink(outside.path(), root / "linked");
   std::filesystem::create_symlink(outside / "secret.txt", root / "manual" / "secret.txt");
   rig.home.Write("Documents/notes.txt", "the user's");
+  // What the opener would run rather than show: no manual of the game is one of these.
+  for (const char* program : {"manual\\run.txt", "manual\\start.desktop", "manual\\setup.EXE", "manual\\go.bat"})
+    ASSERT_TRUE(rig.h.files.WriteFile(program, "#!/bin/sh\n"));
+  std::filesystem::permissions(root / "manual" / "run.txt", std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
   const std::string opened[][2] = {
       {"https://example.org/kel", "https://example.org/kel"},
       {"HTTP://example.org/", "HTTP://example.org/"},
@@ -227,6 +232,7 @@ TEST(MiscCommands, OpensOnlyWebAddressesAndFilesOfTheGame) {
       "/usr/bin/xterm", "file:///etc/passwd", "steam://run/1", "javascript:alert(1)", "https://a.org/\x7F",
       home + "\\Documents\\notes.txt", home + "\\Documents", "manual", "manual\\none.txt", "..\\..\\etc\\passwd",
       root.string() + "\\..\\x.txt", "linked\\secret.txt", "manual\\secret.txt", "C:\\Windows\\notepad.exe",
+      "manual\\run.txt", "manual\\start.desktop", "manual\\setup.EXE", "manual\\go.bat",
   };
   for (const auto& [line, expected] : opened) rig.Exec("m", "\\exct,\"" + line + "\"");
   for (const std::string& target : refused) rig.Exec("m", "\\exct,\"" + target + "\"");
