@@ -107,12 +107,11 @@ int main(int argc, char** argv) {
   devices.scriptDialogs = &scriptDialogs;
   devices.clipboard = &clipboard;
   devices.systemInfo = &systemInfo;
-  // The registry lives with the user's data, in a folder named after the game's.
-  const fs::path gameFolder = fs::absolute(root, ec).lexically_normal();
-  std::string gameName = gameFolder.filename().string();
-  if (gameName.empty()) gameName = gameFolder.parent_path().filename().string();
+  // One registry for every game, with the user's data; what the store cannot read is said here.
   const std::unique_ptr<platform::FileRegistryStore> registry =
-      platform::OpenGameRegistry(files, platform::UserDataFolder(gameName));
+      platform::OpenGameRegistry(files, platform::UserDataFolder(), [](std::string_view text) {
+        std::fprintf(stderr, "kelplayer: %.*s\n", static_cast<int>(text.size()), text.data());
+      });
   devices.registry = registry.get();
   platform::PosixDesktop desktop(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   devices.desktop = &desktop;

@@ -1,6 +1,8 @@
 // The "list" sort of 100 000 lines against std::stable_sort of the same strings with the
-// same comparison (target: at most 1.5 times), and a registry write against a bare atomic
-// replace of a file of the same size (target: at most 1.2 times), each in the same run.
+// same comparison (target: at most 1.5 times), a registry write against a bare atomic
+// replace of a file of the same size (target: at most 1.2 times), and the reading of a
+// registry store of 80 000 values of one key against one of 80 000 keys of a value each
+// (target: at most 2 times), each in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -98,6 +100,35 @@ void AtomicReplace(benchmark::State& state) {
   std::filesystem::remove_all(file.parent_path());
 }
 BENCHMARK(AtomicReplace)->Unit(benchmark::kMicrosecond);
+
+// A store of 80 000 values, all of one key or each of a key of its own (the same lines but for
+// the value names moving into the key paths).
+std::string RegistryText(bool oneKey) {
+  std::string text;
+  for (int i = 0; i < 80000; ++i) {
+    const std::string n = std::to_string(i);
+    text += oneKey ? "HKEY_CURRENT_USER\\Software\\Kel\\Bench\tValue" + n + "\tSZ\ttext " + n + "\n"
+                   : "HKEY_CURRENT_USER\\Software\\Kel\\Bench" + n + "\tValue\tSZ\ttext " + n + "\n";
+  }
+  return text;
+}
+
+void ReadRegistry(benchmark::State& state, bool oneKey) {
+  const std::string text = RegistryText(oneKey);
+  for (auto _ : state) {
+    size_t skipped = 0;
+    const platform::FileRegistryStore::Tree tree = platform::FileRegistryStore::Parse(text, skipped);
+    benchmark::DoNotOptimize(tree.keys);
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+
+void RegistryReadOneKey(benchmark::State& state) { ReadRegistry(state, true); }
+BENCHMARK(RegistryReadOneKey)->Unit(benchmark::kMillisecond);
+
+// The limit: as many values, each of its own key.
+void RegistryReadManyKeys(benchmark::State& state) { ReadRegistry(state, false); }
+BENCHMARK(RegistryReadManyKeys)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kel

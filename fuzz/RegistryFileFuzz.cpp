@@ -1,5 +1,5 @@
-// The registry file's reader on any bytes: it never fails hard, and what it keeps writes
-// out and reads back the same.
+// The registry file's reader on any bytes: it never fails hard, and what it writes out (the
+// lines it could not take among it, as they were) reads back the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FileRegistryStore::Tree tree = FileRegistryStore::Parse(text, skipped);
   const std::string written = FileRegistryStore::Format(tree);
   size_t again = 0;
-  if (FileRegistryStore::Format(FileRegistryStore::Parse(written, again)) != written || again != 0) std::abort();
+  if (FileRegistryStore::Format(FileRegistryStore::Parse(written, again)) != written || again != skipped) std::abort();
   return 0;
 }

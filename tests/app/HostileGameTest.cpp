@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -33,10 +36,10 @@ class ScratchHome {
     for (const char* folder : {"Documents", "Desktop", "Pictures", ".config", ".local/share", ".cache", "run"})
       fs::create_directories(home.path() / folder);
     fs::permissions(home.path() / "run", fs::perms::owner_all);
-    // The stand-in opener: one line per call, its arguments as given, appended in one write (the
-    // player may start two at once).
-    bin.Write("xdg-open", "#!/bin/sh\nline=$(printf '%s|' \"$@\")\nprintf '%s\\n' \"$line\" >> \"" +
-                              (bin / "opened.txt").string() + "\"\n");
+    // The stand-in opener: a file per call (calls may overlap), its arguments as given, each
+    // followed by "|".
+    fs::create_directory(bin / "opened");
+    bin.Write("xdg-open", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(mktemp '" + (bin / "opened").string() + "/call.XXXXXX')\"\n");
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
   }
 
@@ -57,17 +60,20 @@ class ScratchHome {
     setenv("PATH", (bin.path().string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::freopen((bin / "stderr.txt").c_str(), "a", stderr);
     execl(KELPLAYER_PATH, KELPLAYER_PATH, game.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
 
-  // What the opener was given, one entry per call.
+  // What the opener was given, one entry per call, in no particular order.
   std::vector<std::string> Opened() const {
     std::vector<std::string> calls;
-    std::istringstream lines(bin.Read("opened.txt"));
-    for (std::string line; std::getline(lines, line);) calls.push_back(line);
+    for (const auto& [name, bytes] : test::FolderTree(bin / "opened")) calls.push_back(bytes);
     return calls;
   }
+
+  // Where every game keeps its registry keys.
+  fs::path Registry() const { return home.path() / ".local/share/kel/registry.txt"; }
 
   test::TempDir home, bin;
 };
@@ -220,6 +226,54 @@ TEST(HostileGame, OpensOnlyWebAddressesAndFilesOfTheGame) {
   const std::string log = ErrorLog(game);
   for (const char* target : {"/usr/bin/xterm", "file:///etc/passwd", "steam://run/1", "linked\\secret.txt"})
     EXPECT_NE(log.find(std::string("\\exct: ") + target + " is neither"), std::string::npos) << target << "\n" << log;
+}
+
+// Two games in folders of any names share one registry store, as they share the system's
+// registry on the original platform: the sequel reads what the first part wrote. What the store
+// held that the reader cannot take is written back as it was.
+TEST(HostileGame, EveryGameSharesOneRegistry) {
+  ScratchHome home;
+  const std::string kept = "; the user's remark\r\nHKEY_CURRENT_USER\\Software\\Other\tv\tQWORD\t1\r\n%\n";
+  fs::create_directories(home.Registry().parent_path());
+  test::TempDir first, sequel;
+  {
+    std::ofstream store(home.Registry(), std::ios::binary);
+    store << kept;
+  }
+  MakeGame(first / "game", "\\gvar,reg,r\n\\scp,r\n\\vi,\"HKEY_CURRENT_USER\",\"Software\\Maker\\Series\",\"Cleared\",7\n");
+  Play(home, first / "game");
+  MakeGame(sequel / "Sequel",
+           "\\gvar,reg,r\n\\gvar,list,l\n\\gvar,int,cleared\n\\scp,r\n"
+           "\\?v,\"HKEY_CURRENT_USER\",\"software\\maker\\series\",\"cleared\"\n\\cal,cleared=ResultInt[0]\n"
+           "\\scp,l\n\\a,cleared\n\\stf,\"results.txt\"\n");
+  Play(home, sequel / "Sequel");
+  EXPECT_EQ(sequel.Read("Sequel/results.txt"), "7\r\n");
+  std::ifstream store(home.Registry(), std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(store), {}};
+  EXPECT_EQ(text, "HKEY_CURRENT_USER\\Software\\Maker\\Series\tCleared\tDWORD\t7\n" + kept);
+  EXPECT_FALSE(fs::exists(first / "game" / "registry.txt"));
+}
+
+// A store past its bound is not read, and it is not written over either: it is kept aside under a
+// name the player says before the game's change writes a new store.
+TEST(HostileGame, ARegistryTooLargeIsKeptAside) {
+  ScratchHome home;
+  fs::create_directories(home.Registry().parent_path());
+  const std::string big(5 << 20, ';');
+  {
+    std::ofstream store(home.Registry(), std::ios::binary);
+    store << big;
+  }
+  test::TempDir game;
+  MakeGame(game.path(), "\\gvar,reg,r\n\\scp,r\n\\vi,\"HKEY_CURRENT_USER\",\"Software\\Game\",\"Runs\",1\n");
+  Play(home, game.path());
+  fs::path aside = home.Registry();
+  aside += ".unread";
+  ASSERT_TRUE(fs::is_regular_file(aside));
+  EXPECT_EQ(fs::file_size(aside), big.size());
+  EXPECT_EQ(fs::file_size(home.Registry()), std::string("HKEY_CURRENT_USER\\Software\\Game\tRuns\tDWORD\t1\n").size());
+  const std::string errors = home.bin.Read("stderr.txt");
+  EXPECT_NE(errors.find("kept as " + aside.string()), std::string::npos) << errors;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The registry kept in a file: keys and values found without regard to case, parents made
 // with their children, recursive deletes, the game's read-only seed under the user's
-// entries, the two roots that hold nothing, the text form read back, and a change killed
-// midway leaving the old store whole.
+// entries, the two roots that hold nothing, the text form read back, a change killed
+// midway leaving the old store whole, one store shared by games running at once, and no line
+// or file of the user's lost.
 
 #include "platform/posix/FileRegistryStore.h"
 
@@ -12,6 +13,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/Cp932.h"
 #include "platform/GameFileSystem.h"
@@ -163,13 +165,101 @@ TEST(FileRegistryStore, AChangeKilledMidwayLeavesTheOldStore) {
   }
 }
 
+// Games share one store: what one writes the other reads at once, and games writing at the same
+// moment lose no key of each other's (each change is made under the lock on the file as it is).
+TEST(FileRegistryStore, GamesShareTheStoreAndLoseNoKey) {
+  test::TempDir dir;
+  const auto file = dir.path() / "kel" / "registry.txt";
+  FileRegistryStore first(file, ""), sequel(file, "");
+  ASSERT_TRUE(first.WriteValue(kUser, "Software\\Maker\\Series", "Cleared", Int(1)));
+  EXPECT_EQ(sequel.ReadValue(kUser, "software\\maker\\series", "cleared")->integer, 1);
+  ASSERT_TRUE(sequel.WriteValue(kUser, "Software\\Maker\\Series", "Sequel", Int(2)));
+  ASSERT_TRUE(first.WriteValue(kUser, "Software\\Maker\\Series", "Cleared", Int(3)));
+  EXPECT_EQ(sequel.ReadValue(kUser, "Software\\Maker\\Series", "Cleared")->integer, 3);
+  EXPECT_EQ(first.ReadValue(kUser, "Software\\Maker\\Series", "Sequel")->integer, 2);
+
+  constexpr int kGames = 4, kKeys = 25;
+  pid_t games[kGames];
+  for (int g = 0; g < kGames; ++g) {
+    games[g] = fork();
+    ASSERT_GE(games[g], 0);
+    if (games[g] == 0) {
+      FileRegistryStore store(file, "");
+      bool ok = true;
+      for (int k = 0; k < kKeys; ++k)
+        ok = store.WriteValue(kUser, "Software\\Game" + std::to_string(g), "Key" + std::to_string(k), Int(k)) && ok;
+      _exit(ok ? 0 : 1);
+    }
+  }
+  for (pid_t game : games) {
+    int status = 0;
+    ASSERT_EQ(waitpid(game, &status, 0), game);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  FileRegistryStore after(file, "");
+  for (int g = 0; g < kGames; ++g)
+    EXPECT_EQ(after.ValueNames(kUser, "Software\\Game" + std::to_string(g))->size(), size_t{kKeys}) << g;
+  EXPECT_EQ(after.ReadValue(kUser, "Software\\Maker\\Series", "Sequel")->integer, 2);
+}
+
+// A store that cannot be read whole is never written over: it is renamed aside, and named in a
+// warning, before the first change writes a new one; the next such store goes beside it.
+TEST(FileRegistryStore, AStoreNotReadWholeIsKeptAside) {
+  test::TempDir dir;
+  const auto file = dir.path() / "registry.txt";
+  std::string big = "HKEY_CURRENT_USER\\Old\tv\tDWORD\t1\n";
+  big.resize(FileRegistryStore::kMaxBytes + 1, ';');
+  for (const char* aside : {"registry.txt.unread", "registry.txt.unread2"}) {
+    dir.Write("registry.txt", big);
+    std::vector<std::string> warnings;
+    FileRegistryStore store(file, "", [&](std::string_view text) { warnings.emplace_back(text); });
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("cannot be read whole"), std::string::npos) << warnings[0];
+    EXPECT_FALSE(store.KeyExists(kUser, "Old"));
+    EXPECT_EQ(dir.Read("registry.txt"), big);  // reading alone changes nothing
+    ASSERT_TRUE(store.WriteValue(kUser, "New", "v", Int(2)));
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[1].find((dir / aside).string()), std::string::npos) << warnings[1];
+    EXPECT_EQ(dir.Read(aside), big);
+    EXPECT_EQ(dir.Read("registry.txt"), "HKEY_CURRENT_USER\\New\tv\tDWORD\t2\n");
+  }
+}
+
+// Every line the reader cannot take (and every remark) is written back as it was.
+TEST(FileRegistryStore, LinesNotUnderstoodAreWrittenBack) {
+  test::TempDir dir;
+  std::string deep = "HKEY_CURRENT_USER";
+  for (size_t i = 0; i <= FileRegistryStore::kMaxDepth; ++i) deep += "\\k";
+  const std::string unread[] = {
+      "; a remark of the user's\r",
+      "HKEY_CURRENT_USER\\A\tv\tQWORD\t1",
+      "HKEY_CURRENT_USER\\A\tw\tDWORD\t4294967296",
+      "HKEY_CURRENT_USER\\A\tx\tSZ\t%",
+      "%",
+      "HKEY_DYN_DATA\\A",
+      "HKEY_CURRENT_USER\\A\tonly three\tSZ",
+      deep,
+  };
+  std::string text = "HKEY_CURRENT_USER\\A\tkept\tDWORD\t7\n";
+  for (const std::string& line : unread) text += line + "\n";
+  dir.Write("registry.txt", text);
+  FileRegistryStore store(dir.path() / "registry.txt", "");
+  EXPECT_EQ(store.SkippedLines(), std::size(unread) - 1);  // the remark is no fault
+  EXPECT_FALSE(store.WriteValue(kUser, deep.substr(18), "v", Int(1)));  // too deep for a change too
+  ASSERT_TRUE(store.WriteValue(kUser, "A", "new", Int(8)));
+  std::string expected = "HKEY_CURRENT_USER\\A\tkept\tDWORD\t7\nHKEY_CURRENT_USER\\A\tnew\tDWORD\t8\n";
+  for (const std::string& line : unread) expected += line + "\n";
+  EXPECT_EQ(dir.Read("registry.txt"), expected);
+  EXPECT_FALSE(std::filesystem::exists(dir / "registry.txt.unread"));
+}
+
 TEST(FileRegistryStore, UserDataFolderFollowsXdg) {
   const char* old = std::getenv("XDG_DATA_HOME");
   const std::string saved = old ? old : "";
   setenv("XDG_DATA_HOME", "/data/home", 1);
-  EXPECT_EQ(UserDataFolder("demo"), std::filesystem::path("/data/home/demo"));
+  EXPECT_EQ(UserDataFolder(), std::filesystem::path("/data/home/kel"));
   setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored
-  EXPECT_NE(UserDataFolder("demo"), std::filesystem::path("relative/demo"));
+  EXPECT_NE(UserDataFolder(), std::filesystem::path("relative/kel"));
   if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
   else unsetenv("XDG_DATA_HOME");
 }
