@@ -43,7 +43,8 @@ class EngineRig {
   }
   ~EngineRig() {
     if (engine) engine->Shutdown();
-    // The engine applied the game's fonts to the process-wide table.
+    // The game's settings and fonts went to the process-wide record and table.
+    InitSystemConfig();
     ResetFontTable();
   }
 

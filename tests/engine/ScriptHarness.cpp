@@ -3,6 +3,7 @@
 #include "engine/interpreter/KelReader.h"
 #include "foundation/CaseFold.h"
 #include "foundation/ErrorLog.h"
+#include "foundation/SystemData.h"
 #include "platform/Window.h"
 
 namespace kel::test {
@@ -32,6 +33,8 @@ ScriptHarness::ScriptHarness() : files(dir.path()) {
 ScriptHarness::~ScriptHarness() {
   script_.reset();
   SetErrorFlag(false);
+  // What the script set (settings, through "cfg" and the like) is gone with it.
+  InitSystemConfig();
 }
 
 void ScriptHarness::AddScript(std::string_view name, std::string_view text) { scripts_[CaseFold(name)] = text; }
