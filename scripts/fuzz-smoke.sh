@@ -21,14 +21,18 @@ rounds=$(( (count + jobs - 1) / jobs ))
 round_seconds=${2:-$(( rounds > 0 ? budget / rounds : budget ))}
 [ "$round_seconds" -ge 3 ] || round_seconds=3
 logs=$(mktemp -d)
+# Crashes, slow inputs and leaks the targets find are kept in the build folder, not the clone.
+artifacts="$build/fuzz-artifacts"
+mkdir -p "$artifacts"
 run_one() {
-  local t=$1 seconds=$2 logs=$3 name corpus seeds
+  local t=$1 seconds=$2 logs=$3 artifacts=$4 name corpus seeds
   name=$(basename "$t")
   corpus=$(mktemp -d)
   seeds="fuzz/corpus/${name#fuzz_}"
   [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
   echo "$seconds" >"$logs/$name.seconds"
-  if "$t" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$corpus" >"$logs/$name.log" 2>&1; then
+  if "$t" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 \
+      -artifact_prefix="$artifacts/$name-" "$corpus" >"$logs/$name.log" 2>&1; then
     echo 0 >"$logs/$name.status"
   else
     echo $? >"$logs/$name.status"
@@ -44,7 +48,7 @@ for (( r = 0; r < rounds; ++r )); do
   seconds=$(( (deadline - $(date +%s)) / (rounds - r) - 1 ))
   [ "$seconds" -ge 1 ] || seconds=1
   for t in "${targets[@]:r*jobs:jobs}"; do
-    run_one "$t" "$seconds" "$logs" &
+    run_one "$t" "$seconds" "$logs" "$artifacts" &
   done
   wait
 done

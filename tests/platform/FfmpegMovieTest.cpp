@@ -198,7 +198,13 @@ TEST(FfmpegMovieTest, NoWidthWritesPastItsPictureUnderValgrind) {
   const std::string cmd = std::string(kValgrind) + " --tool=memcheck --error-exitcode=99 --log-file=" + log.string() +
                           " " MOVIEFRAMES_PATH + files;
   const int status = std::system(cmd.c_str());
-  EXPECT_EQ(status, 0) << ReadBytes(log);
+  const std::string report = ReadBytes(log);
+  // Some virtual processors run RDTSCP without listing it, and valgrind then stops at the
+  // first one, which FFmpeg's image libraries execute as they load: nothing was checked.
+  if (status != 0 && report.find("Unrecognised instruction") != std::string::npos &&
+      report.find("Invalid write") == std::string::npos)
+    GTEST_SKIP() << "valgrind cannot run FFmpeg's libraries on this processor:\n" << report.substr(0, 2000);
+  EXPECT_EQ(status, 0) << report;
 }
 
 }  // namespace

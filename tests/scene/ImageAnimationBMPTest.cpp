@@ -77,7 +77,8 @@ class ImageAnimationBMPTest : public ::testing::Test {
     files["beep.wav"] = Wave(100);
   }
   void TearDown() override { InitSystemConfig(); }
-  std::unique_ptr<TImageLib> Make(std::unique_ptr<TAnimationSoundSystem> sound = nullptr) {
+  // The fixture's files, each read counted.
+  ImageFiles Files() {
     ImageFiles f;
     f.resolve = [this](std::string_view n) { return files.count(std::string(n)) ? std::string(n) : std::string(); };
     f.read = [this](std::string_view n, std::string& bytes) {
@@ -87,7 +88,10 @@ class ImageAnimationBMPTest : public ::testing::Test {
       bytes = it->second;
       return true;
     };
-    return std::make_unique<TImageLib>(nullptr, std::make_unique<TImageAnimationBMP>(std::move(sound)), f);
+    return f;
+  }
+  std::unique_ptr<TImageLib> Make(std::unique_ptr<TAnimationSoundSystem> sound = nullptr) {
+    return std::make_unique<TImageLib>(nullptr, std::make_unique<TImageAnimationBMP>(std::move(sound)), Files());
   }
 
   std::map<std::string, std::string> files;
@@ -211,13 +215,7 @@ TEST_F(ImageAnimationBMPTest, AMessageWindowsTextIsItsPicturesMessageSurface) {
   image.Data = Bmp(2, 2, 0xFF000000);
   desc.Images.push_back(image);
   files["window.b"] = WriteAnimationFile(data, desc);
-  ImageFiles f;
-  f.resolve = [this](std::string_view n) { return files.count(std::string(n)) ? std::string(n) : std::string(); };
-  f.read = [this](std::string_view n, std::string& bytes) {
-    bytes = files[std::string(n)];
-    return true;
-  };
-  TMessageLib window(nullptr, nullptr, std::make_unique<TImageAnimationBMP>(), f);
+  TMessageLib window(nullptr, nullptr, std::make_unique<TImageAnimationBMP>(), Files());
   ASSERT_TRUE(window.LoadImages("window.b"));
   window.SetWindowRect(0, 0, 40, 20);
   window.Show();
@@ -253,13 +251,7 @@ TEST_F(ImageAnimationBMPTest, LayerPicturesKeepTheEntryNamesOfTheSkin) {
   }
   files["skin.b"] = WriteAnimationFile(data, desc);
   files["frame.bmp"] = Bmp(6, 6, 0xFF4080C0);
-  ImageFiles f;
-  f.resolve = [this](std::string_view n) { return files.count(std::string(n)) ? std::string(n) : std::string(); };
-  f.read = [this](std::string_view n, std::string& bytes) {
-    bytes = files[std::string(n)];
-    return true;
-  };
-  TMessageLib window(nullptr, nullptr, std::make_unique<TImageAnimationBMP>(), f);
+  TMessageLib window(nullptr, nullptr, std::make_unique<TImageAnimationBMP>(), Files());
   ASSERT_TRUE(window.LoadImages(TImageLib::LayerNames{"skin.b", "frame.bmp", "blue.bmp"}, true, false));
   window.SetWindowRect(0, 0, 40, 20);
   window.Show();
