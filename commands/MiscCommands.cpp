@@ -251,8 +251,9 @@ bool MiscObjectCommand(TKelScript& script, uint32_t code, ScriptParams& params, 
         outcome = chosen ? platform::WriteFileBelow(chosen->folder, chosen->parts, bytes, &why)
                          : platform::WriteOutcome::kRefused;
       } else if (files && !target.empty()) {
-        // The game folder's own writes say why they failed.
-        outcome = files->WriteFile(target, bytes) ? platform::WriteOutcome::kDone : platform::WriteOutcome::kFailed;
+        // The game folder's own writes log why they failed: one warning is enough.
+        files->WriteFile(target, bytes);
+        return true;
       }
       if (outcome == platform::WriteOutcome::kRefused)
         LogWarning("\\ptof: " + target + " is outside the folders a game may write to: not written");

@@ -184,6 +184,8 @@ TEST(HostileGame, LinksCarryNoWritesOutOfTheGameFolder) {
   for (const char* name : {"SaveData\\linkdir\\x.svd", "SaveData\\LinkDir\\c.svd", "SaveData\\linkdir\\sys.dat",
                            "SaveData\\linkdir\\victim.txt", "link\\notes.txt", "link\\new\\notes.txt", "link\\readme.txt"})
     EXPECT_NE(log.find(std::string("[WARNING]") + name + ":not written"), std::string::npos) << name << "\n" << log;
+  // One refusal, one warning.
+  EXPECT_EQ(log.find("link\\readme.txt"), log.rfind("link\\readme.txt")) << log;
 }
 
 // The error log is written in the game folder, never through a link of its name (here the
