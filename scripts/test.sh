@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test.
-#   scripts/test.sh            optimised build (GCC), all tests
+#   scripts/test.sh            optimised build (GCC), all tests (each program whole, cases shuffled)
 #   scripts/test.sh sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build (clang), all tests,
 #                              then each fuzz target for a short fixed time
 #   scripts/test.sh tsan       ThreadSanitizer build (clang) of the sound tests and the engine's
@@ -23,8 +23,9 @@ case "$mode" in
     # The test programs' own files at -O1: the libraries they test are built at -O3 as shipped.
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_WERROR=ON -DKEL_TEST_OPT=-O1 "${launcher[@]}"
     cmake --build build -j "$jobs"
-    (cd build && ctest -j "$jobs" --output-on-failure --timeout 300)
-    # Each test program once more, whole and in a shuffled order: no case may lean on another.
+    # Every case of every test program, each program whole and its cases in a shuffled order:
+    # no case may lean on another. (CTest, one suite a process, runs them under the sanitizers;
+    # `cd build && ctest` does the same here.)
     bash scripts/shuffled-tests.sh build
     ;;
   sanitize)
