@@ -254,6 +254,8 @@ int main(int argc, char** argv) {
   dialogs.SetInputDevice(&headless.inputDevice);
   dialogs.SetAnswered(true);
   dialogs.QueueAnswers(*answers);
+  // A recording holds a picture for every frame, a form's frames included.
+  dialogs.SetShowEveryFrame(!options.frames.empty());
   HostedMessageBoxes boxes(dialogs);
   platform::MemoryClipboard clipboard;
   dialogs.SetClipboard(&clipboard);

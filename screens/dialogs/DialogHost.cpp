@@ -336,6 +336,7 @@ bool DialogHost::RebuildFontIfNeeded() {
     atlas.ClearTexData();
     if (ownFont_) atlas.ConfigData[0].GlyphRanges = ranges_.data();
   }
+  ++atlasBuilds_;
   if (!atlas.Build()) {
     // A font FreeType cannot read: the built-in Latin font instead.
     ownFont_ = false;
@@ -662,11 +663,53 @@ void DialogHost::RenderFrame(Open& open) {
     }
   }
   if (!open.closed) {
-    int top = 0, bottom = 0;
-    Compose(open.backdrop, open.width, open.height, top, bottom);
-    Present(composed_, composedWidth_, composedHeight_, top, bottom);
+    // A frame that draws what the window shows already leaves it as it stands: a form that
+    // waits for the player costs next to nothing between the caret's blinks. A lost picture
+    // or an expose brings the frame up whole.
+    if (window_.TakePictureLost()) windowHoldsComposed_ = false;
+    RecordDrawing(open, drawing_);
+    const bool shown = !showEveryFrame_ && windowHoldsComposed_ && composedFrom_ == &open.backdrop && composedWidth_ == open.width &&
+                       composedHeight_ == open.height && drawing_ == shownDrawing_;
+    if (!shown) {
+      int top = 0, bottom = 0;
+      Compose(open.backdrop, open.width, open.height, top, bottom);
+      Present(composed_, composedWidth_, composedHeight_, top, bottom);
+      shownDrawing_.swap(drawing_);
+    }
   }
   for (auto& work : frame.after_) work();
+}
+
+void DialogHost::RecordDrawing(const Open& open, std::string& out) const {
+  out.clear();
+  const auto add = [&out](const void* bytes, size_t size) { out.append(static_cast<const char*>(bytes), size); };
+  const auto addValue = [&add](const auto& value) { add(&value, sizeof value); };
+  addValue(open.width);
+  addValue(open.height);
+  addValue(atlasBuilds_);
+  const ImDrawData* data = ImGui::GetDrawData();
+  const bool valid = data && data->Valid;
+  addValue(valid);
+  for (int n = 0; valid && n < data->CmdListsCount; ++n) {
+    const ImDrawList* list = data->CmdLists[n];
+    addValue(list->VtxBuffer.Size);
+    add(list->VtxBuffer.Data, static_cast<size_t>(list->VtxBuffer.size_in_bytes()));
+    addValue(list->IdxBuffer.Size);
+    add(list->IdxBuffer.Data, static_cast<size_t>(list->IdxBuffer.size_in_bytes()));
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      addValue(cmd.ClipRect);
+      addValue(cmd.TextureId);
+      addValue(cmd.VtxOffset);
+      addValue(cmd.IdxOffset);
+      addValue(cmd.ElemCount);
+      addValue(cmd.UserCallback);
+    }
+  }
+  for (const Picture& picture : pictures_) {
+    addValue(picture.width);
+    addValue(picture.height);
+    add(picture.pixels.data(), picture.pixels.size() * sizeof(uint32_t));
+  }
 }
 
 bool DialogHost::BuildPass(Open& open, DialogFrame& frame) {

@@ -174,6 +174,9 @@ class DialogHost {
   void SetInputDevice(platform::InputDevice* input) { input_ = input; }
   // The player's own pacing is used when none is set.
   void SetFrameSource(DialogFrameSource* source) { source_ = source; }
+  // Shows every frame of a form, also one that draws what the window shows already (for a
+  // recording that lists a picture for every frame).
+  void SetShowEveryFrame(bool on) { showEveryFrame_ = on; }
   // The runner's answers: taken in order, one a frame after a form's first; when they run
   // out each form takes its default button, then its close.
   void QueueAnswers(const std::vector<platform::ScriptedAnswer>& answers);
@@ -221,6 +224,8 @@ class DialogHost {
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
   };
+  // Writes into `out` everything the frame's picture depends on besides its backdrop.
+  void RecordDrawing(const Open& open, std::string& out) const;
   void DrawPicture(const Picture& picture, const std::vector<platform::RasterVertex>& vertices,
                    const std::vector<uint32_t>& indices, const platform::RasterRect& clip);
   // Shows the picture; only rows top .. bottom - 1 go up when the window holds the rest.
@@ -256,6 +261,11 @@ class DialogHost {
   int drawnTop_ = 0, drawnBottom_ = 0;
   // The window shows composed_ as last presented (nothing else has drawn there since).
   bool windowHoldsComposed_ = false;
+  // What the frame shown last drew (its draw lists, pictures and atlas) and what this frame
+  // draws: a frame that draws the same is neither composed nor shown again.
+  std::string shownDrawing_, drawing_;
+  uint32_t atlasBuilds_ = 0;
+  bool showEveryFrame_ = false;
   // Glyphs: those in the atlas, and those asked for since.
   std::vector<bool> glyphs_, wanted_;
   std::vector<uint16_t> ranges_;

@@ -348,6 +348,43 @@ TEST(DialogHost, TextFieldsTakeTypedAndAnsweredText) {
   }
 }
 
+// A form that waits for the player is shown when it draws something new, not at every
+// frame: a box once, a field as its caret blinks; an expose shows the picture whole again.
+TEST(DialogHost, AFormIsShownOnlyWhenItDrawsSomethingNew) {
+  LogGuard log;
+  constexpr int kSeconds = 3;
+  {
+    HostRig rig;
+    rig.host.SetAnswered(true);
+    HostedMessageBoxes hosted(rig.host);
+    MessageDialogs drawn(hosted);
+    rig.host.QueueAnswers(Answers(("wait:" + std::to_string(kSeconds * 1000) + ",no").c_str()));
+    rig.frameLimit = 1000;
+    platform::Event expose;
+    expose.kind = platform::EventKind::Expose;
+    rig.At(100, expose);
+    EXPECT_EQ(Ask(drawn, Box::Two), 0);
+    EXPECT_GE(rig.frame, kSeconds * 1000 / DialogHost::kFrameMs);
+    // The box, the box again after the expose, and the picture put back as it closes.
+    EXPECT_EQ(rig.presents, 3) << rig.presents;
+    EXPECT_GE(rig.window.UploadedRows(), 2 * 480);
+    EXPECT_EQ(rig.shown.back(), rig.backdrop);
+  }
+  {
+    HostRig rig;
+    rig.host.SetAnswered(true);
+    rig.host.QueueAnswers(Answers(("text:Ann,wait:" + std::to_string(kSeconds * 1000) + ",ok").c_str()));
+    rig.frameLimit = 1000;
+    FieldForm form;
+    EXPECT_EQ(rig.host.RunModal(form), 1);
+    EXPECT_EQ(form.text, "Ann");
+    // The caret blinks a few times a second; every other frame draws what was shown.
+    EXPECT_GE(rig.presents, kSeconds) << rig.presents;
+    EXPECT_LE(rig.presents, kSeconds * 4 + 4) << rig.presents;
+    EXPECT_GE(rig.frame, kSeconds * 1000 / DialogHost::kFrameMs);
+  }
+}
+
 TEST(DialogHost, FormsNestAndTheirDepthIsBounded) {
   LogGuard log;
   HostRig rig;

@@ -21,10 +21,14 @@ HostRig::HostRig(int w, int h) : width(w), height(h) {
   host.SetFrameSource(this);
   window.SetFrameSink([this](const uint32_t* pixels, int pw, int ph) {
     shown.emplace_back(pixels, pixels + static_cast<size_t>(pw) * ph);
+    ++presents;
+    presented_ = true;
   });
 }
 
 bool HostRig::NextFrame() {
+  if (!presented_ && !shown.empty()) shown.push_back(shown.back());
+  presented_ = false;
   if (frame >= frameLimit) return false;
   ++frame;
   clock.Advance(DialogHost::kFrameMs);

@@ -28,8 +28,12 @@ class HostRig : public DialogFrameSource {
   void Key(int frame, uint16_t key);
   void Type(int frame, std::string utf8);
 
-  // The pictures shown, each tightly packed.
+  // The pictures on the window, each tightly packed: one for each frame of a form (a frame
+  // that drew what the window showed already, and so was not shown again, repeats the
+  // picture before it) and one for each picture put back as a form closes.
   std::vector<std::vector<uint32_t>> shown;
+  // The pictures the host actually showed.
+  int presents = 0;
   std::vector<uint32_t> backdrop;
   int width, height;
   int frame = 0;
@@ -42,6 +46,7 @@ class HostRig : public DialogFrameSource {
  private:
   void Deliver();
   std::multimap<int, platform::Event> scheduled_;
+  bool presented_ = false;  // since the last frame began
 };
 
 // Hex SHA-256 of a picture's pixels as the frame recorder stores them (RGBA).
