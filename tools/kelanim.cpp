@@ -1,7 +1,7 @@
 // kelanim: writes ".b" animation files from a JSON description, and prints what the
 // player's own reader makes of one.
 //
-//   kelanim build SPEC.json OUT.b
+//   kelanim build DESC.json OUT.b
 //   kelanim dump FILE.b
 //
 // Texts in the JSON are UTF-8; inside the file they are CP932. Embedded files are named by
@@ -29,20 +29,20 @@ namespace kel {
 namespace {
 
 const char* kUsage =
-    "usage: kelanim build SPEC.json OUT.b\n"
+    "usage: kelanim build DESC.json OUT.b\n"
     "       kelanim dump FILE.b\n"
     "\n"
-    "build writes the animation SPEC.json describes; dump prints a \".b\" file as the player reads\n"
+    "build writes the animation DESC.json describes; dump prints a \".b\" file as the player reads\n"
     "it, in the same JSON shape. Texts are UTF-8 (CP932 inside the file); a key the format does\n"
     "not use is an error that names it.\n"
     "\n"
-    "SPEC.json, formats abmp10, abmp11, abmp12 (the default):\n"
+    "DESC.json, formats abmp10, abmp11, abmp12 (the default):\n"
     "  {\"format\", \"dataName\", \"width\", \"height\", \"length\" (time units), \"loopStart\",\n"
     "   \"timeStep\", \"comment\", \"dataVersion\" (10..13), \"subVersion\",\n"
     "   \"motions\": [{\"name\", \"layers\": [{\"name\", \"version\" (10..17), \"visible\",\n"
     "                 \"groupMode\" (0 plain, 1 opens a group, 2 closes it), \"keys\": [KEY...]}]}],\n"
     "   \"images\": [{\"name\", \"fileName\", \"kind\", \"version\" (10..13), \"origin\": [x, y, z],\n"
-    "               \"file\" (read from beside SPEC.json)}],\n"
+    "               \"file\" (read from beside DESC.json)}],\n"
     "   \"sounds\": [{\"name\", \"fileName\", \"kind\" (0 .wav, 1 .ogg), \"version\" (10, 11), \"file\"}]}\n"
     "  image kinds: 0 .bmp, 1 .jpg, 2 or 3 .png, 4 .m movie, 5 .argb, 6 .b nested animation,\n"
     "               7 .ogv movie, 8 .mdl model\n"
@@ -62,7 +62,7 @@ const char* kUsage =
     "             picture A, 9 10 11 pictures A and B blended by effect 1, 2, 3, 12 overlay level,\n"
     "             13 picture A into the overlay, 14 rectangle into the overlay, 15 17 markers,\n"
     "             16 quad record, 18 the image entry's 3-D model\n"
-    "SPEC.json, format ABMP7 (the oldest):\n"
+    "DESC.json, format ABMP7 (the oldest):\n"
     "  {\"format\": \"ABMP7\", \"imageKind\", \"image\" (file), \"sounds\": [{\"name\", \"file\"}],\n"
     "   \"motions\": [{\"name\", \"layers\": [{\"name\", \"keys\": [{\"time\", \"rect\", \"position\",\n"
     "   \"priority\", \"color\", \"type\", \"rectCurve\", \"placeCurve\", \"colorCurve\", \"event\",\n"
