@@ -668,8 +668,8 @@ void DialogHost::RenderFrame(Open& open) {
     // or an expose brings the frame up whole.
     if (window_.TakePictureLost()) windowHoldsComposed_ = false;
     RecordDrawing(open, drawing_);
-    const bool shown = !showEveryFrame_ && windowHoldsComposed_ && composedFrom_ == &open.backdrop && composedWidth_ == open.width &&
-                       composedHeight_ == open.height && drawing_ == shownDrawing_;
+    const bool shown = !showEveryFrame_ && windowHoldsComposed_ && composedFrom_ == &open.backdrop &&
+                       composedWidth_ == open.width && composedHeight_ == open.height && drawing_ == shownDrawing_;
     if (!shown) {
       int top = 0, bottom = 0;
       Compose(open.backdrop, open.width, open.height, top, bottom);
